@@ -1,0 +1,59 @@
+# tesselin_library(<name> [DEPENDS <targets>...])
+# Builds the static library of the calling folder from every source file in it
+# (subfolders included). Headers are included as "<folder>/<File>.h".
+function(tesselin_library name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${TESSELIN_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# tesselin_tests(<folder> LIBS <targets>...)
+# One test program per *_test.cpp file in tests/<folder>, each linked with gtest_main
+# and the given libraries; tests/<folder>/support/ (if present) becomes a helper library
+# named test_<folder>_support that later folders may link as well.
+function(tesselin_tests folder)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    set(support_lib "")
+    file(GLOB_RECURSE support_sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.h)
+    if(support_sources)
+        set(support_lib test_${folder}_support)
+        add_library(${support_lib} STATIC ${support_sources})
+        target_include_directories(${support_lib} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+        target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} GTest::gtest)
+        target_compile_definitions(${support_lib} PUBLIC ${TESSELIN_TEST_DEFINITIONS})
+        target_compile_options(${support_lib} PRIVATE ${TESSELIN_WARNINGS})
+    endif()
+    file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    foreach(src IN LISTS test_sources)
+        get_filename_component(base ${src} NAME_WE)
+        set(target test_${folder}_${base})
+        add_executable(${target} ${src})
+        target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+        target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+        target_compile_definitions(${target} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
+        target_compile_options(${target} PRIVATE ${TESSELIN_WARNINGS})
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSELIN_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+    endforeach()
+endfunction()
+
+# tesselin_benchmarks(LIBS <targets>...): one program per *_bench.cpp file in bench/.
+function(tesselin_benchmarks)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB bench_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+    foreach(src IN LISTS bench_sources)
+        get_filename_component(base ${src} NAME_WE)
+        add_executable(${base} ${src})
+        target_include_directories(${base} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+        target_link_libraries(${base} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+        target_compile_definitions(${base} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
+        target_compile_options(${base} PRIVATE ${TESSELIN_WARNINGS})
+    endforeach()
+endfunction()

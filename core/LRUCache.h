@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/LruCacheTemplate.h"
+
+namespace MapCore {
+
+template <typename Key, typename Value, typename Comparator = std::less<Key>>
+class LRUCache : public LruCacheTemplate<Key, Value, Comparator> {
+public:
+    explicit LRUCache(int capacity) : LruCacheTemplate<Key, Value, Comparator>(capacity) {}
+};
+
+} // namespace MapCore

@@ -1,0 +1,103 @@
+#include "core/MercatorProjection.h"
+
+#include "core/Tile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace MapCore {
+
+const double MercatorProjection::EARTH_CIRCUMFERENCE = 40075016.686;
+
+int64_t MercatorProjection::getMapSize(uint8_t zoom, int32_t tileSize)
+{
+    // Zoom levels beyond 40 would overflow; the map format stops far below that.
+    const unsigned shift = zoom > 40 ? 40u : zoom;
+    return static_cast<int64_t>(tileSize) * (int64_t(1) << shift);
+}
+
+double MercatorProjection::calculateGroundResolution(double latitude, uint8_t zoom, int32_t tileSize)
+{
+    return std::cos(latitude * (M_PI / 180.0)) * EARTH_CIRCUMFERENCE / static_cast<double>(getMapSize(zoom, tileSize));
+}
+
+double MercatorProjection::latitudeToPixelY(double latitude, uint8_t zoom, int32_t tileSize)
+{
+    const double sinLatitude = std::sin(latitude * (M_PI / 180.0));
+    const double mapSize = static_cast<double>(getMapSize(zoom, tileSize));
+    const double pixelY = (0.5 - std::log((1.0 + sinLatitude) / (1.0 - sinLatitude)) / (4.0 * M_PI)) * mapSize;
+    // At the poles the logarithm is infinite; the clamp maps those to the edges.
+    if (std::isnan(pixelY)) {
+        return 0.0;
+    }
+    return std::min(std::max(0.0, pixelY), mapSize);
+}
+
+double MercatorProjection::longitudeToPixelX(double longitude, uint8_t zoom, int32_t tileSize)
+{
+    return (longitude + 180.0) / 360.0 * static_cast<double>(getMapSize(zoom, tileSize));
+}
+
+double MercatorProjection::pixelXToLongitude(double pixelX, uint8_t zoom, int32_t tileSize)
+{
+    const double mapSize = static_cast<double>(getMapSize(zoom, tileSize));
+    if (!(pixelX >= 0.0 && pixelX <= mapSize)) {
+        return 0.0;
+    }
+    return (pixelX / mapSize - 0.5) * 360.0;
+}
+
+double MercatorProjection::pixelYToLatitude(double pixelY, uint8_t zoom, int32_t tileSize)
+{
+    const double mapSize = static_cast<double>(getMapSize(zoom, tileSize));
+    if (!(pixelY >= 0.0 && pixelY <= mapSize)) {
+        return 0.0;
+    }
+    const double y = 0.5 - pixelY / mapSize;
+    return 90.0 - 360.0 * std::atan(std::exp(-y * 2.0 * M_PI)) / M_PI;
+}
+
+int64_t MercatorProjection::pixelToTile(double pixel, uint8_t zoom, int32_t tileSize)
+{
+    const int64_t maxTile = static_cast<int64_t>(std::pow(2.0, zoom)) - 1;
+    const double tile = pixel / tileSize;
+    if (!(tile > 0.0)) {
+        return 0; // negative or NaN
+    }
+    if (tile >= static_cast<double>(maxTile)) {
+        return maxTile;
+    }
+    return static_cast<int64_t>(tile);
+}
+
+int64_t MercatorProjection::pixelXToTileX(double pixelX, uint8_t zoom, int32_t tileSize)
+{
+    return pixelToTile(pixelX, zoom, tileSize);
+}
+
+int64_t MercatorProjection::pixelYToTileY(double pixelY, uint8_t zoom, int32_t tileSize)
+{
+    return pixelToTile(pixelY, zoom, tileSize);
+}
+
+int64_t MercatorProjection::longitudeToTileX(double longitude, uint8_t zoom)
+{
+    return pixelXToTileX(longitudeToPixelX(longitude, zoom, Tile::TILE_SIZE), zoom, Tile::TILE_SIZE);
+}
+
+int64_t MercatorProjection::latitudeToTileY(double latitude, uint8_t zoom)
+{
+    return pixelYToTileY(latitudeToPixelY(latitude, zoom, Tile::TILE_SIZE), zoom, Tile::TILE_SIZE);
+}
+
+double MercatorProjection::tileXToLongitude(int64_t tileX, uint8_t zoom)
+{
+    return pixelXToLongitude(static_cast<double>(tileX * Tile::TILE_SIZE), zoom, Tile::TILE_SIZE);
+}
+
+double MercatorProjection::tileYToLatitude(int64_t tileY, uint8_t zoom)
+{
+    return pixelYToLatitude(static_cast<double>(tileY * Tile::TILE_SIZE), zoom, Tile::TILE_SIZE);
+}
+
+} // namespace MapCore

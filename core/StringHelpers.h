@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace MapCore {
+
+class StringHelpers {
+public:
+    StringHelpers() = default;
+
+    // Appends the code points of the text's longest valid UTF-8 prefix; the rest of
+    // the text is dropped.
+    static void convertTextToUTF32(std::string text, std::vector<uint32_t>& codePoints);
+};
+
+} // namespace MapCore
