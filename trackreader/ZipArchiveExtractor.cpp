@@ -1,0 +1,336 @@
+#include "trackreader/ZipArchiveExtractor.h"
+
+#include "core/FileSystemUtils.h"
+
+#include <zip.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using EntryPtr = std::unique_ptr<zip_file_t, EntryCloser>;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+ArchivePtr openArchive(const std::string& path)
+{
+    int error = 0;
+    return ArchivePtr(zip_open(path.c_str(), ZIP_RDONLY, &error));
+}
+
+bool isSymbolicLink(zip_t* archive, zip_uint64_t index)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0) {
+        return false;
+    }
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+bool isMetadataEntry(const std::string& name, bool isDirectory)
+{
+    if (name.compare(0, 8, "__MACOSX") == 0 || name.compare(0, 7, "_MACOSX") == 0) {
+        return true;
+    }
+    return !isDirectory && !name.empty() && name[0] == '.';
+}
+
+std::string canonicalPath(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) {
+        return std::string();
+    }
+    return resolved;
+}
+
+bool isInside(const std::string& root, const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    if (root == "/" || path == root) {
+        return true;
+    }
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+// Creates `relativeDir` below root and checks that it resolves inside root, so that
+// a folder replaced by a link cannot lead the extraction elsewhere.
+bool makeDirectoryInside(const std::string& root, const std::string& relativeDir)
+{
+    const std::string full = relativeDir.empty() ? root : root + "/" + relativeDir;
+    if (FileSystemUtils::mkpath(full, 0777) != 0) {
+        return false;
+    }
+    return isInside(root, canonicalPath(full));
+}
+
+struct EntryPlan {
+    zip_uint64_t index = 0;
+    std::string relativePath; // "/"-separated
+    bool isDirectory = false;
+};
+
+} // namespace
+
+bool ZipArchiveExtractor::isSafeEntryName(const std::string& name)
+{
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        return false;
+    }
+    if (name[0] == '/' || name[0] == '\\') {
+        return false;
+    }
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+        return false;
+    }
+    std::string::size_type start = 0;
+    while (start <= name.size()) {
+        std::string::size_type end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        if (name.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePath, std::string targetDirectory,
+                                                    bool skipMetadata)
+{
+    return extractArchiveToDirectory(archivePath, std::move(targetDirectory), skipMetadata, Limits());
+}
+
+bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePath, std::string targetDirectory,
+                                                    bool skipMetadata, const Limits& limits)
+{
+    if (FileSystemUtils::mkpath(targetDirectory, 0777) != 0) {
+        return false;
+    }
+    const std::string root = canonicalPath(targetDirectory);
+    if (root.empty()) {
+        return false;
+    }
+    ArchivePtr archive = openArchive(archivePath);
+    if (!archive) {
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || static_cast<uint64_t>(count) > limits.maxEntries) {
+        return false;
+    }
+
+    // Check every entry before writing anything.
+    std::vector<EntryPlan> plan;
+    uint64_t declaredTotal = 0;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !st.name) {
+            return false;
+        }
+        const std::string name = st.name;
+        const bool isDirectory = !name.empty() && (name.back() == '/' || name.back() == '\\');
+        if (skipMetadata && isMetadataEntry(name, isDirectory)) {
+            continue;
+        }
+        if (!isSafeEntryName(name) || isSymbolicLink(archive.get(), i)) {
+            return false;
+        }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+            return false;
+        }
+        if (st.valid & ZIP_STAT_SIZE) {
+            if (st.size > limits.maxEntrySize || st.size > limits.maxTotalSize - declaredTotal) {
+                return false;
+            }
+            declaredTotal += st.size;
+        }
+        EntryPlan entry;
+        entry.index = i;
+        entry.isDirectory = isDirectory;
+        entry.relativePath = name;
+        for (char& c : entry.relativePath) {
+            if (c == '\\') {
+                c = '/';
+            }
+        }
+        while (!entry.relativePath.empty() && entry.relativePath.back() == '/') {
+            entry.relativePath.pop_back();
+        }
+        plan.push_back(std::move(entry));
+    }
+
+    uint64_t writtenTotal = 0;
+    std::vector<char> buffer(kReadChunk);
+    for (const EntryPlan& entry : plan) {
+        if (entry.isDirectory) {
+            if (!makeDirectoryInside(root, entry.relativePath)) {
+                return false;
+            }
+            continue;
+        }
+        const std::string::size_type slash = entry.relativePath.rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : entry.relativePath.substr(0, slash);
+        if (!makeDirectoryInside(root, parent)) {
+            return false;
+        }
+        EntryPtr source(zip_fopen_index(archive.get(), entry.index, 0));
+        if (!source) {
+            return false;
+        }
+        const std::string target = root + "/" + entry.relativePath;
+        // O_NOFOLLOW: a link already sitting at the target name is not written through.
+        FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (out.get() < 0) {
+            return false;
+        }
+        uint64_t entryBytes = 0;
+        bool ok = true;
+        for (;;) {
+            const zip_int64_t got = zip_fread(source.get(), buffer.data(), buffer.size());
+            if (got < 0) {
+                ok = false;
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            entryBytes += static_cast<uint64_t>(got);
+            writtenTotal += static_cast<uint64_t>(got);
+            if (entryBytes > limits.maxEntrySize || writtenTotal > limits.maxTotalSize) {
+                ok = false;
+                break;
+            }
+            const char* data = buffer.data();
+            size_t left = static_cast<size_t>(got);
+            while (left > 0) {
+                const ssize_t written = ::write(out.get(), data, left);
+                if (written < 0) {
+                    ok = false;
+                    break;
+                }
+                data += written;
+                left -= static_cast<size_t>(written);
+            }
+            if (!ok) {
+                break;
+            }
+        }
+        if (::close(out.release()) != 0) {
+            ok = false;
+        }
+        if (!ok) {
+            ::unlink(target.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ZipArchiveExtractor::listEntries(const std::string& archivePath, std::vector<std::string>& names)
+{
+    ArchivePtr archive = openArchive(archivePath);
+    if (!archive) {
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0) {
+        return false;
+    }
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        const char* name = zip_get_name(archive.get(), i, 0);
+        if (!name) {
+            return false;
+        }
+        names.emplace_back(name);
+    }
+    return true;
+}
+
+bool ZipArchiveExtractor::readEntryToMemory(const std::string& archivePath, const std::string& entryName,
+                                            std::string& data, uint64_t maxSize)
+{
+    data.clear();
+    ArchivePtr archive = openArchive(archivePath);
+    if (!archive) {
+        return false;
+    }
+    const zip_int64_t index = zip_name_locate(archive.get(), entryName.c_str(), 0);
+    if (index < 0) {
+        return false;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+        return false;
+    }
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > maxSize) {
+        return false;
+    }
+    EntryPtr source(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
+    if (!source) {
+        return false;
+    }
+    // The buffer grows with the bytes that really arrive; the declared size only
+    // served to refuse early.
+    std::vector<char> buffer(kReadChunk);
+    for (;;) {
+        const zip_int64_t got = zip_fread(source.get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            data.clear();
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (data.size() + static_cast<uint64_t>(got) > maxSize) {
+            data.clear();
+            return false;
+        }
+        data.append(buffer.data(), static_cast<size_t>(got));
+    }
+    return true;
+}
