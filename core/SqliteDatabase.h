@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/SqliteStatement.h"
+#include "core/SqliteStatus.h"
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+
+namespace MapCore {
+
+// One connection to an SQLite database file. Move-only; closes on destruction.
+// Statements made from it may outlive it: the connection is then released when the
+// last of them is finalised.
+class SqliteDatabase {
+public:
+    enum class OpenMode { ReadWriteCreate, ReadWrite, ReadOnly };
+
+    // Waiting for another process's lock this long before a statement fails.
+    static constexpr int DEFAULT_BUSY_TIMEOUT_MS = 120000;
+
+    SqliteDatabase() = default;
+    ~SqliteDatabase();
+    SqliteDatabase(SqliteDatabase&& other) noexcept;
+    SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // Opens (and with ReadWriteCreate creates) the file and sets the busy time-out.
+    // A file that is not an SQLite database fails here rather than at the first
+    // statement. An empty path gives a private temporary database.
+    SqliteStatus open(const std::string& path, OpenMode mode = OpenMode::ReadWriteCreate,
+                      int busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS);
+    SqliteStatus close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    SqliteStatus setBusyTimeout(int milliseconds);
+
+    // Prepares the first statement of the text; check the statement's status().
+    SqliteStatement prepare(const std::string& sql) const;
+    // Runs every statement of the text (no parameters, rows are discarded).
+    SqliteStatus exec(const std::string& sql) const;
+
+    // Row id of the last successful insert on this connection (0 when none).
+    int64_t lastInsertRowId() const;
+    // Rows changed by the last finished INSERT, UPDATE or DELETE.
+    int changes() const;
+    bool tableExists(const std::string& table) const;
+
+    // Copies the whole main database into the file at the target path with SQLite's
+    // online backup, replacing what the target held.
+    SqliteStatus backupToFile(const std::string& targetPath) const;
+
+    // The connection's latest error as a status.
+    SqliteStatus lastError() const;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS;
+};
+
+} // namespace MapCore
