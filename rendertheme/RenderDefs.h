@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace MapRenderTheme {
 
@@ -15,6 +17,18 @@ public:
     enum class Cap : int32_t { BUTT = 0, ROUND = 1, SQUARE = 2 };
     enum class Position : int32_t { BELOW = 0, ABOVE = 1, LEFT = 2, RIGHT = 3 };
     enum class Scaling : int32_t { DEFAULT = 0, TILING = 1, SIZE = 2, PERCENT = 3 };
+
+    // Upper-case names through which theme files spell the values. Filled by the first
+    // initMaps call and kept for the life of the process.
+    static void initMaps();
+
+    static std::map<std::string, FontFamily> FontFamilyMap;
+    static std::map<std::string, FontStyle> FontStyleMap;
+    static std::map<std::string, Style> StyleMap;
+    static std::map<std::string, Align> AlignMap;
+    static std::map<std::string, Cap> CapMap;
+    static std::map<std::string, Position> PositionMap;
+    static std::map<std::string, Scaling> ScalingMap;
 };
 
 } // namespace MapRenderTheme

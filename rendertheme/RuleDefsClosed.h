@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace MapRenderTheme {
 
@@ -9,6 +11,10 @@ namespace MapRenderTheme {
 class RuleDefsClosed {
 public:
     enum Closed : int32_t { ANY = 0, NO = 1, YES = 2 };
+
+    // Upper-case names of the values; filled by the first initMaps call.
+    static void initMaps();
+    static std::map<std::string, Closed> ClosedMap;
 };
 
 } // namespace MapRenderTheme

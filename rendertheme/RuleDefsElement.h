@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace MapRenderTheme {
 
@@ -8,6 +10,10 @@ namespace MapRenderTheme {
 class RuleDefsElement {
 public:
     enum Element : int32_t { ANY = 0, NODE = 1, WAY = 2 };
+
+    // Upper-case names of the values; filled by the first initMaps call.
+    static void initMaps();
+    static std::map<std::string, Element> ElementMap;
 };
 
 } // namespace MapRenderTheme

@@ -1,0 +1,44 @@
+#include "rendertheme/Area.h"
+
+#include "rendertheme/AreaBuilder.h"
+
+namespace MapRenderTheme {
+
+Area::Area(const AreaBuilder& builder)
+    : fill(builder.fill), level(builder.level), stroke(builder.stroke), strokeWidth(builder.strokeWidth)
+{
+}
+
+Area::~Area()
+{
+    destroy();
+}
+
+void Area::destroy()
+{
+    if (fill) {
+        fill->destroy();
+        fill.reset();
+    }
+    if (stroke) {
+        stroke->destroy();
+        stroke.reset();
+    }
+}
+
+void Area::renderNode(RenderCallback& /*callback*/, const std::vector<MapCore::Tag>& /*tags*/) {}
+
+void Area::renderWay(RenderCallback& callback, const std::vector<MapCore::Tag>& /*tags*/)
+{
+    callback.renderArea(fill, stroke, level);
+}
+
+void Area::scaleStrokeWidth(float scaleFactor)
+{
+    if (stroke)
+        stroke->setStrokeWidth(strokeWidth * scaleFactor);
+}
+
+void Area::scaleTextSize(float /*scaleFactor*/) {}
+
+} // namespace MapRenderTheme

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "rendertheme/GraphicAdapter.h"
+#include "rendertheme/Paint.h"
+#include "rendertheme/XmlUtils.h"
+
+#include <memory>
+#include <string>
+
+namespace MapRenderTheme {
+
+class Area;
+
+// Reads an "area" element: a filled and outlined polygon, optionally with a pattern.
+class AreaBuilder {
+public:
+    static const std::string SRC;
+    static const std::string IMG_W;
+    static const std::string SYMBOL_WIDTH;
+    static const std::string IMG_H;
+    static const std::string SYMBOL_HEIGHT;
+    static const std::string SYMBOL_SCALING;
+    static const std::string FILL;
+    static const std::string STROKE;
+    static const std::string STROKE_WIDTH;
+
+    AreaBuilder(GraphicAdapter& graphicAdapter, const std::string& elementName, const AttributeList& attributes,
+                int level, const std::string& relativePathPrefix);
+
+    void extractValues(GraphicAdapter& graphicAdapter, const std::string& elementName,
+                       const AttributeList& attributes, const std::string& relativePathPrefix);
+    std::shared_ptr<Area> build() const;
+
+    std::shared_ptr<Paint> fill;
+    int level;
+    std::shared_ptr<Paint> stroke;
+    float strokeWidth = 1.0f;
+};
+
+} // namespace MapRenderTheme

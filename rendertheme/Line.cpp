@@ -1,0 +1,39 @@
+#include "rendertheme/Line.h"
+
+#include "rendertheme/LineBuilder.h"
+
+namespace MapRenderTheme {
+
+Line::Line(const LineBuilder& builder) : level(builder.level), stroke(builder.stroke), strokeWidth(builder.strokeWidth)
+{
+}
+
+Line::~Line()
+{
+    destroy();
+}
+
+void Line::destroy()
+{
+    if (stroke) {
+        stroke->destroy();
+        stroke.reset();
+    }
+}
+
+void Line::renderNode(RenderCallback& /*callback*/, const std::vector<MapCore::Tag>& /*tags*/) {}
+
+void Line::renderWay(RenderCallback& callback, const std::vector<MapCore::Tag>& /*tags*/)
+{
+    callback.renderWay(stroke, level);
+}
+
+void Line::scaleStrokeWidth(float scaleFactor)
+{
+    if (stroke)
+        stroke->setStrokeWidth(strokeWidth * scaleFactor);
+}
+
+void Line::scaleTextSize(float /*scaleFactor*/) {}
+
+} // namespace MapRenderTheme
