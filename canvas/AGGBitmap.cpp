@@ -1,0 +1,529 @@
+#include "canvas/AGGBitmap.h"
+
+#include "canvas/ImageLimits.h"
+#include "core/MapSettings.h"
+
+#include <QFile>
+#include <QString>
+
+// CImg reports its failures as exceptions, caught below; it need not print them too.
+#define cimg_verbosity 0
+#include <CImg.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace MapGenerator {
+
+std::shared_ptr<ImageFormatInterface> AGGBitmap::m_pngProcessor;
+std::shared_ptr<ImageFormatInterface> AGGBitmap::m_jpgProcessor;
+std::shared_ptr<ImageFormatInterface> AGGBitmap::m_svgProcessor;
+std::shared_ptr<ImageScalerInterface> AGGBitmap::m_imageScaler;
+
+namespace {
+
+// Owns a buffer that a codec allocated with the C allocator.
+struct FreeDeleter {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using CodecBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
+
+bool isResourcePath(const std::string& path)
+{
+    return path.size() >= 2 && path[0] == ':' && path[1] == '/';
+}
+
+std::string toLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size()
+        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Reads up to length leading bytes of a file or Qt resource; -1 when it cannot be opened.
+long readHead(const std::string& path, unsigned char* buffer, std::size_t length)
+{
+    if (isResourcePath(path)) {
+        QFile file(QString::fromUtf8(path.c_str()));
+        if (!file.open(QIODevice::ReadOnly)) {
+            return -1;
+        }
+        return static_cast<long>(file.read(reinterpret_cast<char*>(buffer),
+                                           static_cast<qint64>(length)));
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return -1;
+    }
+    const std::size_t got = std::fread(buffer, 1, length, file);
+    std::fclose(file);
+    return static_cast<long>(got);
+}
+
+// A PNG whose header announces a picture beyond the limits is refused before any codec
+// sees it.
+bool fileHeaderAcceptable(const std::string& path)
+{
+    unsigned char head[ImageLimits::PNG_HEADER_BYTES] = {};
+    const long got = readHead(path, head, sizeof(head));
+    if (got < 0) {
+        return false;
+    }
+    return ImageLimits::pngHeaderAcceptable(head, static_cast<std::size_t>(got));
+}
+
+std::shared_ptr<ImageFormatInterface> codecForFormat(int format)
+{
+    switch (format) {
+    case AGGBitmap::FORMAT_PNG:
+        return AGGBitmap::m_pngProcessor;
+    case AGGBitmap::FORMAT_JPEG:
+        return AGGBitmap::m_jpgProcessor;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+AGGBitmap::AGGBitmap() = default;
+
+AGGBitmap::AGGBitmap(int width, int height, int bpp)
+    : m_bpp(bpp)
+{
+    const std::size_t bytes = ImageLimits::bufferSize(width, height, bpp);
+    if (bytes == 0) {
+        return;
+    }
+    unsigned char* buffer = new (std::nothrow) unsigned char[bytes];
+    if (buffer == nullptr) {
+        return;
+    }
+    m_pixels.reset(buffer, array_deleter<unsigned char>());
+    m_width = width;
+    m_height = height;
+}
+
+AGGBitmap::~AGGBitmap()
+{
+    destroy();
+}
+
+void AGGBitmap::destroy()
+{
+    m_width = 0;
+    m_height = 0;
+}
+
+int AGGBitmap::getHeight() const
+{
+    return m_height;
+}
+
+unsigned char* AGGBitmap::getPixels()
+{
+    return m_pixels.get();
+}
+
+int AGGBitmap::getWidth() const
+{
+    return m_width;
+}
+
+int AGGBitmap::getBpp() const
+{
+    return m_bpp;
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromData(const unsigned char* data, int width,
+                                                        int height, int bpp)
+{
+    const std::size_t bytes = ImageLimits::bufferSize(width, height, bpp);
+    if (data == nullptr || bytes == 0) {
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<AGGBitmap>(width, height, bpp);
+    if (bitmap->getPixels() == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(bitmap->getPixels(), data, bytes);
+    return bitmap;
+}
+
+void AGGBitmap::swapRB(unsigned char* data, std::size_t length, bool setAlpha)
+{
+    if (data == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i + 4 <= length; i += 4) {
+        std::swap(data[i], data[i + 2]);
+        if (setAlpha) {
+            data[i + 3] = 255;
+        }
+    }
+}
+
+void AGGBitmap::swapRB()
+{
+    if (m_bpp != 4) {
+        return;
+    }
+    swapRB(m_pixels.get(), static_cast<std::size_t>(m_width) * m_bpp * m_height, false);
+}
+
+void AGGBitmap::setImageDataFromRGBBuffer(const unsigned char* rgb)
+{
+    unsigned char* out = m_pixels.get();
+    if (rgb == nullptr || out == nullptr || m_bpp != 4) {
+        return;
+    }
+    const std::size_t count = static_cast<std::size_t>(m_width) * m_height;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[0] = rgb[0];
+        out[1] = rgb[1];
+        out[2] = rgb[2];
+        out[3] = 255;
+        out += 4;
+        rgb += 3;
+    }
+}
+
+int AGGBitmap::getImageFormatFromData(const unsigned char* data, std::size_t length)
+{
+    if (data == nullptr || length <= 4) {
+        return FORMAT_UNKNOWN;
+    }
+    if (data[1] == 'P' && data[2] == 'N' && data[3] == 'G') {
+        return FORMAT_PNG;
+    }
+    return FORMAT_JPEG;
+}
+
+int AGGBitmap::getImageFormatFromFile(const std::string& path)
+{
+    if (isResourcePath(path)) {
+        return endsWith(toLower(path), "png") ? FORMAT_PNG : FORMAT_JPEG;
+    }
+    unsigned char head[4] = {};
+    const long got = readHead(path, head, sizeof(head));
+    if (got < 4) {
+        return FORMAT_UNKNOWN;
+    }
+    if (head[1] == 'P' && head[2] == 'N' && head[3] == 'G') {
+        return FORMAT_PNG;
+    }
+    return FORMAT_JPEG;
+}
+
+void AGGBitmap::getBitmapTargetSize(const MapRenderTheme::BitmapProperties& properties,
+                                    bool scaleFactor, const CustSize& imageSize,
+                                    CustSize& targetSize)
+{
+    using Scaling = MapRenderTheme::RenderDefs::Scaling;
+    const float f = scaleFactor ? MapCore::MapSettings::getScaleFactor() : 1.0f;
+    switch (properties.scaling) {
+    case Scaling::DEFAULT: {
+        const float s = properties.scale > 0.0f ? f * properties.scale : f;
+        targetSize = CustSize(imageSize.width * s, imageSize.height * s);
+        break;
+    }
+    case Scaling::TILING: {
+        const float t = MapCore::MapSettings::getTileSizeScaled();
+        if (imageSize.width > imageSize.height) {
+            targetSize = CustSize(t, imageSize.height / imageSize.width * t);
+        } else {
+            targetSize = CustSize(t * imageSize.width / imageSize.height, t);
+        }
+        break;
+    }
+    case Scaling::SIZE:
+        targetSize = CustSize(properties.width * f, properties.height * f);
+        break;
+    case Scaling::PERCENT:
+        targetSize = CustSize(imageSize.width * f * properties.width / 100.0f,
+                              imageSize.height * f * properties.height / 100.0f);
+        break;
+    default:
+        targetSize = imageSize;
+        break;
+    }
+}
+
+bool AGGBitmap::isUsableTarget()
+{
+    return m_bpp == 4 && m_pixels && ImageLimits::sizeAllowed(m_width, m_height);
+}
+
+bool AGGBitmap::fillFrom(unsigned char* pixels, int width, int height)
+{
+    if (!isUsableTarget()) {
+        return false;
+    }
+    if (width == m_width && height == m_height) {
+        std::memcpy(m_pixels.get(), pixels, ImageLimits::bufferSize(width, height, 4));
+        return true;
+    }
+    const std::shared_ptr<ImageScalerInterface> scaler = m_imageScaler;
+    if (!scaler) {
+        return false;
+    }
+    return scaler->scaleImage(pixels, width, height, 4, width * 4, m_width, m_height,
+                              m_pixels.get())
+        != nullptr;
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromFile(
+    const std::shared_ptr<MapRenderTheme::BitmapProperties>& properties, bool scaleFactor, bool)
+{
+    if (!properties) {
+        return nullptr;
+    }
+    const std::string& src = properties->src;
+    const std::shared_ptr<ImageFormatInterface> codec = codecForFormat(getImageFormatFromFile(src));
+    if (!codec || !fileHeaderAcceptable(src)) {
+        return nullptr;
+    }
+    int width = 0;
+    int height = 0;
+    CodecBuffer decoded(codec->loadImageFromFile(src.c_str(), width, height, nullptr, -1, -1));
+    if (!decoded || !ImageLimits::sizeAllowed(width, height)) {
+        return nullptr;
+    }
+    CustSize target;
+    getBitmapTargetSize(*properties, scaleFactor,
+                        CustSize(static_cast<float>(width), static_cast<float>(height)), target);
+    int targetWidth = 0;
+    int targetHeight = 0;
+    if (!ImageLimits::truncateSize(target.width, target.height, targetWidth, targetHeight)) {
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<AGGBitmap>(targetWidth, targetHeight, 4);
+    bitmap->m_properties = properties;
+    if (!bitmap->fillFrom(decoded.get(), width, height)) {
+        return nullptr;
+    }
+    return bitmap;
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromSVGFile(
+    const std::shared_ptr<MapRenderTheme::BitmapProperties>& properties, bool scaleFactor)
+{
+    const std::shared_ptr<ImageFormatInterface> codec = m_svgProcessor;
+    if (!properties || !codec) {
+        return nullptr;
+    }
+    const std::string& src = properties->src;
+    int width = 0;
+    int height = 0;
+    if (!codec->getImageDimensions(src.c_str(), width, height)) {
+        return nullptr;
+    }
+    CustSize target;
+    getBitmapTargetSize(*properties, scaleFactor,
+                        CustSize(static_cast<float>(width), static_cast<float>(height)), target);
+    // The symbol is rendered at the size the theme asks for; a size that truncates to
+    // nothing has no picture.
+    int targetWidth = 0;
+    int targetHeight = 0;
+    if (!ImageLimits::truncateSize(target.width, target.height, targetWidth, targetHeight)) {
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<AGGBitmap>(targetWidth, targetHeight, 4);
+    if (!bitmap->isUsableTarget()) {
+        return nullptr;
+    }
+    bitmap->m_properties = properties;
+    int renderedWidth = 0;
+    int renderedHeight = 0;
+    unsigned char* pixels = codec->loadImageFromFile(src.c_str(), renderedWidth, renderedHeight,
+                                                     bitmap->getPixels(), bitmap->getWidth(),
+                                                     bitmap->getHeight());
+    if (pixels == nullptr) {
+        return nullptr;
+    }
+    return bitmap;
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromCompressedData(
+    const unsigned char* data, std::size_t length, const std::string&,
+    const std::shared_ptr<AGGBitmap>& target)
+{
+    if (data == nullptr || length > static_cast<std::size_t>(INT32_MAX)) {
+        return nullptr;
+    }
+    const std::shared_ptr<ImageFormatInterface> codec =
+        codecForFormat(getImageFormatFromData(data, length));
+    if (!codec || !ImageLimits::pngHeaderAcceptable(data, length)) {
+        return nullptr;
+    }
+    if (target && !target->isUsableTarget()) {
+        return nullptr;
+    }
+    int width = 0;
+    int height = 0;
+    CodecBuffer decoded(codec->loadImageFromMemory(data, static_cast<int>(length), width, height,
+                                                   nullptr, -1, -1));
+    if (!decoded || !ImageLimits::sizeAllowed(width, height)) {
+        return nullptr;
+    }
+    std::shared_ptr<AGGBitmap> result = target;
+    if (!result) {
+        result = std::make_shared<AGGBitmap>(width, height, 4);
+    }
+    if (!result->fillFrom(decoded.get(), width, height)) {
+        return nullptr;
+    }
+    return result;
+}
+
+bool AGGBitmap::loadFromFile(const std::string& path, const std::string&)
+{
+    const std::shared_ptr<ImageFormatInterface> codec = codecForFormat(getImageFormatFromFile(path));
+    if (!codec || !isUsableTarget() || !fileHeaderAcceptable(path)) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    CodecBuffer decoded(codec->loadImageFromFile(path.c_str(), width, height, nullptr, -1, -1));
+    if (!decoded || !ImageLimits::sizeAllowed(width, height)) {
+        return false;
+    }
+    return fillFrom(decoded.get(), width, height);
+}
+
+bool AGGBitmap::saveBitmapToFile(const std::string& path, MapRenderTheme::Bitmap* bitmap,
+                                 const std::string& format, int quality)
+{
+    if (bitmap == nullptr || bitmap->getPixels() == nullptr || bitmap->getBpp() != 4
+        || !ImageLimits::sizeAllowed(bitmap->getWidth(), bitmap->getHeight())) {
+        return false;
+    }
+    const bool png = endsWith(toLower(path), "png") || format == "png";
+    const std::shared_ptr<ImageFormatInterface> codec = png ? m_pngProcessor : m_jpgProcessor;
+    if (!codec) {
+        return false;
+    }
+    return codec->saveToFile(path.c_str(), bitmap->getPixels(), bitmap->getWidth(),
+                             bitmap->getHeight(), quality, png ? "png" : "jpg");
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::scaleBitmap(std::shared_ptr<AGGBitmap> bitmap, int width,
+                                                  int height, bool)
+{
+    if (!bitmap) {
+        return nullptr;
+    }
+    if (bitmap->getWidth() == width && bitmap->getHeight() == height) {
+        return bitmap;
+    }
+    const std::shared_ptr<ImageScalerInterface> scaler = m_imageScaler;
+    if (!scaler || !bitmap->getPixels()
+        || !ImageLimits::sizeAllowed(bitmap->getWidth(), bitmap->getHeight())) {
+        return nullptr;
+    }
+    const int bpp = bitmap->getBpp();
+    auto scaled = std::make_shared<AGGBitmap>(width, height, bpp);
+    if (!scaled->getPixels()) {
+        return nullptr;
+    }
+    if (scaler->scaleImage(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), bpp,
+                           bitmap->getWidth() * bpp, width, height, scaled->getPixels())
+        == nullptr) {
+        return nullptr;
+    }
+    scaled->m_properties = bitmap->m_properties;
+    return scaled;
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::getPlanarBitmap(const std::shared_ptr<AGGBitmap>& bitmap)
+{
+    if (!bitmap) {
+        return nullptr;
+    }
+    return bitmap->planarCopy();
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::planarCopy()
+{
+    if (!m_pixels) {
+        return nullptr;
+    }
+    auto planar = std::make_shared<AGGBitmap>(m_width, m_height, m_bpp);
+    if (!planar->getPixels()) {
+        return nullptr;
+    }
+    const std::size_t plane = static_cast<std::size_t>(m_width) * m_height;
+    const unsigned char* in = m_pixels.get();
+    unsigned char* out = planar->getPixels();
+    for (std::size_t i = 0; i < plane; ++i) {
+        for (int c = 0; c < m_bpp; ++c) {
+            out[c * plane + i] = in[i * m_bpp + c];
+        }
+    }
+    return planar;
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::getInterleavedBitmap(const unsigned char* planar, int width,
+                                                           int height, int bpp)
+{
+    if (planar == nullptr) {
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<AGGBitmap>(width, height, bpp);
+    if (!bitmap->getPixels()) {
+        return nullptr;
+    }
+    const std::size_t plane = static_cast<std::size_t>(width) * height;
+    unsigned char* out = bitmap->getPixels();
+    for (std::size_t i = 0; i < plane; ++i) {
+        for (int c = 0; c < bpp; ++c) {
+            out[i * bpp + c] = planar[c * plane + i];
+        }
+    }
+    return bitmap;
+}
+
+std::shared_ptr<AGGBitmap> AGGBitmap::getRotatedBitmap(float angle, float, float)
+{
+    if (!m_pixels || !ImageLimits::sizeAllowed(m_width, m_height) || !std::isfinite(angle)) {
+        return nullptr;
+    }
+    // Refuse a turn whose result would pass the image limits before anything is allocated
+    // (the same size rule as the rotation below).
+    const float reduced = std::fmod(std::fmod(angle, 360.0f) + 360.0f, 360.0f);
+    if (std::fmod(reduced, 90.0f) != 0.0f) {
+        const double radians = reduced * 3.14159265358979323846 / 180.0;
+        const double c = std::fabs(std::cos(radians));
+        const double s = std::fabs(std::sin(radians));
+        const double newWidth = std::round(1 + (m_width - 1) * c + (m_height - 1) * s);
+        const double newHeight = std::round(1 + (m_width - 1) * s + (m_height - 1) * c);
+        if (newWidth * newHeight > static_cast<double>(ImageLimits::MAX_PIXELS)) {
+            return nullptr;
+        }
+    }
+    const std::shared_ptr<AGGBitmap> planar = planarCopy();
+    if (!planar) {
+        return nullptr;
+    }
+    try {
+        const cimg_library::CImg<unsigned char> image(planar->getPixels(), m_width, m_height, 1,
+                                                      m_bpp, false);
+        const cimg_library::CImg<unsigned char> rotated = image.get_rotate(angle, 2, 0);
+        return getInterleavedBitmap(rotated.data(), rotated.width(), rotated.height(), m_bpp);
+    } catch (const cimg_library::CImgException&) {
+        return nullptr;
+    }
+}
+
+} // namespace MapGenerator

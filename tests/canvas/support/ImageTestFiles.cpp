@@ -1,0 +1,130 @@
+#include "ImageTestFiles.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QGuiApplication>
+
+#include <memory>
+
+void ImageTestFiles::ensureGuiApplication()
+{
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "tesselin-canvas-tests";
+    static char* argv[] = { name, nullptr };
+    static std::unique_ptr<QGuiApplication> app;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    app = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+QImage ImageTestFiles::gradientImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, qRgba((10 * x) & 255, (10 * y) & 255, 100, 255));
+        }
+    }
+    return image;
+}
+
+QImage ImageTestFiles::filledImage(int width, int height, const QColor& colour)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+std::string ImageTestFiles::save(const QImage& image, const QString& path, const char* format,
+                                 int quality)
+{
+    if (!image.save(path, format, quality)) {
+        return std::string();
+    }
+    return path.toUtf8().toStdString();
+}
+
+std::string ImageTestFiles::writeSvg(const QString& path, int width, int height,
+                                     const QString& fillColour)
+{
+    const QString text = QStringLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+        "viewBox=\"0 0 %1 %2\"><rect x=\"0\" y=\"0\" width=\"%1\" height=\"%2\" fill=\"%3\"/>"
+        "</svg>\n").arg(width).arg(height).arg(fillColour);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::string();
+    }
+    file.write(text.toUtf8());
+    return path.toUtf8().toStdString();
+}
+
+std::string ImageTestFiles::writeBytes(const QString& path, const std::vector<unsigned char>& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return std::string();
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path.toUtf8().toStdString();
+}
+
+std::vector<unsigned char> ImageTestFiles::encode(const QImage& image, const char* format,
+                                                  int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+static void appendBigEndian(std::vector<unsigned char>& out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+std::vector<unsigned char> ImageTestFiles::pngHeader(uint32_t width, uint32_t height)
+{
+    std::vector<unsigned char> out = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    appendBigEndian(out, 13, 4);
+    out.insert(out.end(), { 'I', 'H', 'D', 'R' });
+    appendBigEndian(out, width, 4);
+    appendBigEndian(out, height, 4);
+    out.insert(out.end(), { 8, 6, 0, 0, 0 }); // 8-bit RGBA, no interlace
+    appendBigEndian(out, 0, 4);               // CRC
+    out.insert(out.end(), 64, 0);
+    return out;
+}
+
+std::vector<unsigned char> ImageTestFiles::jpegHeader(uint16_t width, uint16_t height)
+{
+    std::vector<unsigned char> out = { 0xFF, 0xD8 };
+    // Quantisation table 0, all ones.
+    out.insert(out.end(), { 0xFF, 0xDB, 0x00, 0x43, 0x00 });
+    out.insert(out.end(), 64, 1);
+    // Baseline frame, 3 components.
+    out.insert(out.end(), { 0xFF, 0xC0, 0x00, 0x11, 0x08 });
+    appendBigEndian(out, height, 2);
+    appendBigEndian(out, width, 2);
+    out.insert(out.end(), { 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00 });
+    out.insert(out.end(), { 0xFF, 0xD9 });
+    return out;
+}
+
+std::vector<unsigned char> ImageTestFiles::readBytes(const std::string& path)
+{
+    QFile file(QString::fromUtf8(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
