@@ -1,0 +1,47 @@
+#pragma once
+
+#include <expat.h>
+
+#include <cstdio>
+#include <string>
+
+namespace MapTrack {
+
+// Pieces that the GPX and KML readers and writers share.
+class TrackFileSupport {
+public:
+    // Bytes read per chunk of a track file; most files are parsed in one call.
+    static constexpr size_t kReadChunkSize = 8000000;
+
+    enum class ParseResult { Ok, ParseError, ReadError };
+
+    // The characters after the last "/" or "\\" (the whole path when it has neither).
+    static std::string baseName(const std::string& path);
+
+    // True when the lower-cased path ends with the (lower-case) suffix.
+    static bool hasSuffix(const std::string& path, const char* suffix);
+
+    // Case-insensitive comparison of an element name with a lower-case name.
+    static bool nameIs(const char* name, const char* lowerName);
+
+    // A latitude or longitude: the whole text (white space around it allowed) must be a
+    // finite number within [-limit, limit].
+    static bool parseCoordinate(const char* text, double limit, double& value);
+    static bool parseCoordinate(const char* begin, const char* end, double limit, double& value);
+    // A finite number that fits a float; the text may have white space around it.
+    static bool parseFloat(const std::string& text, float& value);
+
+    // Appends text as XML character data: "&", "<" and ">" as entity references;
+    // control characters that XML 1.0 cannot carry are dropped.
+    static void appendEscaped(std::string& out, const std::string& text);
+
+    // Feeds a whole file to the parser in chunks. ReadError when the file cannot be
+    // read; ParseError when the XML is malformed (what was parsed before has been seen).
+    static ParseResult parseFile(FILE* file, XML_Parser parser);
+
+    // Writes the text to a new file (replacing an old one); false when the file cannot
+    // be created or not all of it was written.
+    static bool writeFile(const std::string& path, const std::string& content);
+};
+
+} // namespace MapTrack
