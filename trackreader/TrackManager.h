@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/DownloadMapSource.h"
+#include "core/GpsTrack.h"
+#include "core/SqliteDatabase.h"
+#include "core/SqliteStatus.h"
+#include "core/TrackPoint.h"
+#include "core/TrackWayPoint.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MapTrack {
+
+// Tracks on the map, track files and the SQLite track database shared with the mobile
+// editions.
+class TrackManager {
+public:
+    // --- Track database ---
+    // Every database operation opens its own connection on databasePath and closes it
+    // before returning, so nothing stays locked between calls. A failure is returned
+    // (-1, false or an empty pointer) and described in lastDatabaseError.
+
+    // Binds the manager to the database file, creating the file and the missing tables
+    // (with the default online maps) as needed. False, with databasePath unchanged, when
+    // the file cannot be opened, is no SQLite database, or the tables cannot be made.
+    bool initializeDatabase(const std::string& path);
+    // Copies the whole database to the target file with SQLite's online backup.
+    bool backupDatabase(const std::string& targetPath);
+
+    // Stores the waypoint under the track row id (-1: a bookmark); returns the new row
+    // id, also put into the waypoint, or -1 on failure (the waypoint is then unchanged).
+    int64_t addWaypointToDB(const std::shared_ptr<TrackWayPoint>& waypoint, int64_t trackRowId);
+    // Rewrites the waypoint's row (found by its dbRowId); the owning track stays.
+    bool updateWaypointInDB(const std::shared_ptr<TrackWayPoint>& waypoint);
+    bool deleteWaypointFromDB(int64_t rowId);
+    // Appends the waypoints of the track (-1: the bookmarks, which get the bookmark
+    // kind); on failure the vector is left as it was.
+    bool getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, bool visibleOnly,
+                            int64_t trackRowId, int unused = 0);
+
+    // Stores an online map source; returns its new row id or -1.
+    int64_t addOnlineMap(const std::string& name, const std::string& url, int minZoom, int maxZoom,
+                         const std::string& userAgent, const std::string& imageFormat, const std::string& copyright,
+                         bool download);
+    // The same with the fields of the source; the source's id is not changed.
+    int64_t addOnlineMap(const MapGenerator::DownloadMapSource* source);
+    // Rewrites the row of the source's id.
+    bool updateOnlineMap(const MapGenerator::DownloadMapSource* source);
+    // Appends the stored sources ordered by name. Sources whose URL is not http or
+    // https are not offered.
+    bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& sources);
+    bool removeOnlineMapFromDB(int64_t id);
+
+    std::string databasePath;
+    // How long a statement waits for another process's lock before it fails.
+    int databaseBusyTimeoutMs = MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS;
+    // What went wrong in the latest failed database operation; cleared at each start.
+    std::string lastDatabaseError;
+
+private:
+    bool openDatabase(MapCore::SqliteDatabase& db);
+    bool databaseFailed(const std::string& what, const MapCore::SqliteStatus& status);
+    int64_t insertWaypoint(MapCore::SqliteDatabase& db, const TrackWayPoint& waypoint, int64_t trackRowId);
+    int64_t insertOnlineMap(MapCore::SqliteDatabase& db, const MapGenerator::DownloadMapSource& source);
+};
+
+} // namespace MapTrack

@@ -1,0 +1,462 @@
+// The track database half of TrackManager: schema, waypoints, bookmarks and online map
+// sources, tracks with their segments and points.
+#include "trackreader/TrackManager.h"
+
+#include "core/CNumbers.h"
+#include "core/SqliteStatement.h"
+#include "core/SqliteTransaction.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace MapTrack {
+
+using MapCore::CNumbers;
+using MapCore::SqliteDatabase;
+using MapCore::SqliteStatement;
+using MapCore::SqliteStatus;
+using MapCore::SqliteTransaction;
+using MapGenerator::DownloadMapSource;
+
+namespace {
+
+struct SchemaObject {
+    const char* type;
+    const char* name;
+    const char* sql;
+};
+
+// The mobile editions compare the stored CREATE texts, so they are kept word for word.
+const SchemaObject APP_SETTINGS_TABLE = {
+    "table", "APP_SETTINGS", "CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT); "};
+
+const SchemaObject TRACK_SCHEMA[] = {
+    {"table", "POI",
+     "CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, poi_name TEXT, poi_desc TEXT, "
+     "poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, poi_type INTEGER, poi_url TEXT, "
+     "poi_visible INTEGER);"},
+    {"table", "TRACKS",
+     "CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY AUTOINCREMENT, track_name TEXT, track_description TEXT, "
+     "track_time INTEGER);"},
+    {"table", "TRACK_POINT",
+     "CREATE TABLE TRACK_POINT (tp_id INTEGER PRIMARY KEY AUTOINCREMENT, segment_id INTEGER, tp_lat NUMERIC, "
+     "tp_lon NUMERIC, tp_alt NUMERIC, tp_time INTEGER, tp_speed NUMERIC, tp_course NUMERIC, tp_distance NUMERIC);"},
+    {"table", "TRACK_SEGMENT",
+     "CREATE TABLE TRACK_SEGMENT (segment_id INTEGER PRIMARY KEY AUTOINCREMENT, seg_distance NUMERIC, "
+     "seg_time INTEGER, track_id INTEGER, seg_duration INTEGER, seg_name TEXT, seg_description TEXT, "
+     "seg_avgspeed NUMERIC, seg_ascent NUMERIC, seg_descent NUMERIC);"},
+    {"index", "index_app_key", "CREATE UNIQUE INDEX index_app_key ON APP_SETTINGS(app_key ASC);"},
+    {"index", "index_poi_trackid", "CREATE INDEX index_poi_trackid ON POI(track_id ASC);"},
+    {"index", "index_seg_trackid", "CREATE INDEX index_seg_trackid ON TRACK_SEGMENT(track_id ASC);"},
+    {"index", "index_tp_segid", "CREATE INDEX index_tp_segid ON TRACK_POINT(segment_id ASC);"},
+};
+
+const SchemaObject ONLINE_MAPS_TABLE = {
+    "table", "ONLINE_MAPS",
+    "CREATE TABLE ONLINE_MAPS (map_id INTEGER PRIMARY KEY AUTOINCREMENT, om_name TEXT, om_url TEXT, "
+    "om_min_zoom INTEGER, om_max_zoom INTEGER, om_useragent TEXT, om_imgformat TEXT, om_download INTEGER, "
+    "om_copyright TEXT, om_field1 TEXT, om_field2 TEXT, om_field3 TEXT);"};
+
+const char* const DB_VERSION_KEY = "db_version";
+const int DB_VERSION = 1;
+
+// Binds values one after another, in the form the mobile editions store them, and
+// keeps the first failure.
+class Binder {
+public:
+    explicit Binder(SqliteStatement& statement) : m_statement(statement), m_status(statement.status()) {}
+
+    // Texts end at a NUL and carry apostrophes for double quotes, as the mobile
+    // editions' double-quoted literals leave them.
+    Binder& text(const std::string& value)
+    {
+        std::string stored = value.substr(0, value.find('\0'));
+        std::replace(stored.begin(), stored.end(), '"', '\'');
+        return keep(m_statement.bindText(m_index++, stored));
+    }
+    // Reals go in as the decimal text the mobile editions write: the NUMERIC column
+    // turns it into the very same stored value (an integral one into an INTEGER).
+    // A value that is not a finite number has no such text and is stored as NULL.
+    Binder& coordinate(double value) { return real("%0.8f", value); }
+    Binder& real(double value) { return real("%f", value); }
+    Binder& integer(int64_t value) { return keep(m_statement.bindInt64(m_index++, value)); }
+
+    const SqliteStatus& status() const { return m_status; }
+    bool ok() const { return m_status.ok(); }
+
+private:
+    Binder& real(const char* format, double value)
+    {
+        if (!std::isfinite(value)) {
+            return keep(m_statement.bindNull(m_index++));
+        }
+        return keep(m_statement.bindText(m_index++, CNumbers::format(format, value)));
+    }
+    Binder& keep(const SqliteStatus& status)
+    {
+        if (m_status.ok() && !status.ok()) {
+            m_status = status;
+        }
+        return *this;
+    }
+
+    SqliteStatement& m_statement;
+    SqliteStatus m_status;
+    int m_index = 1;
+};
+
+bool schemaObjectExists(const SqliteDatabase& db, const SchemaObject& object, SqliteStatus& status)
+{
+    SqliteStatement query = db.prepare("SELECT 1 FROM sqlite_master WHERE type=?1 AND name=?2 COLLATE NOCASE");
+    query.bindText(1, object.type);
+    query.bindText(2, object.name);
+    status = query.step();
+    return status.isRow();
+}
+
+} // namespace
+
+bool TrackManager::databaseFailed(const std::string& what, const SqliteStatus& status)
+{
+    lastDatabaseError = what;
+    if (!status.message().empty()) {
+        lastDatabaseError += ": " + status.message();
+    }
+    return false;
+}
+
+bool TrackManager::openDatabase(SqliteDatabase& db)
+{
+    lastDatabaseError.clear();
+    const SqliteStatus status = db.open(databasePath, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs);
+    if (!status.ok()) {
+        return databaseFailed("Cannot open the track database \"" + databasePath + "\"", status);
+    }
+    return true;
+}
+
+bool TrackManager::initializeDatabase(const std::string& path)
+{
+    lastDatabaseError.clear();
+    SqliteDatabase db;
+    SqliteStatus status = db.open(path, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs);
+    if (!status.ok()) {
+        return databaseFailed("Cannot open the track database \"" + path + "\"", status);
+    }
+
+    int version = 0;
+    bool hasVersionRow = false;
+    if (schemaObjectExists(db, APP_SETTINGS_TABLE, status)) {
+        SqliteStatement query = db.prepare("SELECT app_value FROM APP_SETTINGS WHERE app_key=?1");
+        query.bindText(1, DB_VERSION_KEY);
+        if (query.step().isRow()) {
+            hasVersionRow = true;
+            version = static_cast<int>(CNumbers::strtol(query.columnText(0).c_str()));
+        }
+    } else if (!status.ok()) {
+        return databaseFailed("Cannot read the track database \"" + path + "\"", status);
+    }
+    const bool needTrackTables = version != DB_VERSION;
+    const bool needOnlineMaps = !schemaObjectExists(db, ONLINE_MAPS_TABLE, status);
+
+    if (needTrackTables || needOnlineMaps) {
+        // Made in one go, so that a mobile edition never sees half a schema and an
+        // interrupted run leaves nothing behind.
+        SqliteTransaction transaction(db);
+        status = transaction.begin(SqliteTransaction::Mode::Immediate);
+        if (!status.ok()) {
+            return databaseFailed("Cannot write to the track database \"" + path + "\"", status);
+        }
+        // Only what is missing is added; existing tables are never changed.
+        auto create = [&db, &status](const SchemaObject& object) {
+            SqliteStatus exists;
+            if (schemaObjectExists(db, object, exists)) {
+                return true;
+            }
+            status = db.exec(object.sql);
+            return status.ok();
+        };
+        if (needTrackTables) {
+            if (!create(APP_SETTINGS_TABLE)) {
+                return databaseFailed("Cannot create the track tables", status);
+            }
+            if (!hasVersionRow) {
+                SqliteStatement insert = db.prepare("INSERT INTO APP_SETTINGS (app_key,app_value) VALUES(?1,?2)");
+                Binder(insert).text(DB_VERSION_KEY).text(CNumbers::format("%d", DB_VERSION));
+                status = insert.execute();
+                if (!status.ok()) {
+                    return databaseFailed("Cannot create the track tables", status);
+                }
+            }
+            for (const SchemaObject& object : TRACK_SCHEMA) {
+                if (!create(object)) {
+                    return databaseFailed("Cannot create the track tables", status);
+                }
+            }
+        }
+        if (needOnlineMaps) {
+            if (!create(ONLINE_MAPS_TABLE)) {
+                return databaseFailed("Cannot create the online map table", status);
+            }
+            for (const auto& source : DownloadMapSource::createBuiltInSources()) {
+                if (insertOnlineMap(db, *source) < 0) {
+                    return false;
+                }
+            }
+        }
+        status = transaction.commit();
+        if (!status.ok()) {
+            return databaseFailed("Cannot write to the track database \"" + path + "\"", status);
+        }
+    }
+    databasePath = path;
+    return true;
+}
+
+bool TrackManager::backupDatabase(const std::string& targetPath)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    const SqliteStatus status = db.backupToFile(targetPath);
+    if (!status.ok()) {
+        return databaseFailed("Cannot back up the track database to \"" + targetPath + "\"", status);
+    }
+    return true;
+}
+
+// --- Waypoints and bookmarks ---
+
+int64_t TrackManager::insertWaypoint(SqliteDatabase& db, const TrackWayPoint& waypoint, int64_t trackRowId)
+{
+    SqliteStatement insert =
+        db.prepare("INSERT INTO POI (track_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, "
+                   "poi_url, poi_visible) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+    Binder bind(insert);
+    bind.integer(trackRowId)
+        .text(waypoint.name)
+        .text(waypoint.description)
+        .coordinate(waypoint.latitude)
+        .coordinate(waypoint.longitude)
+        .real(waypoint.altitude)
+        .integer(waypoint.time)
+        .integer(waypoint.type)
+        .text(waypoint.url)
+        .integer(waypoint.visible ? 1 : 0);
+    const SqliteStatus status = bind.ok() ? insert.execute() : bind.status();
+    if (!status.ok()) {
+        databaseFailed("Cannot store the waypoint \"" + waypoint.name + "\"", status);
+        return -1;
+    }
+    return db.lastInsertRowId();
+}
+
+int64_t TrackManager::addWaypointToDB(const std::shared_ptr<TrackWayPoint>& waypoint, int64_t trackRowId)
+{
+    SqliteDatabase db;
+    if (!waypoint || !openDatabase(db)) {
+        return -1;
+    }
+    const int64_t rowId = insertWaypoint(db, *waypoint, trackRowId);
+    if (rowId >= 0) {
+        waypoint->dbRowId = rowId;
+    }
+    return rowId;
+}
+
+bool TrackManager::updateWaypointInDB(const std::shared_ptr<TrackWayPoint>& waypoint)
+{
+    SqliteDatabase db;
+    if (!waypoint || !openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement update =
+        db.prepare("UPDATE POI SET poi_name=?1, poi_desc=?2, poi_lat=?3, poi_lon=?4, poi_alt=?5, poi_time=?6, "
+                   "poi_type=?7, poi_url=?8, poi_visible=?9 WHERE poi_id=?10");
+    Binder bind(update);
+    bind.text(waypoint->name)
+        .text(waypoint->description)
+        .coordinate(waypoint->latitude)
+        .coordinate(waypoint->longitude)
+        .real(waypoint->altitude)
+        .integer(waypoint->time)
+        .integer(waypoint->type)
+        .text(waypoint->url)
+        .integer(waypoint->visible ? 1 : 0)
+        .integer(waypoint->dbRowId);
+    const SqliteStatus status = bind.ok() ? update.execute() : bind.status();
+    if (!status.ok()) {
+        return databaseFailed("Cannot change the waypoint \"" + waypoint->name + "\"", status);
+    }
+    return true;
+}
+
+bool TrackManager::deleteWaypointFromDB(int64_t rowId)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement remove = db.prepare("DELETE FROM POI WHERE poi_id=?1");
+    Binder bind(remove);
+    bind.integer(rowId);
+    const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
+    if (!status.ok()) {
+        return databaseFailed("Cannot delete the waypoint", status);
+    }
+    return true;
+}
+
+bool TrackManager::getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, bool visibleOnly,
+                                      int64_t trackRowId, int /*unused*/)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    std::string sql = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
+                      "poi_visible FROM POI WHERE track_id=?1";
+    if (visibleOnly) {
+        sql += " AND poi_visible=1";
+    }
+    sql += " ORDER BY poi_id";
+    SqliteStatement query = db.prepare(sql);
+    Binder bind(query);
+    bind.integer(trackRowId);
+    SqliteStatus status = bind.status();
+    std::vector<std::shared_ptr<TrackWayPoint>> read;
+    while (status.ok() && (status = query.step()).isRow()) {
+        auto waypoint = std::make_shared<TrackWayPoint>(
+            query.columnDouble(3), query.columnDouble(4), static_cast<float>(query.columnDouble(5)),
+            query.columnInt64(6), query.columnText(1), query.columnText(2), query.columnInt64(0),
+            query.columnInt(9) != 0);
+        waypoint->url = query.columnText(8);
+        waypoint->type = query.columnInt(7);
+        if (trackRowId == -1) {
+            waypoint->kind = TrackWayPoint::KIND_BOOKMARK;
+        }
+        read.push_back(std::move(waypoint));
+    }
+    if (!status.ok()) {
+        return databaseFailed("Cannot read the waypoints", status);
+    }
+    waypoints.insert(waypoints.end(), read.begin(), read.end());
+    return true;
+}
+
+// --- Online map sources ---
+
+int64_t TrackManager::insertOnlineMap(SqliteDatabase& db, const DownloadMapSource& source)
+{
+    SqliteStatement insert = db.prepare("INSERT INTO ONLINE_MAPS (om_name,om_url,om_min_zoom,om_max_zoom,om_useragent,"
+                                        "om_imgformat,om_copyright,om_download) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)");
+    Binder bind(insert);
+    bind.text(source.name)
+        .text(source.url)
+        .integer(source.minZoom)
+        .integer(source.maxZoom)
+        .text(source.userAgent)
+        .text(source.imageFormat)
+        .text(source.copyright)
+        .integer(source.download ? 1 : 0);
+    const SqliteStatus status = bind.ok() ? insert.execute() : bind.status();
+    if (!status.ok()) {
+        databaseFailed("Cannot store the online map \"" + source.name + "\"", status);
+        return -1;
+    }
+    return db.lastInsertRowId();
+}
+
+int64_t TrackManager::addOnlineMap(const std::string& name, const std::string& url, int minZoom, int maxZoom,
+                                   const std::string& userAgent, const std::string& imageFormat,
+                                   const std::string& copyright, bool download)
+{
+    const DownloadMapSource source(name, url, minZoom, maxZoom, userAgent, imageFormat, copyright, download, -1);
+    return addOnlineMap(&source);
+}
+
+int64_t TrackManager::addOnlineMap(const DownloadMapSource* source)
+{
+    SqliteDatabase db;
+    if (!source || !openDatabase(db)) {
+        return -1;
+    }
+    return insertOnlineMap(db, *source);
+}
+
+bool TrackManager::updateOnlineMap(const DownloadMapSource* source)
+{
+    SqliteDatabase db;
+    if (!source || !openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement update = db.prepare("UPDATE ONLINE_MAPS SET om_name=?1, om_url=?2, om_min_zoom=?3, "
+                                        "om_max_zoom=?4,om_useragent=?5,om_imgformat=?6,om_copyright=?7,"
+                                        "om_download=?8 WHERE map_id=?9");
+    Binder bind(update);
+    bind.text(source->name)
+        .text(source->url)
+        .integer(source->minZoom)
+        .integer(source->maxZoom)
+        .text(source->userAgent)
+        .text(source->imageFormat)
+        .text(source->copyright)
+        .integer(source->download ? 1 : 0)
+        .integer(source->id);
+    const SqliteStatus status = bind.ok() ? update.execute() : bind.status();
+    if (!status.ok()) {
+        return databaseFailed("Cannot change the online map \"" + source->name + "\"", status);
+    }
+    return true;
+}
+
+bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<DownloadMapSource>>& sources)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement query = db.prepare("SELECT map_id, om_name, om_url, om_min_zoom, om_max_zoom, om_useragent, "
+                                       "om_imgformat, om_copyright, om_download FROM ONLINE_MAPS "
+                                       "ORDER BY om_name, map_id");
+    SqliteStatus status = query.status();
+    std::vector<std::shared_ptr<DownloadMapSource>> read;
+    while (status.ok() && (status = query.step()).isRow()) {
+        const std::string url = query.columnText(2);
+        // A file from elsewhere must not make the viewer fetch from anything but a web
+        // server (file:, javascript:, ...).
+        if (!DownloadMapSource::isAcceptedUrl(url)) {
+            continue;
+        }
+        read.push_back(std::make_shared<DownloadMapSource>(
+            query.columnText(1), url, query.columnInt(3), query.columnInt(4), query.columnText(5), query.columnText(6),
+            query.columnText(7), query.columnInt(8) != 0, query.columnInt64(0)));
+    }
+    if (!status.ok()) {
+        return databaseFailed("Cannot read the online maps", status);
+    }
+    sources.insert(sources.end(), read.begin(), read.end());
+    return true;
+}
+
+bool TrackManager::removeOnlineMapFromDB(int64_t id)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement remove = db.prepare("DELETE FROM ONLINE_MAPS WHERE map_id=?1");
+    Binder bind(remove);
+    bind.integer(id);
+    const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
+    if (!status.ok()) {
+        return databaseFailed("Cannot delete the online map", status);
+    }
+    return true;
+}
+
+} // namespace MapTrack
