@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/LRUCache.h"
+#include "core/Tag.h"
+#include "rendertheme/MatchingCacheKey.h"
+#include "rendertheme/RenderCallback.h"
+#include "rendertheme/RenderInstruction.h"
+#include "rendertheme/Rule.h"
+#include "rendertheme/RuleDefsClosed.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace MapRenderTheme {
+
+class RenderThemeBuilder;
+
+// A loaded theme: its top-level rules, drawing level count, map background and base
+// sizes, and a cache of the instructions that applied to recently matched ways.
+class RenderTheme {
+public:
+    using MatchingCache = MapCore::LRUCache<MatchingCacheKey, Rule::InstructionList, MatchingCacheKey::Comparator>;
+    static constexpr int MATCHING_CACHE_SIZE = 512;
+
+    explicit RenderTheme(const RenderThemeBuilder& builder);
+    ~RenderTheme();
+    RenderTheme(const RenderTheme&) = delete;
+    RenderTheme& operator=(const RenderTheme&) = delete;
+
+    void matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel);
+    // The renderer passes YES or NO.
+    void matchWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
+                  RuleDefsClosed::Closed closed);
+    void scaleStrokeWidth(float scaleFactor);
+    void scaleTextSize(float scaleFactor);
+    int getLevelCount() const { return levels; }
+    int getMapBackground() const { return mapBackground; }
+    // Destroys every instruction and drops rules and cache; later calls do nothing.
+    void destroy();
+    void addRule(const std::shared_ptr<Rule>& rule);
+    void setLevels(int levelCount) { levels = levelCount; }
+
+    float baseStrokeWidth;
+    float baseTextSize;
+    int32_t levels = 0;
+    int32_t mapBackground;
+    std::shared_ptr<MatchingCache> matchingCache;
+    std::vector<std::shared_ptr<Rule>> rulesList;
+};
+
+} // namespace MapRenderTheme

@@ -1,0 +1,234 @@
+#include "rendertheme/RenderThemeHandler.h"
+
+#include "rendertheme/Area.h"
+#include "rendertheme/AreaBuilder.h"
+#include "rendertheme/Caption.h"
+#include "rendertheme/CaptionBuilder.h"
+#include "rendertheme/Circle.h"
+#include "rendertheme/CircleBuilder.h"
+#include "rendertheme/Line.h"
+#include "rendertheme/LineBuilder.h"
+#include "rendertheme/LineSymbol.h"
+#include "rendertheme/LineSymbolBuilder.h"
+#include "rendertheme/PathText.h"
+#include "rendertheme/PathTextBuilder.h"
+#include "rendertheme/RenderThemeBuilder.h"
+#include "rendertheme/RuleBuilder.h"
+#include "rendertheme/Symbol.h"
+#include "rendertheme/SymbolBuilder.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+namespace MapRenderTheme {
+
+const std::string RenderThemeHandler::ELEMENT_NAME_RULE = "rule";
+const std::string RenderThemeHandler::UNEXPECTED_ELEMENT = "unexpected element: ";
+RenderThemeHandler::TraceSink RenderThemeHandler::s_traceSink;
+
+namespace {
+
+// XML_Parse takes an int length: feed large files in pieces.
+constexpr size_t PARSE_CHUNK = 1u << 20;
+
+} // namespace
+
+void RenderThemeHandler::setTraceSink(TraceSink sink)
+{
+    s_traceSink = std::move(sink);
+}
+
+void RenderThemeHandler::trace(const std::string& message)
+{
+    if (s_traceSink)
+        s_traceSink(message);
+    else
+        std::fprintf(stderr, "render theme: %s\n", message.c_str());
+}
+
+RenderThemeHandler::RenderThemeHandler(std::shared_ptr<GraphicAdapter> adapter, const std::string& prefix)
+    : graphicAdapter(std::move(adapter)), relativePathPrefix(prefix)
+{
+}
+
+std::shared_ptr<RenderTheme> RenderThemeHandler::getRenderTheme(std::shared_ptr<GraphicAdapter> adapter,
+                                                                const XmlRenderTheme& theme)
+{
+    if (!adapter)
+        return {};
+    RenderThemeHandler handler(std::move(adapter), theme.relativePathPrefix);
+
+    std::ifstream file(theme.path, std::ios::binary);
+    if (!file.is_open()) {
+        trace("cannot open " + theme.path);
+        return {};
+    }
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
+
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr)
+        return {};
+    XML_SetUserData(parser, &handler);
+    XML_SetElementHandler(parser, &RenderThemeHandler::start_element, &RenderThemeHandler::end_element);
+
+    size_t offset = 0;
+    XML_Status status = XML_STATUS_OK;
+    while (status == XML_STATUS_OK && offset < content.size()) {
+        const size_t length = std::min(PARSE_CHUNK, content.size() - offset);
+        status = XML_Parse(parser, content.data() + offset, static_cast<int>(length), XML_FALSE);
+        offset += length;
+    }
+    if (status == XML_STATUS_OK)
+        status = XML_Parse(parser, nullptr, 0, XML_TRUE);
+    if (status != XML_STATUS_OK) {
+        trace(theme.path + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": XML error: " +
+              XML_ErrorString(XML_GetErrorCode(parser)));
+    }
+    XML_ParserFree(parser);
+
+    if (handler.renderTheme) {
+        handler.renderTheme->setLevels(handler.level);
+        for (const auto& rule : handler.renderTheme->rulesList)
+            rule->onComplete();
+    }
+    // Also after a load that ended without a finished rule: the next theme starts afresh.
+    Rule::MATCHERS_CACHE_KEY.clear();
+    Rule::MATCHERS_CACHE_VALUE.clear();
+    return handler.renderTheme;
+}
+
+void RenderThemeHandler::start_element(void* userData, const char* name, const char** attributes)
+{
+    if (userData == nullptr || name == nullptr)
+        return;
+    AttributeList list;
+    list.reserve(64);
+    for (const char** attribute = attributes; attribute != nullptr && attribute[0] != nullptr; attribute += 2)
+        list.emplace_back(attribute[0], attribute[1] != nullptr ? attribute[1] : "");
+    static_cast<RenderThemeHandler*>(userData)->startElement(name, list);
+}
+
+void RenderThemeHandler::end_element(void* userData, const char* name)
+{
+    if (userData == nullptr || name == nullptr)
+        return;
+    static_cast<RenderThemeHandler*>(userData)->endElement(name);
+}
+
+bool RenderThemeHandler::checkElement(const std::string& /*elementName*/, Element element) const
+{
+    switch (element) {
+    case RENDER_THEME:
+        return elementStack.empty();
+    case RENDERING_INSTRUCTION:
+        return !elementStack.empty() && elementStack.back() == RULE;
+    case RULE:
+        return !elementStack.empty() && (elementStack.back() == RENDER_THEME || elementStack.back() == RULE);
+    }
+    return false;
+}
+
+void RenderThemeHandler::checkState(const std::string& elementName, Element element)
+{
+    if (!checkElement(elementName, element))
+        trace(UNEXPECTED_ELEMENT + elementName);
+    elementStack.push_back(element);
+}
+
+bool RenderThemeHandler::instructionHasRule(const std::string& name)
+{
+    if (currentRule)
+        return true;
+    trace("ignoring \"" + name + "\" outside any rule");
+    return false;
+}
+
+void RenderThemeHandler::addInstruction(const std::string& /*name*/,
+                                        const std::shared_ptr<RenderInstruction>& instruction)
+{
+    currentRule->addRenderingInstruction(instruction);
+}
+
+void RenderThemeHandler::startElement(const std::string& name, const AttributeList& attributes)
+{
+    if (m_skipDepth > 0) {
+        ++m_skipDepth;
+        return;
+    }
+    GraphicAdapter& adapter = *graphicAdapter;
+    if (name == "rendertheme") {
+        checkState(name, RENDER_THEME);
+        renderTheme = RenderThemeBuilder(adapter, name, attributes).build();
+    } else if (name == ELEMENT_NAME_RULE) {
+        if (ruleStack.size() >= MAX_RULE_DEPTH) {
+            trace("rules nested deeper than " + std::to_string(MAX_RULE_DEPTH) + " levels are ignored");
+            m_skipDepth = 1;
+            return;
+        }
+        checkState(name, RULE);
+        const std::shared_ptr<Rule> rule = RuleBuilder(name, attributes, ruleStack).build();
+        if (!ruleStack.empty() && currentRule)
+            currentRule->addSubRule(rule);
+        currentRule = rule;
+        ruleStack.push_back(rule);
+    } else if (name == "area" || name == "circle" || name == "line") {
+        checkState(name, RENDERING_INSTRUCTION);
+        if (!instructionHasRule(name))
+            return;
+        const int drawingLevel = level++;
+        if (name == "area")
+            addInstruction(name, AreaBuilder(adapter, name, attributes, drawingLevel, relativePathPrefix).build());
+        else if (name == "circle")
+            addInstruction(name, CircleBuilder(adapter, name, attributes, drawingLevel).build());
+        else
+            addInstruction(name, LineBuilder(adapter, name, attributes, drawingLevel, relativePathPrefix).build());
+    } else if (name == "caption" || name == "pathText") {
+        checkState(name, RENDERING_INSTRUCTION);
+        if (!instructionHasRule(name))
+            return;
+        if (name == "caption")
+            addInstruction(name, CaptionBuilder(adapter, name, attributes).build());
+        else
+            addInstruction(name, PathTextBuilder(adapter, name, attributes).build());
+    } else if (name == "lineSymbol" || name == "symbol") {
+        checkState(name, RENDERING_INSTRUCTION);
+        if (!instructionHasRule(name))
+            return;
+        if (name == "symbol")
+            addInstruction(name, SymbolBuilder(adapter, name, attributes, relativePathPrefix).build());
+        else
+            addInstruction(name, LineSymbolBuilder(adapter, name, attributes, relativePathPrefix).build());
+    }
+}
+
+void RenderThemeHandler::endElement(const std::string& name)
+{
+    if (m_skipDepth > 0) {
+        --m_skipDepth;
+        return;
+    }
+    if (!elementStack.empty())
+        elementStack.pop_back();
+    if (name != ELEMENT_NAME_RULE)
+        return;
+    if (!ruleStack.empty())
+        ruleStack.pop_back();
+    if (!ruleStack.empty()) {
+        currentRule = ruleStack.back();
+        return;
+    }
+    if (!currentRule)
+        return;
+    if (renderTheme)
+        renderTheme->addRule(currentRule);
+    else
+        trace("ignoring a rule outside any \"rendertheme\" element");
+}
+
+} // namespace MapRenderTheme

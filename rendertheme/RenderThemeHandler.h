@@ -1,0 +1,67 @@
+#pragma once
+
+#include "rendertheme/GraphicAdapter.h"
+#include "rendertheme/RenderTheme.h"
+#include "rendertheme/Rule.h"
+#include "rendertheme/XmlRenderTheme.h"
+#include "rendertheme/XmlUtils.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MapRenderTheme {
+
+// Loads a theme file: expat's element call-backs build the theme, its rules and their
+// drawing instructions in document order. A file that cannot be opened or has no
+// "rendertheme" element gives no theme; an XML error keeps what was built before it.
+class RenderThemeHandler {
+public:
+    enum Element { RENDER_THEME = 0, RENDERING_INSTRUCTION = 1, RULE = 2 };
+
+    // Rules nested deeper than this are skipped with everything inside them, so that a
+    // hostile file cannot exhaust the stack of the recursive rule walks.
+    static constexpr size_t MAX_RULE_DEPTH = 256;
+
+    static const std::string ELEMENT_NAME_RULE;
+    static const std::string UNEXPECTED_ELEMENT;
+
+    // Receives the loader's diagnostics (XML errors, ignored elements). The default
+    // writes them to standard error; an empty function restores it.
+    using TraceSink = std::function<void(const std::string&)>;
+    static void setTraceSink(TraceSink sink);
+
+    static std::shared_ptr<RenderTheme> getRenderTheme(std::shared_ptr<GraphicAdapter> graphicAdapter,
+                                                       const XmlRenderTheme& theme);
+
+    RenderThemeHandler(std::shared_ptr<GraphicAdapter> graphicAdapter, const std::string& relativePathPrefix);
+
+    static void start_element(void* userData, const char* name, const char** attributes);
+    static void end_element(void* userData, const char* name);
+
+    // Whether an element of this kind may stand where it does.
+    bool checkElement(const std::string& elementName, Element element) const;
+    void checkState(const std::string& elementName, Element element);
+
+    std::shared_ptr<Rule> currentRule;
+    std::vector<Element> elementStack;
+    std::shared_ptr<GraphicAdapter> graphicAdapter;
+    int level = 0;
+    std::string relativePathPrefix;
+    std::shared_ptr<RenderTheme> renderTheme;
+    std::vector<std::shared_ptr<Rule>> ruleStack;
+
+private:
+    static void trace(const std::string& message);
+    void startElement(const std::string& name, const AttributeList& attributes);
+    void endElement(const std::string& name);
+    void addInstruction(const std::string& name, const std::shared_ptr<RenderInstruction>& instruction);
+    bool instructionHasRule(const std::string& name);
+
+    // Open elements inside a skipped rule, the skipped rule included.
+    size_t m_skipDepth = 0;
+    static TraceSink s_traceSink;
+};
+
+} // namespace MapRenderTheme
