@@ -1,0 +1,549 @@
+#include "mapreader/MapDatabase.h"
+
+#include "core/CNumbers.h"
+#include "core/CoordinatesUtil.h"
+#include "core/MercatorProjection.h"
+#include "mapreader/IndexCache.h"
+#include "mapreader/MapFileHeader.h"
+#include "mapreader/MapFileInfo.h"
+#include "mapreader/MapReadResultBuilder.h"
+#include "mapreader/OptionalFields.h"
+#include "mapreader/QueryCalculations.h"
+#include "mapreader/QueryParameters.h"
+#include "mapreader/ReadBuffer.h"
+#include "mapreader/SubFileParameter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace MapReader {
+
+const std::string MapDatabase::TAG_KEY_NAME = "name";
+const std::string MapDatabase::TAG_KEY_HOUSE_NUMBER = "addr:housenumber";
+const std::string MapDatabase::TAG_KEY_REF = "ref";
+const std::string MapDatabase::TAG_KEY_ELE = "ele";
+
+namespace {
+
+const char SIGNATURE_BLOCK_START[] = "###TileStart";
+const char SIGNATURE_POI_START[] = "***POIStart";
+const char SIGNATURE_WAY_START[] = "---WayStart";
+
+// Bit 39 of an index entry: the block lies entirely in water.
+const int64_t BITMASK_INDEX_WATER = int64_t(1) << 39;
+// Bits 0 to 38: the block's offset in its sub-file.
+const int64_t BITMASK_INDEX_OFFSET = BITMASK_INDEX_WATER - 1;
+
+const uint8_t POI_FEATURE_NAME = 0x80;
+const uint8_t POI_FEATURE_HOUSE_NUMBER = 0x40;
+const uint8_t POI_FEATURE_ELEVATION = 0x20;
+const uint8_t WAY_FEATURE_NAME = 0x80;
+const uint8_t WAY_FEATURE_HOUSE_NUMBER = 0x40;
+const uint8_t WAY_FEATURE_REF = 0x20;
+const uint8_t WAY_FEATURE_LABEL_POSITION = 0x10;
+const uint8_t WAY_FEATURE_DATA_BLOCKS_BYTE = 0x08;
+const uint8_t WAY_FEATURE_DOUBLE_DELTA_ENCODING = 0x04;
+
+const double MICRODEGREES = MapCore::CoordinatesUtil::CONVERSION_FACTOR;
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// A point from whole microdegrees, with the range rule of geographic points.
+inline MapCore::GeoPoint pointFromMicrodegrees(int64_t latitude, int64_t longitude)
+{
+    return MapCore::GeoPoint(static_cast<double>(latitude) / MICRODEGREES,
+                             static_cast<double>(longitude) / MICRODEGREES);
+}
+
+} // namespace
+
+MapDatabase::MapDatabase() = default;
+
+MapDatabase::~MapDatabase()
+{
+    closeFile();
+}
+
+std::shared_ptr<FileOpenResult> MapDatabase::openFile(TesselinFileInterface* file)
+{
+    closeFile();
+    if (file == nullptr) {
+        return std::make_shared<FileOpenResult>("reading magic byte has failed");
+    }
+    m_file.reset(file);
+    m_fileSize = m_file->getFileSize();
+    m_file->setFilePosition(0);
+    m_readBuffer = std::make_shared<ReadBuffer>(m_file);
+    m_header = std::make_shared<MapFileHeader>();
+    std::shared_ptr<FileOpenResult> result = m_header->readHeader(*m_readBuffer, m_fileSize);
+    if (!result->isSuccess()) {
+        closeFile();
+        return result;
+    }
+    m_debugFile = m_header->getMapFileInfo()->debugFile;
+    return FileOpenResult::SUCCESS;
+}
+
+void MapDatabase::closeFile()
+{
+    m_header.reset();
+    if (m_indexCache) {
+        m_indexCache->destroy();
+        m_indexCache.reset();
+    }
+    if (m_file) {
+        m_file->closeFile();
+        m_file.reset();
+    }
+    m_readBuffer.reset();
+}
+
+std::shared_ptr<MapFileInfo> MapDatabase::getMapFileInfo() const
+{
+    return m_header ? m_header->getMapFileInfo() : nullptr;
+}
+
+MapCore::GeoPoint MapDatabase::getStartPoint() const
+{
+    const std::shared_ptr<MapFileInfo> info = getMapFileInfo();
+    if (!info) {
+        return MapCore::GeoPoint();
+    }
+    if (m_header->optionalFields && m_header->optionalFields->hasStartPosition) {
+        return info->startPosition;
+    }
+    const MapCore::BoundingBox& box = *info->boundingBox;
+    return MapCore::GeoPoint((box.minLatitude + box.maxLatitude) / 2.0, (box.minLongitude + box.maxLongitude) / 2.0);
+}
+
+uint8_t MapDatabase::getStartZoomLevel() const
+{
+    const std::shared_ptr<MapFileInfo> info = getMapFileInfo();
+    return info ? info->startZoomLevel : 0;
+}
+
+std::shared_ptr<SubFileParameter> MapDatabase::getSubFileParameter(uint8_t zoomLevel) const
+{
+    if (!m_header || !m_header->getMapFileInfo()) {
+        return nullptr;
+    }
+    return m_header->getSubFileParameter(m_header->getQueryZoomLevel(zoomLevel));
+}
+
+bool MapDatabase::isDebugFile() const
+{
+    return m_debugFile;
+}
+
+void MapDatabase::setBlockOrigin(double latitude, double longitude)
+{
+    tileLatitude = latitude;
+    tileLongitude = longitude;
+    m_tileLatitudeE6 = std::llround(latitude * MICRODEGREES);
+    m_tileLongitudeE6 = std::llround(longitude * MICRODEGREES);
+}
+
+std::shared_ptr<MapReadResult> MapDatabase::readMapData(const MapCore::Tile& tile)
+{
+    if (!m_file || !m_header || !m_header->getMapFileInfo() || !m_readBuffer) {
+        return nullptr;
+    }
+    if (!m_indexCache) {
+        m_indexCache = std::make_shared<IndexCache>(m_file, std::make_shared<IndexCache::Cache>(IndexCache::CAPACITY));
+    }
+
+    QueryParameters parameters;
+    parameters.queryZoomLevel = m_header->getQueryZoomLevel(tile.zoomLevel);
+    const std::shared_ptr<SubFileParameter> subFileParameter =
+        m_header->getSubFileParameter(parameters.queryZoomLevel);
+    if (!subFileParameter) {
+        return nullptr;
+    }
+    // A grid whose index cannot fit into the file comes from a damaged header; it
+    // could claim 2^40 blocks for one tile.
+    if (!subFileParameter->hasPlausibleGrid(m_fileSize)) {
+        return nullptr;
+    }
+    QueryCalculations::calculateBaseTiles(parameters, tile, *subFileParameter);
+    QueryCalculations::calculateBlocks(parameters, *subFileParameter);
+    return processBlocks(parameters, subFileParameter);
+}
+
+std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& parameters,
+                                                          const std::shared_ptr<SubFileParameter>& subFile)
+{
+    MapReadResultBuilder builder;
+    bool queryIsWater = true;
+    bool queryReadWaterInfo = false;
+
+    // The range is clipped to the grid, and readMapData only queries grids whose index
+    // fits into the file: no tile makes this loop run over more blocks than the file
+    // can index.
+    for (int64_t row = parameters.fromBlockY; row <= parameters.toBlockY; ++row) {
+        for (int64_t column = parameters.fromBlockX; column <= parameters.toBlockX; ++column) {
+            const int64_t blockNumber = row * subFile->blocksWidth + column;
+            const int64_t indexEntry = m_indexCache->getIndexEntry(subFile, blockNumber);
+
+            if (queryIsWater) {
+                queryReadWaterInfo = true;
+                queryIsWater = (indexEntry & BITMASK_INDEX_WATER) != 0;
+            }
+
+            const int64_t blockPointer = indexEntry & BITMASK_INDEX_OFFSET;
+            if (blockPointer < 1 || blockPointer > subFile->subFileSize) {
+                return nullptr;
+            }
+
+            int64_t nextBlockPointer;
+            if (blockNumber + 1 == subFile->numberOfBlocks) {
+                nextBlockPointer = subFile->subFileSize;
+            } else {
+                nextBlockPointer = m_indexCache->getIndexEntry(subFile, blockNumber + 1) & BITMASK_INDEX_OFFSET;
+                if (nextBlockPointer > subFile->subFileSize) {
+                    return nullptr;
+                }
+            }
+
+            // Offsets are 39 bits wide: the size is taken in 64 bits, where a 32-bit
+            // difference could wrap a huge block into a small one.
+            const int64_t blockSize = nextBlockPointer - blockPointer;
+            if (blockSize < 0) {
+                return nullptr;
+            }
+            if (blockSize == 0 || blockSize > MAXIMUM_BLOCK_SIZE) {
+                continue;
+            }
+            // The whole block must lie inside the file.
+            if (subFile->startAddress + blockPointer + blockSize > m_fileSize) {
+                return nullptr;
+            }
+            if (!m_file->setFilePosition(subFile->startAddress + blockPointer)
+                || !m_readBuffer->readFromFile(static_cast<int32_t>(blockSize))) {
+                return nullptr;
+            }
+
+            setBlockOrigin(MapCore::MercatorProjection::tileYToLatitude(subFile->boundaryTileTop + row,
+                                                                        subFile->baseZoomLevel),
+                           MapCore::MercatorProjection::tileXToLongitude(subFile->boundaryTileLeft + column,
+                                                                         subFile->baseZoomLevel));
+
+            std::shared_ptr<PoiWayBundle> bundle = processBlock(parameters, subFile);
+            if (bundle) {
+                builder.pointOfInterests.insert(builder.pointOfInterests.end(),
+                                                std::make_move_iterator(bundle->pois.begin()),
+                                                std::make_move_iterator(bundle->pois.end()));
+                builder.ways.insert(builder.ways.end(), std::make_move_iterator(bundle->ways.begin()),
+                                    std::make_move_iterator(bundle->ways.end()));
+            }
+        }
+    }
+
+    builder.isWater = queryIsWater && queryReadWaterInfo;
+    return std::move(builder).build();
+}
+
+std::shared_ptr<PoiWayBundle> MapDatabase::processBlock(QueryParameters& parameters,
+                                                        const std::shared_ptr<SubFileParameter>& subFileParameter)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    if (isDebugFile() && !processBlockSignature()) {
+        return nullptr;
+    }
+    if (!readZoomTable(subFileParameter, m_zoomTable)) {
+        return nullptr;
+    }
+    const int64_t row = static_cast<int64_t>(parameters.queryZoomLevel) - subFileParameter->zoomLevelMin;
+    if (row < 0 || row >= static_cast<int64_t>(m_zoomTable.size())) {
+        return nullptr;
+    }
+    const int32_t poisOnQueryZoomLevel = m_zoomTable[static_cast<size_t>(row)].pois;
+    const int32_t waysOnQueryZoomLevel = m_zoomTable[static_cast<size_t>(row)].ways;
+
+    const int32_t firstWayOffset = buffer.readUnsignedInt();
+    if (buffer.hasError() || firstWayOffset < 0) {
+        return nullptr;
+    }
+    const int64_t firstWayPosition = static_cast<int64_t>(buffer.getBufferPosition()) + firstWayOffset;
+    if (firstWayPosition > buffer.getBufferSize()) {
+        return nullptr;
+    }
+
+    auto bundle = std::make_shared<PoiWayBundle>();
+    if (!processPOIs(poisOnQueryZoomLevel, bundle->pois)) {
+        return nullptr;
+    }
+    // Points of interest of finer zoom levels lie between here and the first way.
+    if (buffer.getBufferPosition() > firstWayPosition) {
+        return nullptr;
+    }
+    buffer.setBufferPosition(static_cast<int32_t>(firstWayPosition));
+
+    if (!processWays(parameters, waysOnQueryZoomLevel, bundle->ways)) {
+        return nullptr;
+    }
+    return bundle;
+}
+
+bool MapDatabase::processBlockSignature()
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    m_signatureBlock = buffer.readUTF8EncodedString(SIGNATURE_LENGTH_BLOCK);
+    return !buffer.hasError() && startsWith(m_signatureBlock, SIGNATURE_BLOCK_START);
+}
+
+bool MapDatabase::readZoomTable(const std::shared_ptr<SubFileParameter>& subFileParameter,
+                                std::vector<ZoomTableRow>& table)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    const int rows = static_cast<int>(subFileParameter->zoomLevelMax) - subFileParameter->zoomLevelMin + 1;
+    table.clear();
+    if (rows < 1) {
+        return false;
+    }
+    table.reserve(static_cast<size_t>(rows));
+    // Summed in 64 bits and compared as unsigned: a huge count cannot wrap the sum
+    // back below the limit.
+    uint64_t cumulatedPois = 0;
+    uint64_t cumulatedWays = 0;
+    for (int i = 0; i < rows; ++i) {
+        cumulatedPois += static_cast<uint32_t>(buffer.readUnsignedInt());
+        cumulatedWays += static_cast<uint32_t>(buffer.readUnsignedInt());
+        if (buffer.hasError() || cumulatedPois > static_cast<uint64_t>(MAXIMUM_ZOOM_TABLE_OBJECTS)
+            || cumulatedWays > static_cast<uint64_t>(MAXIMUM_ZOOM_TABLE_OBJECTS)) {
+            return false;
+        }
+        table.push_back({static_cast<int32_t>(cumulatedPois), static_cast<int32_t>(cumulatedWays)});
+    }
+    return true;
+}
+
+bool MapDatabase::readTags(const std::vector<MapCore::Tag>& table, int count, std::vector<MapCore::Tag>& tags)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    const int32_t tableSize = static_cast<int32_t>(table.size());
+    for (int i = 0; i < count; ++i) {
+        const int32_t tagId = buffer.readUnsignedInt();
+        if (buffer.hasError() || tagId < 0 || tagId >= tableSize) {
+            return false;
+        }
+        tags.push_back(table[static_cast<size_t>(tagId)]);
+    }
+    return true;
+}
+
+bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    const std::vector<MapCore::Tag>& poiTags = m_header->getMapFileInfo()->poiTags;
+    // Every point of interest takes at least three bytes; do not trust the count.
+    pois.reserve(pois.size() + static_cast<size_t>(std::max(0, std::min(count, buffer.getBufferSize() / 3))));
+
+    for (int i = 0; i < count; ++i) {
+        if (isDebugFile()) {
+            m_signaturePoi = buffer.readUTF8EncodedString(SIGNATURE_LENGTH_POI);
+            if (buffer.hasError() || !startsWith(m_signaturePoi, SIGNATURE_POI_START)) {
+                return false;
+            }
+        }
+
+        const int32_t latitudeOffset = buffer.readSignedInt();
+        const int32_t longitudeOffset = buffer.readSignedInt();
+
+        const uint8_t specialByte = buffer.readByte();
+        const uint8_t layer = static_cast<uint8_t>(specialByte >> 4);
+        const int numberOfTags = specialByte & 0x0F;
+
+        PointOfInterest poi;
+        poi.layer = layer;
+        if (!readTags(poiTags, numberOfTags, poi.tags)) {
+            return false;
+        }
+
+        const uint8_t featureByte = buffer.readByte();
+        if ((featureByte & POI_FEATURE_NAME) != 0) {
+            poi.tags.emplace_back(TAG_KEY_NAME, buffer.readUTF8EncodedString());
+        }
+        if ((featureByte & POI_FEATURE_HOUSE_NUMBER) != 0) {
+            poi.tags.emplace_back(TAG_KEY_HOUSE_NUMBER, buffer.readUTF8EncodedString());
+        }
+        if ((featureByte & POI_FEATURE_ELEVATION) != 0) {
+            poi.tags.emplace_back(TAG_KEY_ELE, MapCore::CNumbers::format("%d", buffer.readSignedInt()));
+        }
+        if (buffer.hasError()) {
+            return false;
+        }
+
+        poi.position = pointFromMicrodegrees(m_tileLatitudeE6 + latitudeOffset, m_tileLongitudeE6 + longitudeOffset);
+        pois.push_back(std::move(poi));
+    }
+    return true;
+}
+
+bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vector<Way>& ways)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    const std::vector<MapCore::Tag>& wayTags = m_header->getMapFileInfo()->wayTags;
+
+    for (int i = 0; i < count; ++i) {
+        if (isDebugFile()) {
+            m_signatureWay = buffer.readUTF8EncodedString(SIGNATURE_LENGTH_WAY);
+            if (buffer.hasError() || !startsWith(m_signatureWay, SIGNATURE_WAY_START)) {
+                return false;
+            }
+        }
+
+        const int32_t wayDataSize = buffer.readUnsignedInt();
+        if (buffer.hasError() || wayDataSize < 0) {
+            return false;
+        }
+
+        const int32_t wayDataStart = buffer.getBufferPosition();
+        const int32_t subTileBitmap = buffer.readShort();
+        if (buffer.hasError()) {
+            return false;
+        }
+        if (parameters.useTileBitmask && (parameters.queryTileBitmask & subTileBitmap) == 0) {
+            // The way misses the query's part of the block.
+            const int64_t next = static_cast<int64_t>(wayDataStart) + wayDataSize;
+            if (next > buffer.getBufferSize()) {
+                return false;
+            }
+            buffer.setBufferPosition(static_cast<int32_t>(next));
+            continue;
+        }
+
+        const uint8_t specialByte = buffer.readByte();
+        const uint8_t layer = static_cast<uint8_t>(specialByte >> 4);
+        const int numberOfTags = specialByte & 0x0F;
+
+        std::vector<MapCore::Tag> tags;
+        tags.reserve(static_cast<size_t>(numberOfTags) + 3);
+        if (!readTags(wayTags, numberOfTags, tags)) {
+            return false;
+        }
+
+        const uint8_t featureByte = buffer.readByte();
+        if ((featureByte & WAY_FEATURE_NAME) != 0) {
+            tags.emplace_back(TAG_KEY_NAME, buffer.readUTF8EncodedString());
+        }
+        if ((featureByte & WAY_FEATURE_HOUSE_NUMBER) != 0) {
+            tags.emplace_back(TAG_KEY_HOUSE_NUMBER, buffer.readUTF8EncodedString());
+        }
+        if ((featureByte & WAY_FEATURE_REF) != 0) {
+            tags.emplace_back(TAG_KEY_REF, buffer.readUTF8EncodedString());
+        }
+        const MapCore::GeoPoint labelPosition = readOptionalLabelPosition((featureByte & WAY_FEATURE_LABEL_POSITION) != 0);
+        const int32_t wayDataBlocks = readOptionalWayDataBlocksByte((featureByte & WAY_FEATURE_DATA_BLOCKS_BYTE) != 0);
+        if (buffer.hasError() || wayDataBlocks < 1) {
+            return false;
+        }
+        const bool doubleDelta = (featureByte & WAY_FEATURE_DOUBLE_DELTA_ENCODING) != 0;
+
+        for (int32_t block = 0; block < wayDataBlocks; ++block) {
+            Way way;
+            if (!processWayDataBlock(doubleDelta, way.geoPoints)) {
+                return false;
+            }
+            way.labelPosition = labelPosition;
+            way.layer = layer;
+            if (block + 1 == wayDataBlocks) {
+                way.tags = std::move(tags);
+            } else {
+                way.tags = tags;
+            }
+            ways.push_back(std::move(way));
+        }
+    }
+    return true;
+}
+
+MapCore::GeoPoint MapDatabase::readOptionalLabelPosition(bool present)
+{
+    if (!present) {
+        return MapCore::GeoPoint();
+    }
+    ReadBuffer& buffer = *m_readBuffer;
+    const int32_t latitudeOffset = buffer.readSignedInt();
+    const int32_t longitudeOffset = buffer.readSignedInt();
+    return pointFromMicrodegrees(m_tileLatitudeE6 + latitudeOffset, m_tileLongitudeE6 + longitudeOffset);
+}
+
+int32_t MapDatabase::readOptionalWayDataBlocksByte(bool present)
+{
+    return present ? m_readBuffer->readUnsignedInt() : 1;
+}
+
+bool MapDatabase::processWayDataBlock(bool doubleDeltaEncoding,
+                                      std::vector<std::vector<MapCore::GeoPoint>>& coordinateBlocks)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    const int32_t numberOfCoordinateBlocks = buffer.readUnsignedInt();
+    if (buffer.hasError() || numberOfCoordinateBlocks < 1
+        || numberOfCoordinateBlocks > MAXIMUM_NUMBER_OF_WAY_COORDINATE_BLOCKS) {
+        return false;
+    }
+    coordinateBlocks.reserve(static_cast<size_t>(std::min(numberOfCoordinateBlocks, 64)));
+
+    for (int32_t i = 0; i < numberOfCoordinateBlocks; ++i) {
+        const int32_t numberOfWayNodes = buffer.readUnsignedInt();
+        if (buffer.hasError() || numberOfWayNodes < 2 || numberOfWayNodes > MAXIMUM_NUMBER_OF_WAY_NODES) {
+            return false;
+        }
+        std::vector<MapCore::GeoPoint> points(static_cast<size_t>(numberOfWayNodes));
+        const bool decoded = doubleDeltaEncoding ? decodeWayNodesDoubleDelta(points) : decodeWayNodesSingleDelta(points);
+        if (!decoded) {
+            return false;
+        }
+        coordinateBlocks.push_back(std::move(points));
+    }
+    return true;
+}
+
+bool MapDatabase::decodeWayNodesSingleDelta(std::vector<MapCore::GeoPoint>& points)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    if (points.empty()) {
+        return true;
+    }
+    // The first node is an offset from the block corner, every further one from the
+    // node before it.
+    int64_t latitude = m_tileLatitudeE6 + buffer.readSignedInt();
+    int64_t longitude = m_tileLongitudeE6 + buffer.readSignedInt();
+    points[0] = pointFromMicrodegrees(latitude, longitude);
+    const size_t count = points.size();
+    for (size_t i = 1; i < count; ++i) {
+        latitude += buffer.readSignedInt();
+        longitude += buffer.readSignedInt();
+        points[i] = pointFromMicrodegrees(latitude, longitude);
+    }
+    return !buffer.hasError();
+}
+
+bool MapDatabase::decodeWayNodesDoubleDelta(std::vector<MapCore::GeoPoint>& points)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    if (points.empty()) {
+        return true;
+    }
+    int64_t latitude = m_tileLatitudeE6 + buffer.readSignedInt();
+    int64_t longitude = m_tileLongitudeE6 + buffer.readSignedInt();
+    points[0] = pointFromMicrodegrees(latitude, longitude);
+    // Every further value changes the step from the node before.
+    int64_t latitudeStep = 0;
+    int64_t longitudeStep = 0;
+    const size_t count = points.size();
+    for (size_t i = 1; i < count; ++i) {
+        latitudeStep += buffer.readSignedInt();
+        longitudeStep += buffer.readSignedInt();
+        latitude += latitudeStep;
+        longitude += longitudeStep;
+        points[i] = pointFromMicrodegrees(latitude, longitude);
+    }
+    return !buffer.hasError();
+}
+
+} // namespace MapReader

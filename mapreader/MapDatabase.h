@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/GeoPoint.h"
+#include "core/TesselinFileInterface.h"
+#include "core/Tile.h"
+#include "mapreader/FileOpenResult.h"
+#include "mapreader/MapReadResult.h"
+#include "mapreader/PoiWayBundle.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace MapReader {
+
+class IndexCache;
+class MapFileHeader;
+class MapFileInfo;
+class QueryParameters;
+class ReadBuffer;
+class SubFileParameter;
+
+// The reader of map files: opens a file, checks its header and answers which points
+// of interest and ways a tile holds. Used by one thread at a time; no locks.
+class MapDatabase {
+public:
+    static const std::string TAG_KEY_NAME;
+    static const std::string TAG_KEY_HOUSE_NUMBER;
+    static const std::string TAG_KEY_REF;
+    static const std::string TAG_KEY_ELE;
+
+    // Blocks above this size are skipped.
+    static constexpr int32_t MAXIMUM_BLOCK_SIZE = 2500000;
+    // The per-object limits of the format.
+    static constexpr int32_t MAXIMUM_ZOOM_TABLE_OBJECTS = 65536;
+    static constexpr int32_t MAXIMUM_NUMBER_OF_WAY_COORDINATE_BLOCKS = 32767;
+    static constexpr int32_t MAXIMUM_NUMBER_OF_WAY_NODES = 8192;
+    static constexpr int32_t SIGNATURE_LENGTH_BLOCK = 32;
+    static constexpr int32_t SIGNATURE_LENGTH_POI = 32;
+    static constexpr int32_t SIGNATURE_LENGTH_WAY = 32;
+
+    // One row of a block's zoom table: objects that exist at that zoom level.
+    struct ZoomTableRow {
+        int32_t pois;
+        int32_t ways;
+    };
+
+    MapDatabase();
+    ~MapDatabase();
+    MapDatabase(const MapDatabase&) = delete;
+    MapDatabase& operator=(const MapDatabase&) = delete;
+
+    // Takes the file over (an opened file; null is reported as unreadable), reads and
+    // checks its header. On failure the file is closed and the result says why.
+    std::shared_ptr<FileOpenResult> openFile(TesselinFileInterface* file);
+    void closeFile();
+    bool hasOpenFile() const { return m_file != nullptr; }
+
+    // The header's description of the open file; null when none is open.
+    std::shared_ptr<MapFileInfo> getMapFileInfo() const;
+    // Where to centre a newly opened map: the file's start position, or the centre
+    // of its area when it has none; (0, 0) without a file.
+    MapCore::GeoPoint getStartPoint() const;
+    // The file's start zoom level (8 when it has none); 0 without a file.
+    uint8_t getStartZoomLevel() const;
+
+    // The sub-file that answers queries at a zoom level (clamped to the levels the
+    // file serves); null when none does or no file is open.
+    std::shared_ptr<SubFileParameter> getSubFileParameter(uint8_t zoomLevel) const;
+
+    // The points of interest and ways of the tile, with the water flag; null when no
+    // file is open, no sub-file serves the zoom level or a block of the tile cannot
+    // be read (a result is never partial).
+    std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile);
+
+    // Block decoding, from the read buffer at its position. Each returns false (or
+    // null) when the block is to be rejected.
+    std::shared_ptr<PoiWayBundle> processBlock(QueryParameters& parameters,
+                                               const std::shared_ptr<SubFileParameter>& subFileParameter);
+    bool processBlockSignature();
+    bool readZoomTable(const std::shared_ptr<SubFileParameter>& subFileParameter, std::vector<ZoomTableRow>& table);
+    bool processPOIs(int count, std::vector<PointOfInterest>& pois);
+    bool processWays(QueryParameters& parameters, int count, std::vector<Way>& ways);
+    bool processWayDataBlock(bool doubleDeltaEncoding, std::vector<std::vector<MapCore::GeoPoint>>& coordinateBlocks);
+    bool decodeWayNodesSingleDelta(std::vector<MapCore::GeoPoint>& points);
+    bool decodeWayNodesDoubleDelta(std::vector<MapCore::GeoPoint>& points);
+    MapCore::GeoPoint readOptionalLabelPosition(bool present);
+    int32_t readOptionalWayDataBlocksByte(bool present);
+
+    // Sets the top-left corner of the block being decoded.
+    void setBlockOrigin(double latitude, double longitude);
+    ReadBuffer* getReadBuffer() const { return m_readBuffer.get(); }
+
+    // The last debug signatures read (debug files only).
+    const std::string& getSignatureBlock() const { return m_signatureBlock; }
+    const std::string& getSignaturePoi() const { return m_signaturePoi; }
+    const std::string& getSignatureWay() const { return m_signatureWay; }
+
+    // Latitude of the top edge and longitude of the left edge of the block being
+    // decoded.
+    double tileLatitude = 0.0;
+    double tileLongitude = 0.0;
+
+private:
+    std::shared_ptr<MapReadResult> processBlocks(QueryParameters& parameters,
+                                                 const std::shared_ptr<SubFileParameter>& subFileParameter);
+    bool readTags(const std::vector<MapCore::Tag>& table, int count, std::vector<MapCore::Tag>& tags);
+    bool isDebugFile() const;
+
+    std::shared_ptr<IndexCache> m_indexCache;
+    int64_t m_fileSize = 0;
+    std::shared_ptr<TesselinFileInterface> m_file;
+    std::shared_ptr<MapFileHeader> m_header;
+    std::shared_ptr<ReadBuffer> m_readBuffer;
+    std::string m_signatureBlock;
+    std::string m_signaturePoi;
+    std::string m_signatureWay;
+
+    // The block corner in whole microdegrees. Nodes are summed in integers from here
+    // and turned into degrees once each, so a node exactly on a map edge (180°) stays
+    // there instead of drifting past it by rounding.
+    int64_t m_tileLatitudeE6 = 0;
+    int64_t m_tileLongitudeE6 = 0;
+    // The header's tag tables and query flags, cached for the block being decoded.
+    bool m_debugFile = false;
+    std::vector<ZoomTableRow> m_zoomTable;
+};
+
+} // namespace MapReader
