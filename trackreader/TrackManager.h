@@ -18,6 +18,18 @@ namespace MapTrack {
 // editions.
 class TrackManager {
 public:
+    // --- Track files, chosen by suffix (".gpx", ".kml", ".kmz" in any letter case) ---
+
+    // The track of the file with its fileName set to the path, or an empty pointer when
+    // the suffix is not one of these or the file cannot be read. The file system is not
+    // touched for other suffixes.
+    static std::shared_ptr<GpsTrack> openFile(const std::string& path);
+
+    // Writes the track as GPX, KML or KMZ (a ZIP archive holding "doc.kml"), chosen by
+    // the suffix of the path. False, and no file made, for any other suffix; false when
+    // the file cannot be written. The track is not changed.
+    static bool exportTrackToFile(const std::string& path, const GpsTrack* track);
+
     // --- Track database ---
     // Every database operation opens its own connection on databasePath and closes it
     // before returning, so nothing stays locked between calls. A failure is returned

@@ -1,0 +1,380 @@
+#include "trackreader/KMLFileHandler.h"
+
+#include "core/CNumbers.h"
+#include "trackreader/TrackFileSupport.h"
+#include "trackreader/ZipArchiveExtractor.h"
+
+#include <expat.h>
+#include <zip.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace MapTrack {
+
+const char* const KMLFileHandler::DOCUMENT_NAME = "Tesselin Map Viewer";
+
+namespace {
+
+const char* const kKmlNamespace = "http://earth.google.com/kml/2.1";
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+struct ParserFree {
+    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+};
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isWritablePosition(double latitude, double longitude)
+{
+    return std::isfinite(latitude) && std::isfinite(longitude) && latitude >= -90.0 && latitude <= 90.0
+        && longitude >= -180.0 && longitude <= 180.0;
+}
+
+void appendTextElement(std::string& out, const char* element, const std::string& text)
+{
+    if (!text.empty()) {
+        out += '<';
+        out += element;
+        out += '>';
+        TrackFileSupport::appendEscaped(out, text);
+        out += "</";
+        out += element;
+        out += ">\n";
+    }
+}
+
+void addPoint(TrackSegment& segment, const char* const* value, const char* const* valueEnd, bool withAltitude)
+{
+    double longitude = 0.0;
+    double latitude = 0.0;
+    if (!TrackFileSupport::parseCoordinate(value[0], valueEnd[0], 180.0, longitude)
+        || !TrackFileSupport::parseCoordinate(value[1], valueEnd[1], 90.0, latitude)) {
+        return;
+    }
+    double altitude = 0.0;
+    if (withAltitude && !TrackFileSupport::parseCoordinate(value[2], valueEnd[2], 3.0e38, altitude)) {
+        altitude = 0.0;
+    }
+    segment.points.push_back(std::make_shared<TrackPoint>(latitude, longitude, static_cast<float>(altitude), 0,
+                                                          -1.0f, -1, 0.0f, -1));
+}
+
+// One white-space separated group: comma-separated values.
+void appendGroup(const char* begin, const char* end, TrackSegment& segment)
+{
+    size_t values = 1;
+    for (const char* p = begin; p < end; ++p) {
+        values += *p == ',' ? 1 : 0;
+    }
+    if (values != 2 && values % 3 != 0) {
+        return;
+    }
+    const char* value[3];
+    const char* valueEnd[3];
+    size_t index = 0;
+    const char* start = begin;
+    const size_t perTuple = values == 2 ? 2 : 3;
+    for (const char* p = begin;; ++p) {
+        if (p == end || *p == ',') {
+            value[index] = start;
+            valueEnd[index] = p;
+            start = p + 1;
+            if (++index == perTuple) {
+                addPoint(segment, value, valueEnd, perTuple == 3);
+                index = 0;
+            }
+            if (p == end) {
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+KMLFileHandler::KMLFileHandler() : m_track(std::make_shared<GpsTrack>())
+{
+}
+
+KMLFileHandler::Element KMLFileHandler::classify(const char* name)
+{
+    using S = TrackFileSupport;
+    switch (name[0] | 0x20) { // lower-cases letters
+    case 'p':
+        return S::nameIs(name, "placemark") ? ELEMENT_PLACEMARK : ELEMENT_OTHER;
+    case 'n':
+        return S::nameIs(name, "name") ? ELEMENT_NAME : ELEMENT_OTHER;
+    case 'd':
+        return S::nameIs(name, "description") ? ELEMENT_DESCRIPTION : ELEMENT_OTHER;
+    case 'm':
+        return S::nameIs(name, "multigeometry") ? ELEMENT_MULTIGEOMETRY : ELEMENT_OTHER;
+    case 'l':
+        return S::nameIs(name, "linestring") ? ELEMENT_LINESTRING : ELEMENT_OTHER;
+    case 'c':
+        return S::nameIs(name, "coordinates") ? ELEMENT_COORDINATES : ELEMENT_OTHER;
+    default:
+        return ELEMENT_OTHER;
+    }
+}
+
+bool KMLFileHandler::collectsText() const
+{
+    const size_t size = m_elements.size();
+    if (size < 2 || !m_currentSegment) {
+        return false;
+    }
+    const Element element = m_elements[size - 1];
+    const Element parent = m_elements[size - 2];
+    return (parent == ELEMENT_PLACEMARK && (element == ELEMENT_NAME || element == ELEMENT_DESCRIPTION))
+        || (parent == ELEMENT_LINESTRING && element == ELEMENT_COORDINATES);
+}
+
+std::string KMLFileHandler::unwrapCData(const std::string& value)
+{
+    static const char kOpen[] = "<![CDATA[";
+    const std::string::size_type open = value.find(kOpen);
+    if (open == std::string::npos) {
+        return value;
+    }
+    std::string inner = value.substr(open + sizeof(kOpen) - 1);
+    const std::string::size_type close = inner.rfind("]]");
+    if (close != std::string::npos) {
+        inner.erase(close);
+    }
+    return inner;
+}
+
+void KMLFileHandler::appendCoordinates(const char* text, size_t length, TrackSegment& segment)
+{
+    const char* p = text;
+    const char* const end = text + length;
+    while (p < end) {
+        while (p < end && isSpace(*p)) {
+            ++p;
+        }
+        const char* groupStart = p;
+        while (p < end && !isSpace(*p)) {
+            ++p;
+        }
+        if (p > groupStart) {
+            appendGroup(groupStart, p, segment);
+        }
+    }
+}
+
+void KMLFileHandler::start_element(void* userData, const char* name, const char** /*attributes*/)
+{
+    auto* handler = static_cast<KMLFileHandler*>(userData);
+    if (!handler || !name) {
+        return;
+    }
+    const Element element = classify(name);
+    switch (element) {
+    case ELEMENT_PLACEMARK:
+        handler->m_currentSegment = std::make_shared<TrackSegment>();
+        handler->m_currentSegment->name =
+            MapCore::CNumbers::format("Segment %d", static_cast<int>(handler->m_track->segments.size()));
+        break;
+    case ELEMENT_NAME:
+    case ELEMENT_DESCRIPTION:
+    case ELEMENT_COORDINATES:
+        handler->m_text.clear();
+        break;
+    default:
+        break;
+    }
+    handler->m_elements.push_back(element);
+}
+
+void KMLFileHandler::handle_data(void* userData, const char* text, int length)
+{
+    auto* handler = static_cast<KMLFileHandler*>(userData);
+    if (!handler || !text || length <= 0 || !handler->collectsText()) {
+        return;
+    }
+    handler->m_text.append(text, static_cast<size_t>(length));
+}
+
+void KMLFileHandler::end_element(void* userData, const char* name)
+{
+    auto* handler = static_cast<KMLFileHandler*>(userData);
+    if (!handler || !name || handler->m_elements.empty()) {
+        return;
+    }
+    // expat reports properly nested elements only, so the top of the stack is this one.
+    const Element element = handler->m_elements.back();
+    if (element == ELEMENT_PLACEMARK) {
+        if (handler->m_currentSegment) {
+            handler->m_track->segments.push_back(handler->m_currentSegment);
+            handler->m_currentSegment.reset();
+        }
+    } else if (handler->collectsText() && !handler->m_text.empty()) {
+        TrackSegment& segment = *handler->m_currentSegment;
+        if (element == ELEMENT_NAME) {
+            segment.name = unwrapCData(handler->m_text);
+        } else if (element == ELEMENT_DESCRIPTION) {
+            segment.description = unwrapCData(handler->m_text);
+        } else {
+            appendCoordinates(handler->m_text.data(), handler->m_text.size(), segment);
+        }
+        handler->m_text.clear();
+    }
+    handler->m_elements.pop_back();
+}
+
+void KMLFileHandler::keepPendingData()
+{
+    // A file cut off inside a placemark still shows the line read up to the cut.
+    if (m_currentSegment && !m_currentSegment->points.empty()) {
+        m_track->segments.push_back(m_currentSegment);
+    }
+    m_currentSegment.reset();
+}
+
+std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
+{
+    auto handler = std::make_shared<KMLFileHandler>();
+    handler->m_track->name = TrackFileSupport::baseName(path);
+
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+    if (!parser) {
+        return {};
+    }
+    XML_SetUserData(parser.get(), handler.get());
+    XML_SetStartElementHandler(parser.get(), &KMLFileHandler::start_element);
+    XML_SetEndElementHandler(parser.get(), &KMLFileHandler::end_element);
+    XML_SetCharacterDataHandler(parser.get(), &KMLFileHandler::handle_data);
+
+    if (TrackFileSupport::hasSuffix(path, ".kmz")) {
+        std::vector<std::string> entries;
+        if (!ZipArchiveExtractor::listEntries(path, entries)) {
+            return {};
+        }
+        std::string document;
+        for (const std::string& entry : entries) {
+            if (TrackFileSupport::nameIs(entry.c_str(), "doc.kml")) {
+                document = entry;
+                break;
+            }
+        }
+        if (document.empty()) {
+            for (const std::string& entry : entries) {
+                if (TrackFileSupport::hasSuffix(entry, ".kml")) {
+                    document = entry;
+                    break;
+                }
+            }
+        }
+        std::string data;
+        if (document.empty()
+            || !ZipArchiveExtractor::readEntryToMemory(path, document, data, MAX_KMZ_DOCUMENT_SIZE) || data.empty()) {
+            return {};
+        }
+        if (XML_Parse(parser.get(), data.data(), static_cast<int>(data.size()), 1) == XML_STATUS_ERROR) {
+            handler->keepPendingData();
+        }
+        return handler->m_track;
+    }
+
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return {};
+    }
+    switch (TrackFileSupport::parseFile(file.get(), parser.get())) {
+    case TrackFileSupport::ParseResult::ReadError:
+        return {};
+    case TrackFileSupport::ParseResult::ParseError:
+        handler->keepPendingData();
+        break;
+    case TrackFileSupport::ParseResult::Ok:
+        break;
+    }
+    return handler->m_track;
+}
+
+std::string KMLFileHandler::trackToKml(const GpsTrack& track)
+{
+    std::string out;
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    out += "<kml xmlns=\"";
+    out += kKmlNamespace;
+    out += "\">\n";
+    out += "<Document>\n<name>";
+    TrackFileSupport::appendEscaped(out, DOCUMENT_NAME);
+    out += "</name>\n";
+    out += "<Folder>\n";
+    appendTextElement(out, "name", track.name);
+    appendTextElement(out, "description", track.description);
+    for (const auto& segment : track.segments) {
+        if (!segment) {
+            continue;
+        }
+        out += "<Placemark>\n";
+        appendTextElement(out, "name", segment->name);
+        appendTextElement(out, "description", segment->description);
+        out += "<MultiGeometry>\n<LineString>\n<coordinates>";
+        for (const auto& point : segment->points) {
+            if (!point || !isWritablePosition(point->latitude, point->longitude)) {
+                continue;
+            }
+            const double altitude = std::isfinite(point->altitude) ? static_cast<double>(point->altitude) : 0.0;
+            out += MapCore::CNumbers::format("%0.8f,%0.8f,%f ", point->longitude, point->latitude, altitude);
+        }
+        out += "</coordinates>\n</LineString>\n</MultiGeometry>\n</Placemark>\n";
+    }
+    out += "</Folder>\n";
+    out += "</Document>\n</kml>";
+    return out;
+}
+
+namespace {
+
+// A new ZIP archive at `path` with the single entry "doc.kml". libzip writes into a
+// temporary file and renames it at the end, so a failure leaves an older file intact.
+bool writeKmz(const std::string& path, const std::string& kml)
+{
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) {
+        return false;
+    }
+    zip_source_t* source = zip_source_buffer(archive, kml.data(), kml.size(), 0);
+    if (!source) {
+        zip_discard(archive);
+        return false;
+    }
+    if (zip_file_add(archive, "doc.kml", source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        zip_discard(archive);
+        return false;
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool KMLFileHandler::saveTrackToFile(const std::string& path, const GpsTrack* track)
+{
+    if (!track) {
+        return false;
+    }
+    const std::string kml = trackToKml(*track);
+    if (TrackFileSupport::hasSuffix(path, ".kmz")) {
+        return writeKmz(path, kml);
+    }
+    return TrackFileSupport::writeFile(path, kml);
+}
+
+} // namespace MapTrack

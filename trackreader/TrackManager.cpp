@@ -1,0 +1,37 @@
+#include "trackreader/TrackManager.h"
+
+#include "trackreader/GPXFileHandler.h"
+#include "trackreader/KMLFileHandler.h"
+#include "trackreader/TrackFileSupport.h"
+
+namespace MapTrack {
+
+std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path)
+{
+    std::shared_ptr<GpsTrack> track;
+    if (TrackFileSupport::hasSuffix(path, ".gpx")) {
+        track = GPXFileHandler::loadFile(path);
+    } else if (TrackFileSupport::hasSuffix(path, ".kml") || TrackFileSupport::hasSuffix(path, ".kmz")) {
+        track = KMLFileHandler::loadFile(path);
+    }
+    if (track) {
+        track->fileName = path;
+    }
+    return track;
+}
+
+bool TrackManager::exportTrackToFile(const std::string& path, const GpsTrack* track)
+{
+    if (!track) {
+        return false;
+    }
+    if (TrackFileSupport::hasSuffix(path, ".gpx")) {
+        return GPXFileHandler::saveTrackToFile(path, track);
+    }
+    if (TrackFileSupport::hasSuffix(path, ".kml") || TrackFileSupport::hasSuffix(path, ".kmz")) {
+        return KMLFileHandler::saveTrackToFile(path, track);
+    }
+    return false;
+}
+
+} // namespace MapTrack
