@@ -3,7 +3,7 @@
 #include "canvas/QtSVGProcessor.h"
 #include "canvas/SimpleImageScaler.h"
 #include "core/MapSettings.h"
-#include "support/ImageTestFiles.h"
+#include "canvas/support/ImageTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "canvas/QtImageProcessor.h"
 #include "canvas/QtSVGProcessor.h"
 #include "canvas/SimpleImageScaler.h"
-#include "support/ImageTestFiles.h"
+#include "canvas/support/ImageTestFiles.h"
 
 #include <gtest/gtest.h>
 
