@@ -1,0 +1,295 @@
+// Dashes, the custom line and pattern fills and strokes of the drawing surface.
+
+#include "canvas/Agg2D.h"
+#include "support/SurfaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using SurfaceTest::Bgra;
+using SurfaceTest::Canvas;
+
+namespace {
+
+const Bgra kWhite{255, 255, 255, 255};
+const Bgra kBlack{0, 0, 0, 255};
+
+// A picture whose pixel (x, y) is blue 10 x, green 10 y, red 77, opaque.
+struct TestImage {
+    std::vector<std::uint8_t> pixels;
+    Agg2D::Image image;
+
+    TestImage(unsigned w, unsigned h, const std::function<Bgra(unsigned, unsigned)>& colour)
+        : pixels(std::size_t(w) * h * 4)
+    {
+        for (unsigned y = 0; y < h; ++y) {
+            for (unsigned x = 0; x < w; ++x) {
+                const Bgra c = colour(x, y);
+                std::uint8_t* p = &pixels[(std::size_t(y) * w + x) * 4];
+                p[0] = std::uint8_t(c.b);
+                p[1] = std::uint8_t(c.g);
+                p[2] = std::uint8_t(c.r);
+                p[3] = std::uint8_t(c.a);
+            }
+        }
+        image.attach(pixels.data(), w, h, int(w * 4));
+    }
+};
+
+Bgra coordinateColour(unsigned x, unsigned y)
+{
+    return Bgra{int(x * 10), int(y * 10), 77, 255};
+}
+
+void squarePath(Agg2D& gr, double x1, double y1, double x2, double y2)
+{
+    gr.resetPath();
+    gr.moveTo(x1, y1);
+    gr.lineTo(x2, y1);
+    gr.lineTo(x2, y2);
+    gr.lineTo(x1, y2);
+    gr.closePolygon();
+}
+
+} // namespace
+
+TEST(Agg2DDashes, DashesAndGapsRepeatAlongEachSubPath)
+{
+    Canvas c(140, 24);
+    Agg2D& gr = c.gr();
+    gr.lineWidth(2);
+    gr.lineCap(Agg2D::CapButt);
+    gr.setDashes({1, 3, 2, 5});
+    EXPECT_TRUE(gr.m_dashEnabled);
+    gr.resetPath();
+    gr.moveTo(10, 6);
+    gr.lineTo(130, 6);
+    gr.moveTo(13, 16);
+    gr.lineTo(130, 16);
+    gr.drawPath(Agg2D::StrokeOnly);
+    for (int x = 10; x < 130; ++x) {
+        const int phase = (x - 10) % 11;
+        EXPECT_EQ(c.at(x, 6) == kBlack, phase == 0 || phase == 4 || phase == 5) << x;
+    }
+    // The second sub-path starts with a dash of its own.
+    EXPECT_EQ(c.at(13, 16), kBlack);
+    EXPECT_EQ(c.at(14, 16), kWhite);
+    EXPECT_EQ(c.at(17, 16), kBlack);
+
+    // Fills are never dashed.
+    gr.noLine();
+    gr.fillColor(0, 0, 0, 255);
+    gr.rectangle(0, 20, 140, 24);
+    EXPECT_EQ(c.at(50, 21), kBlack);
+
+    // Dashing off (as the paint does it) strokes solid again.
+    c.fill(kWhite);
+    gr.lineColor(0, 0, 0, 255);
+    gr.m_dashEnabled = false;
+    gr.line(10, 6, 130, 6);
+    EXPECT_EQ(c.at(12, 6), kBlack);
+}
+
+TEST(Agg2DDashes, OnlySixteenPairsAreKept)
+{
+    std::vector<float> dashes(32, 1.0f);
+    dashes.insert(dashes.end(), {10, 10});
+    Canvas c(120, 12);
+    Agg2D& gr = c.gr();
+    gr.lineWidth(2);
+    gr.lineCap(Agg2D::CapButt);
+    gr.setDashes(dashes);
+    gr.line(0, 6, 120, 6);
+    // One on, one off throughout: an 18th pair would draw ten pixels from 32 on.
+    for (int x = 0; x < 120; ++x) {
+        EXPECT_EQ(c.at(x, 6) == kBlack, x % 2 == 0) << x;
+    }
+}
+
+struct DegenerateDashCase {
+    const char* name;
+    std::vector<float> dashes;
+    bool solid; // false: nothing is drawn
+};
+
+class Agg2DDegenerateDashes : public ::testing::TestWithParam<DegenerateDashCase> {
+};
+
+// Patterns that cannot advance along the line must not hang the dash generator.
+TEST_P(Agg2DDegenerateDashes, DrawSolidOrNothingAndReturn)
+{
+    Canvas c(64, 12);
+    Agg2D& gr = c.gr();
+    gr.lineWidth(2);
+    gr.lineCap(Agg2D::CapButt);
+    gr.setDashes(GetParam().dashes);
+    gr.line(0, 6, 64, 6);
+    for (int x = 0; x < 64; ++x) {
+        ASSERT_EQ(c.at(x, 6) == kBlack, GetParam().solid) << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Agg2DDegenerateDashes,
+    ::testing::Values(DegenerateDashCase{"Empty", {}, false}, DegenerateDashCase{"ZeroLength", {0, 0}, true},
+                      DegenerateDashCase{"ZeroLengthPairs", {0, 0, 0, 0}, true},
+                      DegenerateDashCase{"Negative", {-1, 1}, true},
+                      DegenerateDashCase{"NotANumber", {std::numeric_limits<float>::quiet_NaN(), 2}, true},
+                      DegenerateDashCase{"Infinite", {std::numeric_limits<float>::infinity(), 2}, true}),
+    [](const ::testing::TestParamInfo<DegenerateDashCase>& info) { return std::string(info.param.name); });
+
+TEST(Agg2DCustomLine, FollowsTheDrawModeWhileLineAlwaysStrokes)
+{
+    Canvas c(64, 20);
+    Agg2D& gr = c.gr();
+    gr.lineWidth(4);
+    gr.noLine();
+    gr.lineColor(0, 0, 0, 255);
+    ASSERT_EQ(gr.m_drawPathFlag, Agg2D::FillOnly);
+    gr.drawLineCust(5, 10, 60, 10);
+    EXPECT_EQ(c.countNot(kWhite), 0u);
+    gr.line(5, 10, 60, 10);
+    EXPECT_EQ(c.at(30, 9), kBlack);
+
+    c.fill(kWhite);
+    gr.m_drawPathFlag = Agg2D::StrokeOnly;
+    gr.drawLineCust(5, 10, 60, 10);
+    EXPECT_EQ(c.at(30, 9), kBlack);
+}
+
+TEST(Agg2DPatternFill, TilesFromTheDeviceOriginWhateverTheTransformation)
+{
+    TestImage tile(16, 16, coordinateColour);
+    Canvas c(64, 64);
+    Agg2D& gr = c.gr();
+    squarePath(gr, 0, 0, 20, 20);
+    gr.patternFill(tile.image);
+    EXPECT_EQ(c.at(5, 7), coordinateColour(5, 7));
+    EXPECT_EQ(c.at(16, 3), coordinateColour(0, 3));
+    EXPECT_EQ(c.at(19, 19), coordinateColour(3, 3));
+    EXPECT_EQ(c.at(21, 5), kWhite);
+    const std::vector<std::uint8_t> first = c.pixels();
+
+    c.fill(kWhite);
+    gr.translate(100, 0);
+    squarePath(gr, 0, 0, 20, 20);
+    gr.patternFill(tile.image);
+    EXPECT_EQ(c.pixels(), first);
+
+    // A size that is not a power of two wraps by the remainder.
+    TestImage odd(5, 3, coordinateColour);
+    c.fill(kWhite);
+    squarePath(gr, 30, 30, 60, 60);
+    gr.patternFill(odd.image);
+    EXPECT_EQ(c.at(33, 35), coordinateColour(3, 2));
+    EXPECT_EQ(c.at(59, 59), coordinateColour(4, 2));
+
+    // The fill colour and the draw mode play no part; an empty image draws nothing.
+    gr.noFill();
+    Agg2D::Image empty;
+    c.fill(kWhite);
+    gr.patternFill(empty);
+    EXPECT_EQ(c.countNot(kWhite), 0u);
+    gr.patternFill(odd.image);
+    EXPECT_EQ(c.at(40, 40), coordinateColour(0, 1));
+}
+
+namespace {
+
+// Red channel along the middle of a horizontal pattern stroke.
+std::vector<int> strokeProfile(bool pow2)
+{
+    // Column 0 red, the others blue, three pixels thick.
+    TestImage image(5, 3, [](unsigned x, unsigned) { return x == 0 ? Bgra{0, 0, 255, 255} : Bgra{255, 0, 0, 255}; });
+    Canvas c(140, 40);
+    Agg2D& gr = c.gr();
+    gr.resetPath();
+    gr.moveTo(10, 20);
+    gr.lineTo(130, 20);
+    if (pow2) {
+        gr.patternStrokePow2(image.image);
+    } else {
+        gr.patternStroke(image.image);
+    }
+    std::vector<int> red;
+    for (int x = 0; x < 140; ++x) {
+        red.push_back(c.at(x, 20).r);
+    }
+    return red;
+}
+
+int periodMismatch(const std::vector<int>& profile, int period)
+{
+    int sum = 0;
+    for (int x = 20; x + period < 120; ++x) {
+        sum += std::abs(profile[x] - profile[x + period]);
+    }
+    return sum;
+}
+
+} // namespace
+
+TEST(Agg2DPatternStroke, RepeatsAlongTheLineByImageWidthOrPowerOfTwo)
+{
+    const std::vector<int> plain = strokeProfile(false);
+    const std::vector<int> pow2 = strokeProfile(true);
+    EXPECT_LE(periodMismatch(plain, 5), 20);
+    EXPECT_GT(periodMismatch(plain, 4), 500);
+    EXPECT_LE(periodMismatch(pow2, 4), 20);
+    EXPECT_GT(periodMismatch(pow2, 5), 500);
+    EXPECT_EQ(plain[5], 255); // before the line starts
+}
+
+TEST(Agg2DPatternStroke, ClosedOutlinesJoinAtEveryCorner)
+{
+    TestImage ink(8, 6, [](unsigned, unsigned) { return Bgra{0, 0, 0, 255}; });
+    Canvas c(100, 80);
+    Agg2D& gr = c.gr();
+    squarePath(gr, 20, 20, 80, 60);
+    gr.patternStroke(ink.image);
+    EXPECT_NE(c.at(18, 18), kWhite);
+    EXPECT_NE(c.at(50, 20), kWhite);
+    EXPECT_EQ(c.at(50, 40), kWhite);
+
+    c.fill(kWhite);
+    gr.resetPath();
+    gr.moveTo(20, 20);
+    gr.lineTo(80, 20);
+    gr.lineTo(80, 60);
+    gr.lineTo(20, 60);
+    gr.lineTo(20, 20);
+    gr.patternStroke(ink.image);
+    EXPECT_EQ(c.at(18, 18), kWhite); // free ends meet there
+    EXPECT_NE(c.at(81, 58), kWhite);
+    EXPECT_NE(c.at(50, 20), kWhite);
+}
+
+TEST(Agg2DPatternStroke, IgnoresTheTransformationAndSurvivesHugeCoordinates)
+{
+    TestImage ink(8, 4, [](unsigned, unsigned) { return Bgra{0, 0, 0, 255}; });
+    Canvas c(64, 64);
+    Agg2D& gr = c.gr();
+    gr.translate(100, 100);
+    gr.resetPath();
+    gr.moveTo(-1e9, 30);
+    gr.lineTo(1e9, 30);
+    gr.moveTo(32, -1e12);
+    gr.lineTo(32, 1e12);
+    gr.patternStrokePow2(ink.image);
+    for (int i = 0; i < 64; ++i) {
+        ASSERT_EQ(c.at(i, 30), kBlack) << i;
+        ASSERT_EQ(c.at(32, i), kBlack) << i;
+    }
+    EXPECT_EQ(c.at(10, 10), kWhite);
+
+    Agg2D::Image empty;
+    c.fill(kWhite);
+    gr.patternStroke(empty);
+    EXPECT_EQ(c.countNot(kWhite), 0u);
+}
