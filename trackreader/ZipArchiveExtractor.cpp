@@ -272,6 +272,7 @@ bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePa
 
 bool ZipArchiveExtractor::listEntries(const std::string& archivePath, std::vector<std::string>& names)
 {
+    names.clear();
     ArchivePtr archive = openArchive(archivePath);
     if (!archive) {
         return false;

@@ -32,7 +32,8 @@ public:
     static bool extractArchiveToDirectory(const std::string& archivePath, std::string targetDirectory,
                                           bool skipMetadata, const Limits& limits);
 
-    // Names of all entries in archive order (folders end with "/").
+    // Names of all entries in archive order (folders end with "/"), replacing the
+    // vector's content.
     static bool listEntries(const std::string& archivePath, std::vector<std::string>& names);
 
     // Unpacks one entry, found by its exact name, into memory. Fails when the entry is
