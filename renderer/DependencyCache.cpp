@@ -334,6 +334,9 @@ void DependencyCache::fillDependencyOnTile(Labels& labels, Symbols& symbols, Lab
     if (m_reRendering) {
         sortReceivedEntries();
     }
+    // A drawn tile is rarely handed anything more: give back the spare room.
+    currentDependencyOnTile->labels.shrink_to_fit();
+    currentDependencyOnTile->symbols.shrink_to_fit();
     if (!currentDependencyOnTile->labels.empty()) {
         addLabelsFromDependencyOnTile(labels);
     }

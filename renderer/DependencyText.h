@@ -15,10 +15,11 @@ class DependencyText {
 public:
     explicit DependencyText(const PointTextContainer& label);
 
-    double width() const { return boundary ? boundary->right - boundary->left : 0.0; }
-    double height() const { return boundary ? boundary->bottom - boundary->top : 0.0; }
+    double width() const { return boundary.right - boundary.left; }
+    double height() const { return boundary.bottom - boundary.top; }
 
-    std::shared_ptr<Rect<double>> boundary;
+    // A copy of the label's box: the label itself goes with its tile job.
+    Rect<double> boundary;
     std::shared_ptr<MapRenderTheme::Paint> strokePaint;
     std::shared_ptr<MapRenderTheme::Paint> fillPaint;
     std::string text;
