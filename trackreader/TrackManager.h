@@ -66,6 +66,35 @@ public:
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& sources);
     bool removeOnlineMapFromDB(int64_t id);
 
+    // Appends every stored track, newest first, each with its segment rows but without
+    // points and waypoints; on failure the vector is left as it was.
+    bool getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& tracks, int unused = 0);
+    // The stored track with its waypoints, segments and points in the order they were
+    // stored; an empty pointer when there is no such track or it cannot be read.
+    std::shared_ptr<GpsTrack> getFullTrackFromDB(int64_t rowId);
+    // Stores the whole track in one transaction and returns its row id, or -1 when
+    // anything fails (then nothing is stored and no row id changes). With update, rows
+    // the objects already have are rewritten and only new objects are inserted; with
+    // recompute every segment's statistics are recomputed first. Segments with points
+    // whose statistics were never computed are computed either way.
+    int64_t addTrackToDB(const std::shared_ptr<GpsTrack>& track, bool update, bool recompute);
+    // Renames a stored track; its time, segments and points are untouched.
+    bool updateTrackInDB(int64_t rowId, const std::string& name, const std::string& description);
+    // Deletes the track with its waypoints, segments and points, all or nothing.
+    bool deleteTrackFromDB(int64_t rowId);
+    // Inserts the point into the segment's rows on an open connection; returns the new
+    // row id, also put into the point, or -1.
+    int64_t addTrackpointToDB(const std::shared_ptr<TrackPoint>& point, int64_t segmentRowId,
+                              MapCore::SqliteDatabase* db);
+    int64_t addTrackpointToDB(const std::shared_ptr<TrackPoint>& point, int64_t segmentRowId);
+    // Writes the altitude of every stored point of the track.
+    bool updateTrackAltitudeInDB(const std::shared_ptr<GpsTrack>& track);
+    bool deleteTrackpointFromDB(int64_t rowId);
+    bool deleteAllTrackPointsFromSegment(int64_t segmentRowId);
+    // Writes the stored track to a file as exportTrackToFile does; false when there is
+    // no such track.
+    bool exportTrackFromDatabaseToFile(const std::string& path, int64_t rowId);
+
     std::string databasePath;
     // How long a statement waits for another process's lock before it fails.
     int databaseBusyTimeoutMs = MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS;

@@ -117,6 +117,114 @@ bool schemaObjectExists(const SqliteDatabase& db, const SchemaObject& object, Sq
     return status.isRow();
 }
 
+// A course read back from the file: whole degrees, -1 (none) when it does not fit.
+int16_t courseFromColumn(double value)
+{
+    if (!(value > -32769.0 && value < 32768.0)) {
+        return -1;
+    }
+    return static_cast<int16_t>(value);
+}
+
+SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool visibleOnly,
+                           std::vector<std::shared_ptr<TrackWayPoint>>& out)
+{
+    std::string sql = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
+                      "poi_visible FROM POI WHERE track_id=?1";
+    if (visibleOnly) {
+        sql += " AND poi_visible=1";
+    }
+    sql += " ORDER BY poi_id";
+    SqliteStatement query = db.prepare(sql);
+    Binder bind(query);
+    bind.integer(trackRowId);
+    SqliteStatus status = bind.status();
+    while (status.ok() && (status = query.step()).isRow()) {
+        auto waypoint = std::make_shared<TrackWayPoint>(
+            query.columnDouble(3), query.columnDouble(4), static_cast<float>(query.columnDouble(5)),
+            query.columnInt64(6), query.columnText(1), query.columnText(2), query.columnInt64(0),
+            query.columnInt(9) != 0);
+        waypoint->url = query.columnText(8);
+        waypoint->type = query.columnInt(7);
+        if (trackRowId == -1) {
+            waypoint->kind = TrackWayPoint::KIND_BOOKMARK;
+        }
+        out.push_back(std::move(waypoint));
+    }
+    return status;
+}
+
+// The segment rows of a track, without points; the statistics that are not stored stay
+// at their initial values.
+SqliteStatus readSegments(const SqliteDatabase& db, int64_t trackRowId,
+                          std::vector<std::shared_ptr<TrackSegment>>& out)
+{
+    SqliteStatement query = db.prepare("SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
+                                       "seg_description, seg_avgspeed, seg_ascent, seg_descent FROM TRACK_SEGMENT "
+                                       "WHERE track_id=?1 ORDER BY segment_id");
+    Binder bind(query);
+    bind.integer(trackRowId);
+    SqliteStatus status = bind.status();
+    while (status.ok() && (status = query.step()).isRow()) {
+        auto segment = std::make_shared<TrackSegment>();
+        segment->dbRowId = query.columnInt64(0);
+        segment->distance = static_cast<float>(query.columnDouble(1));
+        segment->startTime = query.columnInt64(2);
+        segment->duration = query.columnInt64(3);
+        segment->name = query.columnText(4);
+        segment->description = query.columnText(5);
+        segment->avgSpeed = static_cast<float>(query.columnDouble(6));
+        segment->ascent = static_cast<float>(query.columnDouble(7));
+        segment->descent = static_cast<float>(query.columnDouble(8));
+        out.push_back(std::move(segment));
+    }
+    return status;
+}
+
+// Runs the prepared point query for one segment and appends its points.
+SqliteStatus readPoints(SqliteStatement& query, TrackSegment& segment)
+{
+    query.reset();
+    Binder bind(query);
+    bind.integer(segment.dbRowId);
+    SqliteStatus status = bind.status();
+    while (status.ok() && (status = query.step()).isRow()) {
+        segment.points.push_back(std::make_shared<TrackPoint>(
+            query.columnDouble(0), query.columnDouble(1), static_cast<float>(query.columnDouble(2)),
+            query.columnInt64(3), static_cast<float>(query.columnDouble(4)), courseFromColumn(query.columnDouble(5)),
+            static_cast<float>(query.columnDouble(6)), query.columnInt64(7)));
+    }
+    return status;
+}
+
+const char* const INSERT_POINT_SQL = "INSERT INTO TRACK_POINT (segment_id, tp_lat, tp_lon, tp_alt, tp_time, tp_speed, "
+                                     "tp_course, tp_distance) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)";
+
+// Runs the prepared point insert for one point; the new row id, or -1.
+int64_t insertPoint(const SqliteDatabase& db, SqliteStatement& insert, const TrackPoint& point, int64_t segmentRowId,
+                    SqliteStatus& status)
+{
+    insert.reset();
+    Binder bind(insert);
+    bind.integer(segmentRowId)
+        .coordinate(point.latitude)
+        .coordinate(point.longitude)
+        .real(point.altitude)
+        .integer(point.time)
+        .real(point.speed)
+        .integer(point.course)
+        .real(point.distance);
+    status = bind.ok() ? insert.execute() : bind.status();
+    return status.ok() ? db.lastInsertRowId() : -1;
+}
+
+// Statistics of a segment that were never computed (a track file's reader appended the
+// points directly) are all zero although the points lead somewhere.
+bool statisticsMissing(const TrackSegment& segment)
+{
+    return segment.points.size() >= 2 && segment.distance == 0.0f && segment.duration == 0;
+}
+
 } // namespace
 
 bool TrackManager::databaseFailed(const std::string& what, const SqliteStatus& status)
@@ -318,29 +426,8 @@ bool TrackManager::getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>
     if (!openDatabase(db)) {
         return false;
     }
-    std::string sql = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
-                      "poi_visible FROM POI WHERE track_id=?1";
-    if (visibleOnly) {
-        sql += " AND poi_visible=1";
-    }
-    sql += " ORDER BY poi_id";
-    SqliteStatement query = db.prepare(sql);
-    Binder bind(query);
-    bind.integer(trackRowId);
-    SqliteStatus status = bind.status();
     std::vector<std::shared_ptr<TrackWayPoint>> read;
-    while (status.ok() && (status = query.step()).isRow()) {
-        auto waypoint = std::make_shared<TrackWayPoint>(
-            query.columnDouble(3), query.columnDouble(4), static_cast<float>(query.columnDouble(5)),
-            query.columnInt64(6), query.columnText(1), query.columnText(2), query.columnInt64(0),
-            query.columnInt(9) != 0);
-        waypoint->url = query.columnText(8);
-        waypoint->type = query.columnInt(7);
-        if (trackRowId == -1) {
-            waypoint->kind = TrackWayPoint::KIND_BOOKMARK;
-        }
-        read.push_back(std::move(waypoint));
-    }
+    const SqliteStatus status = readWaypoints(db, trackRowId, visibleOnly, read);
     if (!status.ok()) {
         return databaseFailed("Cannot read the waypoints", status);
     }
@@ -455,6 +542,359 @@ bool TrackManager::removeOnlineMapFromDB(int64_t id)
     const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
     if (!status.ok()) {
         return databaseFailed("Cannot delete the online map", status);
+    }
+    return true;
+}
+
+// --- Tracks, segments and points ---
+
+bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& tracks, int /*unused*/)
+{
+    if (databasePath.empty()) {
+        lastDatabaseError = "No track database is open";
+        return false;
+    }
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement query =
+        db.prepare("SELECT track_id, track_name, track_description, track_time FROM TRACKS ORDER BY track_id DESC");
+    SqliteStatus status = query.status();
+    std::vector<std::shared_ptr<GpsTrack>> read;
+    while (status.ok() && (status = query.step()).isRow()) {
+        auto track = std::make_shared<GpsTrack>();
+        track->dbRowId = query.columnInt64(0);
+        track->name = query.columnText(1);
+        track->description = query.columnText(2);
+        track->time = query.columnInt64(3);
+        const SqliteStatus segments = readSegments(db, track->dbRowId, track->segments);
+        if (!segments.ok()) {
+            status = segments;
+            break;
+        }
+        read.push_back(std::move(track));
+    }
+    if (!status.ok()) {
+        return databaseFailed("Cannot read the list of tracks", status);
+    }
+    tracks.insert(tracks.end(), read.begin(), read.end());
+    return true;
+}
+
+std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t rowId)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return {};
+    }
+    SqliteStatement query =
+        db.prepare("SELECT track_id, track_name, track_description, track_time FROM TRACKS WHERE track_id=?1");
+    Binder bind(query);
+    bind.integer(rowId);
+    SqliteStatus status = bind.ok() ? query.step() : bind.status();
+    if (!status.isRow()) {
+        if (status.ok()) {
+            lastDatabaseError = CNumbers::format("There is no track with the row id %lld", static_cast<long long>(rowId));
+        } else {
+            databaseFailed("Cannot read the track", status);
+        }
+        return {};
+    }
+    auto track = std::make_shared<GpsTrack>();
+    track->dbRowId = query.columnInt64(0);
+    track->name = query.columnText(1);
+    track->description = query.columnText(2);
+    track->time = query.columnInt64(3);
+    query.finalize();
+
+    status = readWaypoints(db, rowId, false, track->waypoints);
+    if (status.ok()) {
+        status = readSegments(db, rowId, track->segments);
+    }
+    if (status.ok()) {
+        SqliteStatement points = db.prepare("SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, "
+                                            "tp_id FROM TRACK_POINT WHERE segment_id=?1 ORDER BY tp_id");
+        status = points.status();
+        for (const auto& segment : track->segments) {
+            if (!status.ok()) {
+                break;
+            }
+            // Stored statistics are kept as they are; they are not recomputed here.
+            status = readPoints(points, *segment);
+        }
+    }
+    if (!status.ok()) {
+        databaseFailed("Cannot read the track \"" + track->name + "\"", status);
+        return {};
+    }
+    return track;
+}
+
+int64_t TrackManager::addTrackToDB(const std::shared_ptr<GpsTrack>& track, bool update, bool recompute)
+{
+    SqliteDatabase db;
+    if (!track || !openDatabase(db)) {
+        return -1;
+    }
+    // Row ids are handed to the objects only once everything is committed, so a failure
+    // leaves the track exactly as it came.
+    std::vector<std::pair<int64_t*, int64_t>> newRowIds;
+    auto fail = [this](const std::string& what, const SqliteStatus& status) {
+        databaseFailed(what, status);
+        return int64_t(-1);
+    };
+
+    SqliteTransaction transaction(db);
+    SqliteStatus status = transaction.begin(SqliteTransaction::Mode::Immediate);
+    if (!status.ok()) {
+        return fail("Cannot write to the track database", status);
+    }
+
+    int64_t trackRowId = track->dbRowId;
+    if (update && trackRowId >= 0) {
+        SqliteStatement rewrite = db.prepare(
+            "UPDATE TRACKS SET track_name=?1, track_description=?2, track_time=?3 WHERE track_id=?4");
+        Binder bind(rewrite);
+        bind.text(track->name).text(track->description).integer(track->time).integer(trackRowId);
+        status = bind.ok() ? rewrite.execute() : bind.status();
+    } else {
+        SqliteStatement insert =
+            db.prepare("INSERT INTO TRACKS (track_name,track_description,track_time) VALUES(?1,?2,?3)");
+        Binder bind(insert);
+        bind.text(track->name).text(track->description).integer(track->time);
+        status = bind.ok() ? insert.execute() : bind.status();
+        trackRowId = db.lastInsertRowId();
+        newRowIds.emplace_back(&track->dbRowId, trackRowId);
+    }
+    if (!status.ok()) {
+        return fail("Cannot store the track \"" + track->name + "\"", status);
+    }
+
+    for (const auto& waypoint : track->waypoints) {
+        if (!waypoint || (update && waypoint->dbRowId >= 0)) {
+            continue;
+        }
+        const int64_t rowId = insertWaypoint(db, *waypoint, trackRowId);
+        if (rowId < 0) {
+            return -1;
+        }
+        newRowIds.emplace_back(&waypoint->dbRowId, rowId);
+    }
+
+    SqliteStatement insertSegment = db.prepare(
+        "INSERT INTO TRACK_SEGMENT (seg_name, seg_description, seg_time, track_id, seg_distance, seg_duration, "
+        "seg_avgspeed, seg_ascent, seg_descent) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9)");
+    SqliteStatement rewriteSegment = db.prepare(
+        "UPDATE TRACK_SEGMENT SET seg_name=?1, seg_description=?2, seg_time=?3, track_id=?4, seg_distance=?5, "
+        "seg_duration=?6, seg_avgspeed=?7, seg_ascent=?8, seg_descent=?9 WHERE segment_id=?10");
+    SqliteStatement insertPointStatement = db.prepare(INSERT_POINT_SQL);
+    for (const auto& segment : track->segments) {
+        if (!segment) {
+            continue;
+        }
+        if (recompute || statisticsMissing(*segment)) {
+            segment->calculateTrackMetrics(true, true);
+        }
+        const bool rewrite = update && segment->dbRowId >= 0;
+        SqliteStatement& statement = rewrite ? rewriteSegment : insertSegment;
+        statement.reset();
+        Binder bind(statement);
+        bind.text(segment->name)
+            .text(segment->description)
+            .integer(segment->startTime)
+            .integer(trackRowId)
+            .real(segment->distance)
+            .integer(segment->duration)
+            .real(segment->avgSpeed)
+            .real(segment->ascent)
+            .real(segment->descent);
+        if (rewrite) {
+            bind.integer(segment->dbRowId);
+        }
+        status = bind.ok() ? statement.execute() : bind.status();
+        if (!status.ok()) {
+            return fail("Cannot store the segment \"" + segment->name + "\"", status);
+        }
+        int64_t segmentRowId = segment->dbRowId;
+        if (!rewrite) {
+            segmentRowId = db.lastInsertRowId();
+            newRowIds.emplace_back(&segment->dbRowId, segmentRowId);
+        }
+        for (const auto& point : segment->points) {
+            if (!point || (update && point->dbRowId >= 0)) {
+                continue;
+            }
+            const int64_t pointRowId = insertPoint(db, insertPointStatement, *point, segmentRowId, status);
+            if (pointRowId < 0) {
+                return fail("Cannot store the points of the segment \"" + segment->name + "\"", status);
+            }
+            newRowIds.emplace_back(&point->dbRowId, pointRowId);
+        }
+    }
+
+    status = transaction.commit();
+    if (!status.ok()) {
+        return fail("Cannot store the track \"" + track->name + "\"", status);
+    }
+    for (const auto& rowId : newRowIds) {
+        *rowId.first = rowId.second;
+    }
+    return trackRowId;
+}
+
+bool TrackManager::updateTrackInDB(int64_t rowId, const std::string& name, const std::string& description)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement rename = db.prepare("UPDATE TRACKS SET track_name=?1, track_description=?2 WHERE track_id=?3");
+    Binder bind(rename);
+    bind.text(name).text(description).integer(rowId);
+    const SqliteStatus status = bind.ok() ? rename.execute() : bind.status();
+    if (!status.ok()) {
+        return databaseFailed("Cannot rename the track", status);
+    }
+    return true;
+}
+
+bool TrackManager::deleteTrackFromDB(int64_t rowId)
+{
+    // -1 is the track id of the bookmarks: deleting "its" waypoints would wipe them.
+    if (rowId < 0) {
+        lastDatabaseError = "The track is not stored in the track database";
+        return false;
+    }
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteTransaction transaction(db);
+    SqliteStatus status = transaction.begin(SqliteTransaction::Mode::Immediate);
+    const char* const statements[] = {
+        "DELETE FROM POI WHERE track_id=?1",
+        "DELETE FROM TRACKS WHERE track_id=?1",
+        "DELETE FROM TRACK_POINT WHERE segment_id IN (SELECT segment_id FROM TRACK_SEGMENT WHERE track_id=?1)",
+        "DELETE FROM TRACK_SEGMENT WHERE track_id=?1",
+    };
+    for (const char* sql : statements) {
+        if (!status.ok()) {
+            break;
+        }
+        SqliteStatement remove = db.prepare(sql);
+        Binder bind(remove);
+        bind.integer(rowId);
+        status = bind.ok() ? remove.execute() : bind.status();
+    }
+    if (status.ok()) {
+        status = transaction.commit();
+    }
+    if (!status.ok()) {
+        return databaseFailed("Cannot delete the track", status);
+    }
+    return true;
+}
+
+int64_t TrackManager::addTrackpointToDB(const std::shared_ptr<TrackPoint>& point, int64_t segmentRowId,
+                                        SqliteDatabase* db)
+{
+    if (!point || !db || !db->isOpen()) {
+        lastDatabaseError = "No track database is open";
+        return -1;
+    }
+    SqliteStatement insert = db->prepare(INSERT_POINT_SQL);
+    SqliteStatus status = insert.status();
+    const int64_t rowId = status.ok() ? insertPoint(*db, insert, *point, segmentRowId, status) : -1;
+    if (rowId < 0) {
+        databaseFailed("Cannot store the track point", status);
+        return -1;
+    }
+    point->dbRowId = rowId;
+    return rowId;
+}
+
+int64_t TrackManager::addTrackpointToDB(const std::shared_ptr<TrackPoint>& point, int64_t segmentRowId)
+{
+    SqliteDatabase db;
+    if (!point || !openDatabase(db)) {
+        return -1;
+    }
+    return addTrackpointToDB(point, segmentRowId, &db);
+}
+
+bool TrackManager::updateTrackAltitudeInDB(const std::shared_ptr<GpsTrack>& track)
+{
+    SqliteDatabase db;
+    if (!track || !openDatabase(db)) {
+        return false;
+    }
+    // One transaction: one journal commit for the whole track, and all heights or none.
+    SqliteTransaction transaction(db);
+    SqliteStatus status = transaction.begin(SqliteTransaction::Mode::Immediate);
+    SqliteStatement update = db.prepare("UPDATE TRACK_POINT SET tp_alt=?1 WHERE tp_id = ?2");
+    for (const auto& segment : track->segments) {
+        for (size_t i = 0; segment && status.ok() && i < segment->points.size(); ++i) {
+            const TrackPoint* point = segment->points[i].get();
+            if (!point || point->dbRowId < 0) {
+                continue;
+            }
+            update.reset();
+            Binder bind(update);
+            bind.real(point->altitude).integer(point->dbRowId);
+            status = bind.ok() ? update.execute() : bind.status();
+        }
+    }
+    if (status.ok()) {
+        status = transaction.commit();
+    }
+    if (!status.ok()) {
+        return databaseFailed("Cannot store the altitudes of the track", status);
+    }
+    return true;
+}
+
+bool TrackManager::deleteTrackpointFromDB(int64_t rowId)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement remove = db.prepare("DELETE FROM TRACK_POINT WHERE tp_id=?1");
+    Binder bind(remove);
+    bind.integer(rowId);
+    const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
+    if (!status.ok()) {
+        return databaseFailed("Cannot delete the track point", status);
+    }
+    return true;
+}
+
+bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentRowId)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteStatement remove = db.prepare("DELETE FROM TRACK_POINT WHERE segment_id=?1");
+    Binder bind(remove);
+    bind.integer(segmentRowId);
+    const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
+    if (!status.ok()) {
+        return databaseFailed("Cannot delete the points of the segment", status);
+    }
+    return true;
+}
+
+bool TrackManager::exportTrackFromDatabaseToFile(const std::string& path, int64_t rowId)
+{
+    const std::shared_ptr<GpsTrack> track = getFullTrackFromDB(rowId);
+    if (!track) {
+        return false;
+    }
+    if (!exportTrackToFile(path, track.get())) {
+        lastDatabaseError = "Cannot write the track to \"" + path + "\"";
+        return false;
     }
     return true;
 }
