@@ -1,12 +1,37 @@
 #include "rendertheme/MatchingCacheKey.h"
 
+#include <cstring>
+
 namespace MapRenderTheme {
 
 namespace {
 
+// A cheap digest of one string in constant time: its length and its first and last
+// eight bytes, which for the short keys and values of map tags is the whole text.
+// Collisions only cost a string comparison.
+inline uint64_t digest(const std::string& text)
+{
+    const size_t n = text.size();
+    const char* data = text.data();
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, data, 8);
+        std::memcpy(&tail, data + n - 8, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            head = head << 8 | static_cast<unsigned char>(data[i]);
+    }
+    uint64_t h = (head ^ (n * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 29);
+}
+
 // <0, 0, >0 like strcmp.
-int compareParts(int32_t hashA, RuleDefsClosed::Closed closedA, uint8_t zoomA, const std::vector<MapCore::Tag>& tagsA,
-                 int32_t hashB, RuleDefsClosed::Closed closedB, uint8_t zoomB, const std::vector<MapCore::Tag>& tagsB)
+inline int compareParts(int32_t hashA, RuleDefsClosed::Closed closedA, uint8_t zoomA, uint64_t tagsHashA,
+                 const std::vector<MapCore::Tag>& tagsA, int32_t hashB, RuleDefsClosed::Closed closedB, uint8_t zoomB,
+                 uint64_t tagsHashB, const std::vector<MapCore::Tag>& tagsB)
 {
     if (hashA != hashB)
         return hashA < hashB ? -1 : 1;
@@ -16,6 +41,8 @@ int compareParts(int32_t hashA, RuleDefsClosed::Closed closedA, uint8_t zoomA, c
         return zoomA < zoomB ? -1 : 1;
     if (tagsA.size() != tagsB.size())
         return tagsA.size() < tagsB.size() ? -1 : 1;
+    if (tagsHashA != tagsHashB)
+        return tagsHashA < tagsHashB ? -1 : 1;
     for (size_t i = 0; i < tagsA.size(); ++i) {
         if (const int c = tagsA[i].key.compare(tagsB[i].key); c != 0)
             return c;
@@ -31,7 +58,7 @@ const MatchingCacheKey::Comparator MatchingCacheKey::s_MatchingCacheKeyComparato
 
 MatchingCacheKey::MatchingCacheKey(const std::vector<MapCore::Tag>& tagList, uint8_t zoom,
                                    RuleDefsClosed::Closed closedness)
-    : hashCodeValue(0), closed(closedness), tags(tagList), zoomLevel(zoom)
+    : hashCodeValue(0), closed(closedness), tags(tagList), zoomLevel(zoom), tagsHash(hashTags(tagList))
 {
     hashCodeValue = hashCode();
 }
@@ -45,6 +72,16 @@ int32_t MatchingCacheKey::hashCode(const std::vector<MapCore::Tag>& tagList, uin
     return static_cast<int32_t>(31u * result);
 }
 
+uint64_t MatchingCacheKey::hashTags(const std::vector<MapCore::Tag>& tagList)
+{
+    uint64_t result = 0;
+    for (const MapCore::Tag& tag : tagList) {
+        result = (result ^ digest(tag.key)) * 0x100000001B3ull + 1;
+        result = (result ^ digest(tag.value)) * 0x100000001B3ull + 2;
+    }
+    return result;
+}
+
 int32_t MatchingCacheKey::hashCode() const
 {
     return hashCode(tags, zoomLevel, closed);
@@ -53,33 +90,33 @@ int32_t MatchingCacheKey::hashCode() const
 bool MatchingCacheKey::operator==(const MatchingCacheKey& other) const
 {
     return this == &other ||
-           compareParts(hashCodeValue, closed, zoomLevel, tags, other.hashCodeValue, other.closed, other.zoomLevel,
-                        other.tags) == 0;
+           compareParts(hashCodeValue, closed, zoomLevel, tagsHash, tags, other.hashCodeValue, other.closed,
+                        other.zoomLevel, other.tagsHash, other.tags) == 0;
 }
 
 MatchingCacheKey::Probe::Probe(const std::vector<MapCore::Tag>& tagList, uint8_t zoom,
                                RuleDefsClosed::Closed closedness)
     : hashCodeValue(MatchingCacheKey::hashCode(tagList, zoom, closedness)), closed(closedness), tags(&tagList),
-      zoomLevel(zoom)
+      zoomLevel(zoom), tagsHash(MatchingCacheKey::hashTags(tagList))
 {
 }
 
 bool MatchingCacheKey::Comparator::operator()(const MatchingCacheKey& a, const MatchingCacheKey& b) const
 {
-    return compareParts(a.hashCodeValue, a.closed, a.zoomLevel, a.tags, b.hashCodeValue, b.closed, b.zoomLevel,
-                        b.tags) < 0;
+    return compareParts(a.hashCodeValue, a.closed, a.zoomLevel, a.tagsHash, a.tags, b.hashCodeValue, b.closed,
+                        b.zoomLevel, b.tagsHash, b.tags) < 0;
 }
 
 bool MatchingCacheKey::Comparator::operator()(const MatchingCacheKey& a, const Probe& b) const
 {
-    return compareParts(a.hashCodeValue, a.closed, a.zoomLevel, a.tags, b.hashCodeValue, b.closed, b.zoomLevel,
-                        *b.tags) < 0;
+    return compareParts(a.hashCodeValue, a.closed, a.zoomLevel, a.tagsHash, a.tags, b.hashCodeValue, b.closed,
+                        b.zoomLevel, b.tagsHash, *b.tags) < 0;
 }
 
 bool MatchingCacheKey::Comparator::operator()(const Probe& a, const MatchingCacheKey& b) const
 {
-    return compareParts(a.hashCodeValue, a.closed, a.zoomLevel, *a.tags, b.hashCodeValue, b.closed, b.zoomLevel,
-                        b.tags) < 0;
+    return compareParts(a.hashCodeValue, a.closed, a.zoomLevel, a.tagsHash, *a.tags, b.hashCodeValue, b.closed,
+                        b.zoomLevel, b.tagsHash, b.tags) < 0;
 }
 
 } // namespace MapRenderTheme

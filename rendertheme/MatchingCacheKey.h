@@ -26,11 +26,14 @@ public:
         RuleDefsClosed::Closed closed;
         const std::vector<MapCore::Tag>* tags;
         uint8_t zoomLevel;
+        uint64_t tagsHash;
     };
 
-    // Orders by hash code, then closed-ness, zoom level, number of tags and the tags
-    // themselves, so that two keys are equivalent exactly when they are equal. Works
-    // on keys and probes alike.
+    // Orders by hash code, then closed-ness, zoom level, number of tags, a hash of the
+    // tags' texts and finally the tags themselves, so that two keys are equivalent
+    // exactly when they are equal. The hash code covers only the number of tags, so
+    // without the text hash a lookup would compare strings at every step. Works on keys
+    // and probes alike.
     struct Comparator {
         using is_transparent = void;
         bool operator()(const MatchingCacheKey& a, const MatchingCacheKey& b) const;
@@ -41,11 +44,14 @@ public:
     static const Comparator s_MatchingCacheKeyComparator;
 
     static int32_t hashCode(const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel, RuleDefsClosed::Closed closed);
+    static uint64_t hashTags(const std::vector<MapCore::Tag>& tags);
 
     int32_t hashCodeValue;
     RuleDefsClosed::Closed closed;
     std::vector<MapCore::Tag> tags;
     uint8_t zoomLevel;
+    // Secondary order only; see Comparator.
+    uint64_t tagsHash;
 };
 
 } // namespace MapRenderTheme
