@@ -36,6 +36,13 @@ namespace {
 // XML_Parse takes an int length: feed large files in pieces.
 constexpr size_t PARSE_CHUNK = 1u << 20;
 
+bool isRecognised(const std::string& name)
+{
+    static const char* const names[] = {"rendertheme", "rule",     "area",   "caption", "circle",
+                                        "line",        "lineSymbol", "pathText", "symbol"};
+    return std::any_of(std::begin(names), std::end(names), [&name](const char* known) { return name == known; });
+}
+
 } // namespace
 
 void RenderThemeHandler::setTraceSink(TraceSink sink)
@@ -213,7 +220,9 @@ void RenderThemeHandler::endElement(const std::string& name)
         --m_skipDepth;
         return;
     }
-    if (!elementStack.empty())
+    // Only recognised elements were pushed; popping on every end tag would let unknown
+    // wrapper elements (style menus, layers) make well-placed rules look misplaced.
+    if (!elementStack.empty() && isRecognised(name))
         elementStack.pop_back();
     if (name != ELEMENT_NAME_RULE)
         return;

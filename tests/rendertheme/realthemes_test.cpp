@@ -63,6 +63,7 @@ TEST_P(RealThemes, LoadWithTheExpectedShape)
         EXPECT_EQ(countRules(theme->rulesList), c.rules);
         EXPECT_EQ(theme->rulesList.size(), c.topLevel);
         EXPECT_EQ(theme->getLevelCount(), c.levels);
+        EXPECT_TRUE(traces.empty()) << traces.front();
     } else {
         EXPECT_GT(countRules(theme->rulesList), 0u);
     }
