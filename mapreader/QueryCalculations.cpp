@@ -19,13 +19,14 @@ int64_t shiftRight(int64_t value, int shift)
     return static_cast<int64_t>(static_cast<uint64_t>(value) >> shift);
 }
 
-// Whether a tile number lies on the map at its zoom level.
-bool isOnMap(int64_t tileNumber, int zoomLevel)
+// a - b, held at the limits of 64 bits instead of overflowing.
+int64_t saturatedDifference(int64_t a, int64_t b)
 {
-    if (tileNumber < 0) {
-        return false;
+    int64_t difference;
+    if (__builtin_sub_overflow(a, b, &difference)) {
+        return b > 0 ? INT64_MIN : INT64_MAX;
     }
-    return zoomLevel >= 63 || (tileNumber >> zoomLevel) == 0;
+    return difference;
 }
 
 } // namespace
@@ -36,20 +37,20 @@ void QueryCalculations::calculateBaseTiles(QueryParameters& parameters, const Ma
     const int zoom = tile.zoomLevel;
     const int baseZoom = subFileParameter.baseZoomLevel;
     parameters.useTileBitmask = false;
-    if (!isOnMap(tile.tileX, zoom) || !isOnMap(tile.tileY, zoom)) {
-        // Nothing can lie off the map: an empty range.
-        parameters.fromBaseTileX = parameters.fromBaseTileY = 0;
-        parameters.toBaseTileX = parameters.toBaseTileY = -1;
-        return;
-    }
     if (zoom < baseZoom) {
-        // The tile numbers are below 2^zoom and base zoom levels stop at 20, so the
-        // shifted numbers stay small; the clamp only keeps any shift defined.
-        const int shift = std::max(0, std::min(baseZoom - zoom, 62 - zoom));
-        parameters.fromBaseTileX = tile.tileX << shift;
-        parameters.fromBaseTileY = tile.tileY << shift;
-        parameters.toBaseTileX = parameters.fromBaseTileX + (int64_t(1) << shift) - 1;
-        parameters.toBaseTileY = parameters.fromBaseTileY + (int64_t(1) << shift) - 1;
+        const int difference = baseZoom - zoom;
+        const int64_t largest = difference >= 63 ? 0 : (INT64_MAX >> difference) - ((int64_t(1) << difference) - 1);
+        if (tile.tileX < 0 || tile.tileY < 0 || tile.tileX > largest || tile.tileY > largest) {
+            // No tile of the map is this far out, and shifting it would overflow:
+            // an empty range.
+            parameters.fromBaseTileX = parameters.fromBaseTileY = 0;
+            parameters.toBaseTileX = parameters.toBaseTileY = -1;
+            return;
+        }
+        parameters.fromBaseTileX = tile.tileX << difference;
+        parameters.fromBaseTileY = tile.tileY << difference;
+        parameters.toBaseTileX = parameters.fromBaseTileX + (int64_t(1) << difference) - 1;
+        parameters.toBaseTileY = parameters.fromBaseTileY + (int64_t(1) << difference) - 1;
     } else if (zoom > baseZoom) {
         const int difference = zoom - baseZoom;
         parameters.fromBaseTileX = shiftRight(tile.tileX, difference);
@@ -68,11 +69,13 @@ void QueryCalculations::calculateBaseTiles(QueryParameters& parameters, const Ma
 
 void QueryCalculations::calculateBlocks(QueryParameters& parameters, const SubFileParameter& subFileParameter)
 {
-    parameters.fromBlockX = std::max<int64_t>(parameters.fromBaseTileX - subFileParameter.boundaryTileLeft, 0);
-    parameters.fromBlockY = std::max<int64_t>(parameters.fromBaseTileY - subFileParameter.boundaryTileTop, 0);
-    parameters.toBlockX = std::min<int64_t>(parameters.toBaseTileX - subFileParameter.boundaryTileLeft,
+    parameters.fromBlockX =
+        std::max<int64_t>(saturatedDifference(parameters.fromBaseTileX, subFileParameter.boundaryTileLeft), 0);
+    parameters.fromBlockY =
+        std::max<int64_t>(saturatedDifference(parameters.fromBaseTileY, subFileParameter.boundaryTileTop), 0);
+    parameters.toBlockX = std::min<int64_t>(saturatedDifference(parameters.toBaseTileX, subFileParameter.boundaryTileLeft),
                                             subFileParameter.blocksWidth - 1);
-    parameters.toBlockY = std::min<int64_t>(parameters.toBaseTileY - subFileParameter.boundaryTileTop,
+    parameters.toBlockY = std::min<int64_t>(saturatedDifference(parameters.toBaseTileY, subFileParameter.boundaryTileTop),
                                             subFileParameter.blocksHeight - 1);
 }
 

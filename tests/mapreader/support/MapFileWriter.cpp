@@ -326,13 +326,6 @@ std::vector<uint8_t> writeSubFile(const MapFileSpec& spec, size_t subFileIndex, 
     return out;
 }
 
-void putLong(std::vector<uint8_t>& out, size_t at, int64_t value)
-{
-    for (int i = 0; i < 8; ++i) {
-        out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (7 - i)));
-    }
-}
-
 } // namespace
 
 WaySpec WaySpec::line(std::vector<MapCore::GeoPoint> points, std::vector<int32_t> tagIds)
@@ -357,6 +350,28 @@ MapFileSpec MapFileSpec::simple(double minLatitude, double minLongitude, double 
     sub.maxZoom = maxZoom;
     spec.subFiles.push_back(sub);
     return spec;
+}
+
+void MapFileWriter::putLong(std::vector<uint8_t>& file, int64_t offset, int64_t value)
+{
+    for (int i = 0; i < 8; ++i) {
+        file.at(static_cast<size_t>(offset + i)) = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * (7 - i)));
+    }
+}
+
+void MapFileWriter::putInt(std::vector<uint8_t>& file, int64_t offset, int32_t value)
+{
+    for (int i = 0; i < 4; ++i) {
+        file.at(static_cast<size_t>(offset + i)) = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * (3 - i)));
+    }
+}
+
+void MapFileWriter::putIndexEntry(std::vector<uint8_t>& file, int64_t offset, bool water, int64_t blockOffset)
+{
+    const uint64_t entry = (water ? (uint64_t(1) << 39) : 0) | (static_cast<uint64_t>(blockOffset) & ((uint64_t(1) << 39) - 1));
+    for (int i = 0; i < 5; ++i) {
+        file.at(static_cast<size_t>(offset + i)) = static_cast<uint8_t>(entry >> (8 * (4 - i)));
+    }
 }
 
 int32_t MapFileWriter::toMicrodegrees(double degrees)
@@ -428,6 +443,7 @@ std::vector<uint8_t> MapFileWriter::write(const MapFileSpec& spec, MapFileLayout
     const size_t fileSizeAt = body.size();
     appendLong(body, 0);
     appendLong(body, spec.mapDate);
+    const size_t boundingBoxAt = body.size();
     appendInt(body, toMicrodegrees(spec.minLatitude));
     appendInt(body, toMicrodegrees(spec.minLongitude));
     appendInt(body, toMicrodegrees(spec.maxLatitude));
@@ -498,6 +514,8 @@ std::vector<uint8_t> MapFileWriter::write(const MapFileSpec& spec, MapFileLayout
     const size_t bodyAt = file.size();
     file.insert(file.end(), body.begin(), body.end());
     out.headerSize = static_cast<int64_t>(file.size());
+    out.fileSizeOffset = static_cast<int64_t>(bodyAt + fileSizeAt);
+    out.boundingBoxOffset = static_cast<int64_t>(bodyAt + boundingBoxAt);
 
     for (size_t i = 0; i < spec.subFiles.size(); ++i) {
         MapFileLayout::SubFile subLayout;
@@ -509,13 +527,15 @@ std::vector<uint8_t> MapFileWriter::write(const MapFileSpec& spec, MapFileLayout
         for (auto& block : subLayout.blocks) {
             block.offset += start;
         }
-        putLong(file, bodyAt + entryAt[i], spec.subFiles[i].startAddress ? *spec.subFiles[i].startAddress : start);
-        putLong(file, bodyAt + entryAt[i] + 8,
+        subLayout.headerEntryOffset = static_cast<int64_t>(bodyAt + entryAt[i]);
+        putLong(file, subLayout.headerEntryOffset,
+                spec.subFiles[i].startAddress ? *spec.subFiles[i].startAddress : start);
+        putLong(file, subLayout.headerEntryOffset + 8,
                 spec.subFiles[i].size ? *spec.subFiles[i].size : static_cast<int64_t>(data.size()));
         file.insert(file.end(), data.begin(), data.end());
         out.subFiles.push_back(std::move(subLayout));
     }
-    putLong(file, bodyAt + fileSizeAt, spec.fileSize ? *spec.fileSize : static_cast<int64_t>(file.size()));
+    putLong(file, out.fileSizeOffset, spec.fileSize ? *spec.fileSize : static_cast<int64_t>(file.size()));
     return file;
 }
 

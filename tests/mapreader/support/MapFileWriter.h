@@ -82,9 +82,13 @@ struct MapFileLayout {
         int64_t blocksHeight = 0;
         int64_t boundaryTileLeft = 0;
         int64_t boundaryTileTop = 0;
+        // Where the header holds this sub-file's start address (its size follows).
+        int64_t headerEntryOffset = 0;
         std::vector<Block> blocks; // row by row
     };
     int64_t headerSize = 0; // bytes up to the first sub-file
+    int64_t fileSizeOffset = 0;
+    int64_t boundingBoxOffset = 0;
     std::vector<SubFile> subFiles;
 };
 
@@ -156,6 +160,12 @@ public:
     static void appendSignature(std::vector<uint8_t>& out, const std::string& text, size_t length);
 
     static int32_t toMicrodegrees(double degrees);
+
+    // Overwrites bytes of a written file, for damaging it on purpose.
+    static void putLong(std::vector<uint8_t>& file, int64_t offset, int64_t value);
+    static void putInt(std::vector<uint8_t>& file, int64_t offset, int32_t value);
+    // A 5-byte block index entry: the water flag and the block's offset in its sub-file.
+    static void putIndexEntry(std::vector<uint8_t>& file, int64_t offset, bool water, int64_t blockOffset);
 };
 
 // A path below the tests' output folder (created when missing), for files a test
