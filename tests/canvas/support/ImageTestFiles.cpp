@@ -91,31 +91,46 @@ static void appendBigEndian(std::vector<unsigned char>& out, uint32_t value, int
     }
 }
 
+static uint32_t crc32(const unsigned char* data, size_t length)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
 std::vector<unsigned char> ImageTestFiles::pngHeader(uint32_t width, uint32_t height)
 {
     std::vector<unsigned char> out = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
     appendBigEndian(out, 13, 4);
+    const size_t chunkStart = out.size();
     out.insert(out.end(), { 'I', 'H', 'D', 'R' });
     appendBigEndian(out, width, 4);
     appendBigEndian(out, height, 4);
     out.insert(out.end(), { 8, 6, 0, 0, 0 }); // 8-bit RGBA, no interlace
-    appendBigEndian(out, 0, 4);               // CRC
+    appendBigEndian(out, crc32(out.data() + chunkStart, out.size() - chunkStart), 4);
     out.insert(out.end(), 64, 0);
     return out;
 }
 
 std::vector<unsigned char> ImageTestFiles::jpegHeader(uint16_t width, uint16_t height)
 {
-    std::vector<unsigned char> out = { 0xFF, 0xD8 };
-    // Quantisation table 0, all ones.
-    out.insert(out.end(), { 0xFF, 0xDB, 0x00, 0x43, 0x00 });
-    out.insert(out.end(), 64, 1);
-    // Baseline frame, 3 components.
-    out.insert(out.end(), { 0xFF, 0xC0, 0x00, 0x11, 0x08 });
-    appendBigEndian(out, height, 2);
-    appendBigEndian(out, width, 2);
-    out.insert(out.end(), { 0x03, 0x01, 0x11, 0x00, 0x02, 0x11, 0x00, 0x03, 0x11, 0x00 });
-    out.insert(out.end(), { 0xFF, 0xD9 });
+    // A real picture whose frame header is rewritten: everything a decoder reads before
+    // the pixels is valid.
+    std::vector<unsigned char> out = encode(gradientImage(8, 8), "jpg", 90);
+    for (size_t i = 2; i + 8 < out.size(); ++i) {
+        if (out[i] == 0xFF && (out[i + 1] == 0xC0 || out[i + 1] == 0xC2)) {
+            out[i + 5] = static_cast<unsigned char>(height >> 8);
+            out[i + 6] = static_cast<unsigned char>(height & 0xFF);
+            out[i + 7] = static_cast<unsigned char>(width >> 8);
+            out[i + 8] = static_cast<unsigned char>(width & 0xFF);
+            break;
+        }
+    }
     return out;
 }
 

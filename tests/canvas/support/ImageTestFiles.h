@@ -30,10 +30,10 @@ public:
     static std::vector<unsigned char> encode(const QImage& image, const char* format,
                                              int quality = 100);
 
-    // The start of a PNG stream whose header announces width x height (CRC not valid),
-    // followed by a little filler.
+    // The start of a PNG stream whose (valid) header announces width x height, followed
+    // by a little filler.
     static std::vector<unsigned char> pngHeader(uint32_t width, uint32_t height);
-    // A baseline JPEG whose frame header announces width x height (no image data).
+    // A JPEG whose frame header announces width x height over the data of a small picture.
     static std::vector<unsigned char> jpegHeader(uint16_t width, uint16_t height);
 
     // Reads back a file's bytes.
