@@ -4,17 +4,22 @@
 #include "rendertheme/support/FakeGraphicAdapter.h"
 #include "rendertheme/support/RecordingRenderCallback.h"
 #include "rendertheme/support/ScopedMapSettings.h"
+#include "rendertheme/support/TemporaryThemeFile.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
 using namespace MapRenderTheme;
 using MapRenderThemeTest::FakeGraphicAdapter;
 using MapRenderThemeTest::RecordingRenderCallback;
 using MapRenderThemeTest::ScopedMapSettings;
+using MapRenderThemeTest::TemporaryThemeFile;
 
 namespace {
 
@@ -128,6 +133,42 @@ TEST(RealThemes, HikingMapResolvesItsSymbolsBesideTheTheme)
         struct stat status {};
         EXPECT_EQ(::stat(source.c_str(), &status), 0) << "resolved to an existing file: " << source;
     }
+}
+
+TEST(RealThemes, CutAndDamagedCopiesLoadWithoutCrashing)
+{
+    if (!themesPresent())
+        GTEST_SKIP() << "test data folder " << THEMES << " is absent";
+    ScopedMapSettings settings;
+    RenderThemeHandler::setTraceSink([](const std::string&) {});
+    std::mt19937 random(20240611u);
+    for (const char* name : {"openmaps-LE-v1.xml", "freemap-slovakia-v4.xml", "senc-sencday-v1.xml"}) {
+        std::ifstream in(THEMES + name, std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(original.empty()) << name;
+        std::vector<std::string> variants;
+        for (size_t cut = 0; cut < original.size(); cut += original.size() / 40 + 1)
+            variants.push_back(original.substr(0, cut));
+        for (int i = 0; i < 20; ++i) {
+            std::string damaged = original;
+            for (int j = 0; j < 30; ++j)
+                damaged[random() % damaged.size()] = static_cast<char>(random() % 256);
+            variants.push_back(damaged);
+        }
+        for (const std::string& variant : variants) {
+            TemporaryThemeFile file(variant);
+            const auto theme = RenderThemeHandler::getRenderTheme(std::make_shared<FakeGraphicAdapter>(),
+                                                                  XmlRenderTheme(file.path(), file.directory()));
+            if (theme) {
+                theme->scaleStrokeWidth(1.0f);
+                RecordingRenderCallback callback;
+                theme->matchWay(callback, {{"highway", "primary"}, {"name", "x"}}, 15, RuleDefsClosed::NO);
+                theme->matchNode(callback, {{"amenity", "pub"}, {"name", "x"}}, 17);
+            }
+            EXPECT_TRUE(Rule::MATCHERS_CACHE_KEY.empty());
+        }
+    }
+    RenderThemeHandler::setTraceSink({});
 }
 
 } // namespace

@@ -212,6 +212,7 @@ TEST_F(ThemeLoading, NoTheme)
     EXPECT_EQ(RenderThemeHandler::getRenderTheme(adapter, XmlRenderTheme("/nonexistent/theme.xml", "/nonexistent/")),
               nullptr);
     EXPECT_EQ(load(""), nullptr);
+    EXPECT_EQ(RenderThemeHandler::getRenderTheme(adapter, XmlRenderTheme("/tmp", "/")), nullptr) << "a folder";
     EXPECT_EQ(load("not xml at all"), nullptr);
     traces.clear();
     EXPECT_EQ(load("<root><rule k=\"a\" v=\"b\"><line/></rule></root>"), nullptr);
