@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -41,6 +40,22 @@ bool isRecognised(const std::string& name)
     static const char* const names[] = {"rendertheme", "rule",     "area",   "caption", "circle",
                                         "line",        "lineSymbol", "pathText", "symbol"};
     return std::any_of(std::begin(names), std::end(names), [&name](const char* known) { return name == known; });
+}
+
+// The whole file, read to its end; false when it cannot be opened or read (a folder,
+// an I/O error).
+bool readFile(const std::string& path, std::string& content)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[65536];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        content.append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
 }
 
 } // namespace
@@ -70,13 +85,11 @@ std::shared_ptr<RenderTheme> RenderThemeHandler::getRenderTheme(std::shared_ptr<
         return {};
     RenderThemeHandler handler(std::move(adapter), theme.relativePathPrefix);
 
-    std::ifstream file(theme.path, std::ios::binary);
-    if (!file.is_open()) {
-        trace("cannot open " + theme.path);
+    std::string content;
+    if (!readFile(theme.path, content)) {
+        trace("cannot read " + theme.path);
         return {};
     }
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    file.close();
 
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr)
