@@ -201,6 +201,10 @@ bool FontEngineFreetype::load_font(const char* fontName, unsigned faceIndex,
         m_last_error = 0;
         releaseSelection();
         m_name.clear();
+        // Until a face is selected, the glyph caches must not keep serving the glyphs of
+        // the previous font.
+        m_signature.clear();
+        ++m_change_stamp;
 
         const int found = findFaceLocked(fontName);
         if (found >= 0) {

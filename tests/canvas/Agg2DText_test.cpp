@@ -308,6 +308,7 @@ TEST_F(Agg2DText, UnreadableFontsDrawAndMeasureNothing)
         Canvas c(80, 40);
         Agg2D& gr = c.gr();
         prepare(gr, kSans, 20);
+        ASSERT_GT(gr.textWidth(utf32("Text")), 0.0); // glyphs of the previous font are cached
         gr.font(path.c_str(), 20, false, false, Agg2D::VectorFontCache);
         EXPECT_EQ(gr.textWidth(utf32("Text")), 0.0) << path;
         gr.text(10, 30, utf32("Text"));
