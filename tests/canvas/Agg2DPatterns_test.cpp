@@ -4,6 +4,9 @@
 #include "support/SurfaceTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -292,4 +295,53 @@ TEST(Agg2DPatternStroke, IgnoresTheTransformationAndSurvivesHugeCoordinates)
     c.fill(kWhite);
     gr.patternStroke(empty);
     EXPECT_EQ(c.countNot(kWhite), 0u);
+}
+
+// Dashes, caps, patterns and a gradient on one sheet, written for a person to look at.
+TEST(Agg2DSampleSheet, WritesTheLineStyles)
+{
+    Canvas c(300, 200, Bgra{233, 239, 242, 255});
+    Agg2D& gr = c.gr();
+    const Agg2D::LineCap caps[] = {Agg2D::CapButt, Agg2D::CapSquare, Agg2D::CapRound};
+    for (int i = 0; i < 3; ++i) {
+        gr.lineCap(caps[i]);
+        gr.lineWidth(8);
+        gr.lineColor(120, 100, 80, 255);
+        gr.m_dashEnabled = false;
+        gr.line(20, 20 + 20 * i, 130, 20 + 20 * i);
+        gr.lineWidth(3);
+        gr.lineColor(40, 40, 200, 255);
+        gr.setDashes({6, 4, 1, 4});
+        gr.line(160, 20 + 20 * i, 280, 20 + 20 * i);
+    }
+    gr.m_dashEnabled = false;
+    TestImage hatch(8, 8, [](unsigned x, unsigned y) {
+        return (x + y) % 8 < 2 ? Bgra{60, 140, 60, 255} : Bgra{200, 230, 200, 255};
+    });
+    gr.resetPath();
+    gr.addEllipse(70, 130, 50, 40, Agg2D::CCW);
+    gr.patternFill(hatch.image);
+    TestImage rail(6, 5, [](unsigned x, unsigned y) {
+        return y == 0 || y == 4 ? Bgra{30, 30, 30, 255} : (x < 3 ? Bgra{30, 30, 30, 255} : Bgra{250, 250, 250, 255});
+    });
+    gr.resetPath();
+    gr.moveTo(150, 180);
+    gr.lineTo(190, 110);
+    gr.lineTo(280, 150);
+    gr.patternStroke(rail.image);
+    gr.noLine();
+    gr.fillLinearGradient(150, 0, 290, 0, Agg2D::Color(255, 200, 0, 255), Agg2D::Color(200, 0, 80, 255));
+    gr.roundedRect(150, 80, 290, 100, 6);
+    EXPECT_GT(c.countNot(Bgra{233, 239, 242, 255}), 1000u);
+
+    std::vector<unsigned char> rgba(c.pixels().size());
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = c.pixels()[i + 2];
+        rgba[i + 1] = c.pixels()[i + 1];
+        rgba[i + 2] = c.pixels()[i];
+        rgba[i + 3] = c.pixels()[i + 3];
+    }
+    ::mkdir(TESSELIN_TEST_OUTPUT_DIR, 0755);
+    const std::string path = std::string(TESSELIN_TEST_OUTPUT_DIR) + "/canvas-line-styles.png";
+    EXPECT_EQ(lodepng::encode(path, rgba, c.width(), c.height()), 0u) << path;
 }

@@ -5,6 +5,7 @@
 #include "support/SurfaceTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <lodepng.h>
 
 #include <sys/stat.h>
 
@@ -337,4 +338,40 @@ TEST_F(Agg2DText, SupplementaryCharactersAreNotConfusedWithCachedOnes)
         gr.text(10, 30, {0x1D400});
         EXPECT_GT(c.countNot(kWhite), 10u);
     }
+}
+
+// A sample of every script and both glyph caches, written for a person to look at.
+TEST_F(Agg2DText, WritesASampleSheet)
+{
+    Canvas c(420, 210);
+    Agg2D& gr = c.gr();
+    struct Line {
+        const char* font;
+        double height;
+        Agg2D::FontCacheType cache;
+        const char* text;
+    };
+    const Line lines[] = {{kSans, 20, Agg2D::VectorFontCache, "Hamburg Straße AV Wa"},
+                          {kSans, 20, Agg2D::RasterFontCache, "Москва Αθήνα (raster)"},
+                          {kSans, 20, Agg2D::VectorFontCache, "Cafe\xCC\x81 n\xCC\x83 o\xCC\x88"},
+                          {kUnifont, 16, Agg2D::VectorFontCache, "北京市 東京タワー 서울"},
+                          {"DejaVuSerif-Italic.ttf", 22, Agg2D::VectorFontCache, "Serif italic 123"}};
+    double y = 35;
+    for (const Line& line : lines) {
+        prepare(gr, line.font, line.height, line.cache);
+        gr.text(10, y, utf32(line.text));
+        y += 38;
+    }
+    EXPECT_GT(c.countNot(kWhite), 1000u);
+
+    std::vector<unsigned char> rgba(c.pixels().size());
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = c.pixels()[i + 2];
+        rgba[i + 1] = c.pixels()[i + 1];
+        rgba[i + 2] = c.pixels()[i];
+        rgba[i + 3] = c.pixels()[i + 3];
+    }
+    ::mkdir(TESSELIN_TEST_OUTPUT_DIR, 0755);
+    const std::string path = std::string(TESSELIN_TEST_OUTPUT_DIR) + "/canvas-text-sample.png";
+    EXPECT_EQ(lodepng::encode(path, rgba, c.width(), c.height()), 0u) << path;
 }
