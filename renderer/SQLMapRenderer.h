@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/SqliteDatabase.h"
+#include "core/SqliteStatement.h"
+#include "renderer/MapJobProcessor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace MapGenerator {
+
+// The tile source of raster maps kept in an SQLite database: a table "tiles" with one
+// PNG or JPEG image per tile (columns x, y, z, image). Databases of map type 2 store the
+// zoom level z as 17 - zoom; others store the zoom level itself.
+//
+// The file is only ever read: opening never creates or changes it. Used by the tile
+// worker thread only, after setDatabase on the GUI thread.
+class SQLMapRenderer : public MapJobProcessor {
+public:
+    static constexpr uint8_t ZOOM_LEVEL_LIMIT = 22;
+    static constexpr uint8_t MIN_START_ZOOM_LEVEL = 2;
+
+    explicit SQLMapRenderer(MapType type);
+    ~SQLMapRenderer() override;
+
+    // Opens the database read-only and takes its zoom range. False, with the renderer
+    // unchanged, when the file is missing, is not an SQLite database or has no "tiles"
+    // table.
+    bool setDatabase(const std::string& path);
+
+    // Decodes the tile's image into the bitmap, resized to it when the sizes differ;
+    // false when the tile has no image or it cannot be decoded.
+    bool executeJob(const std::shared_ptr<MapGeneratorJob>& job, const std::shared_ptr<AGGBitmap>& bitmap) override;
+    uint8_t getZoomLevelMax() override;
+    MapCore::GeoPoint getStartPoint() override;
+    uint8_t getStartZoomLevel() override;
+    // Closes the database.
+    void destroy() override;
+
+    bool isOpen() const { return m_database.isOpen(); }
+    // The value stored in column z for a zoom level.
+    int storedZoom(uint8_t zoomLevel) const;
+
+private:
+    MapCore::SqliteDatabase m_database;
+    MapCore::SqliteStatement m_selectImage;
+    uint8_t m_startZoomLevel = 0;
+    uint8_t m_maxZoomLevel = 8;
+};
+
+} // namespace MapGenerator

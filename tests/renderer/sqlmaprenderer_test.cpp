@@ -1,0 +1,277 @@
+// The SQLite tile source over databases made here: zoom conventions, PNG and JPEG
+// images, missing and broken rows, and files that are not tile databases.
+#include "canvas/AGGBitmap.h"
+#include "core/SqliteDatabase.h"
+#include "renderer/SQLMapRenderer.h"
+#include "renderer/support/RenderTestSupport.h"
+#include "rendertheme/support/ScopedMapSettings.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+
+using namespace MapGenerator;
+using MapGeneratorTest::Pixels;
+using MapGeneratorTest::RenderFixtures;
+using MapGeneratorTest::Rgba;
+
+namespace {
+
+const Rgba RED{255, 0, 0, 255};
+const Rgba GREEN{0, 255, 0, 255};
+const Rgba BLUE{0, 0, 255, 255};
+
+struct Row {
+    int64_t x;
+    int64_t y;
+    int64_t z;
+    std::vector<unsigned char> image;
+    bool null = false;
+};
+
+std::vector<unsigned char> jpeg(int size, Rgba colour)
+{
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(QColor(colour.r, colour.g, colour.b));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+class SqlTiles : public ::testing::Test {
+protected:
+    // A tile database with the given rows; the table is left out when rows is null.
+    std::string database(const std::string& name, const std::vector<Row>* rows)
+    {
+        const std::string path = folder.path() + name;
+        MapCore::SqliteDatabase db;
+        EXPECT_TRUE(db.open(path).ok());
+        if (rows == nullptr) {
+            EXPECT_TRUE(db.exec("CREATE TABLE other (a INTEGER)").ok());
+            return path;
+        }
+        EXPECT_TRUE(db.exec("CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB, "
+                            "PRIMARY KEY (x, y, z, s))")
+                        .ok());
+        MapCore::SqliteStatement insert = db.prepare("INSERT INTO tiles (x, y, z, s, image) VALUES (?, ?, ?, 0, ?)");
+        for (const Row& row : *rows) {
+            insert.reset();
+            insert.bindInt64(1, row.x);
+            insert.bindInt64(2, row.y);
+            insert.bindInt64(3, row.z);
+            if (row.null) {
+                insert.bindNull(4);
+            } else {
+                insert.bindBlob(4, row.image.data(), row.image.size());
+            }
+            EXPECT_TRUE(insert.execute().ok());
+        }
+        return path;
+    }
+
+    std::shared_ptr<MapGeneratorJob> job(int64_t x, int64_t y, uint8_t zoom)
+    {
+        return RenderFixtures::job(MapCore::Tile(x, y, zoom), nullptr);
+    }
+
+    MapGeneratorTest::CanvasServices services;
+    MapGeneratorTest::TemporaryFolder folder;
+};
+
+struct RangeCase {
+    const char* what;
+    SQLMapRenderer::MapType type;
+    std::vector<int64_t> storedZooms;
+    int maxZoom;
+    int startZoom;
+};
+
+TEST_F(SqlTiles, ZoomRangeFromTheStoredZooms)
+{
+    const auto I = SQLMapRenderer::MAP_TYPE_SQLITE_TILES;
+    const auto D = SQLMapRenderer::MAP_TYPE_VECTOR_FILE;
+    const RangeCase cases[] = {
+        {"type 2, stored 3..9", I, {3, 5, 9}, 14, 8},
+        {"direct, 3..9", D, {3, 9}, 9, 3},
+        {"type 2, zoom 0 and 1 start at 2", I, {16, 17}, 1, 2},
+        {"direct, zoom 1 starts at 2", D, {1, 4}, 4, 2},
+        {"type 2, empty table reads 0", I, {}, 17, 17},
+        {"type 2, zooms beyond 22 clamp", I, {-10, 40}, 22, 2},
+        {"direct, zooms beyond 22 clamp", D, {-3, 30}, 22, 2},
+    };
+    int n = 0;
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Row> rows;
+        for (int64_t z : c.storedZooms) {
+            rows.push_back({0, 0, z, MapGeneratorTest::solidPng(4, 4, RED)});
+        }
+        SQLMapRenderer renderer(c.type);
+        EXPECT_EQ(renderer.mapType, c.type);
+        ASSERT_TRUE(renderer.setDatabase(database("range" + std::to_string(n++) + ".db", &rows)));
+        EXPECT_EQ(renderer.getZoomLevelMax(), c.maxZoom);
+        EXPECT_EQ(renderer.getStartZoomLevel(), c.startZoom);
+    }
+}
+
+TEST_F(SqlTiles, BeforeOpening)
+{
+    SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
+    EXPECT_EQ(renderer.getStartZoomLevel(), 0);
+    EXPECT_EQ(renderer.getZoomLevelMax(), 8);
+    EXPECT_EQ(renderer.getStartPoint(), MapCore::GeoPoint(48.8, 16.2));
+    auto bitmap = RenderFixtures::tileBitmap();
+    EXPECT_FALSE(renderer.executeJob(job(0, 0, 2), bitmap));
+    EXPECT_EQ(Pixels::count(*bitmap, RenderFixtures::UNTOUCHED), 256u * 256u);
+}
+
+struct TileCase {
+    const char* what;
+    int64_t x, y;
+    uint8_t zoom;
+    bool drawn;
+    Rgba colour;
+    int tolerance;
+};
+
+TEST_F(SqlTiles, TilesOfBothConventions)
+{
+    const std::vector<Row> inverted = {
+        {4, 7, 5, MapGeneratorTest::solidPng(256, 256, RED)},   // zoom 12
+        {4, 7, 6, MapGeneratorTest::solidPng(256, 256, BLUE)},  // zoom 11
+        {8, 14, 4, jpeg(256, GREEN)},                           // zoom 13
+        {1, 1, 5, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}},
+        {2, 2, 5, {}},
+        {3, 3, 5, {}, true},
+        {5, 5, -1, MapGeneratorTest::solidPng(16, 16, BLUE)},   // zoom 18, stored below 0
+    };
+    const std::vector<Row> direct = {
+        {4, 7, 12, MapGeneratorTest::solidPng(256, 256, GREEN)},
+        {4, 7, 5, MapGeneratorTest::solidPng(256, 256, BLUE)},
+    };
+    struct Source {
+        SQLMapRenderer::MapType type;
+        std::vector<Row> rows;
+        std::vector<TileCase> cases;
+    };
+    const Source sources[] = {
+        {SQLMapRenderer::MAP_TYPE_SQLITE_TILES,
+         inverted,
+         {
+             {"png, stored 17 - zoom", 4, 7, 12, true, RED, 0},
+             {"the same tile one zoom up", 4, 7, 11, true, BLUE, 0},
+             {"jpeg", 8, 14, 13, true, GREEN, 8},
+             {"small image scaled up", 5, 5, 18, true, BLUE, 0},
+             {"missing row", 4, 8, 12, false, {}, 0},
+             {"garbage blob", 1, 1, 12, false, {}, 0},
+             {"empty blob", 2, 2, 12, false, {}, 0},
+             {"NULL image", 3, 3, 12, false, {}, 0},
+         }},
+        {SQLMapRenderer::MAP_TYPE_VECTOR_FILE,
+         direct,
+         {
+             {"stored zoom as is", 4, 7, 12, true, GREEN, 0},
+             {"no inversion", 4, 7, 5, true, BLUE, 0},
+         }},
+    };
+    int n = 0;
+    for (const Source& source : sources) {
+        SQLMapRenderer renderer(source.type);
+        ASSERT_TRUE(renderer.setDatabase(database("tiles" + std::to_string(n++) + ".db", &source.rows)));
+        for (const TileCase& c : source.cases) {
+            SCOPED_TRACE(c.what);
+            auto bitmap = RenderFixtures::tileBitmap();
+            EXPECT_EQ(renderer.executeJob(job(c.x, c.y, c.zoom), bitmap), c.drawn);
+            if (c.drawn) {
+                EXPECT_EQ(Pixels::count(*bitmap, c.colour, c.tolerance), 256u * 256u) << Pixels::at(*bitmap, 9, 9);
+            } else {
+                EXPECT_EQ(Pixels::count(*bitmap, RenderFixtures::UNTOUCHED), 256u * 256u);
+            }
+        }
+    }
+}
+
+TEST_F(SqlTiles, ImagesFollowTheScaledTileSize)
+{
+    const MapRenderThemeTest::ScopedMapSettings settings(1.5f);
+    const std::vector<Row> rows = {{0, 0, 17, MapGeneratorTest::solidPng(256, 256, RED)}};
+    SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
+    ASSERT_TRUE(renderer.setDatabase(database("scaled.db", &rows)));
+    auto bitmap = RenderFixtures::tileBitmap();
+    ASSERT_EQ(bitmap->getWidth(), 384);
+    EXPECT_TRUE(renderer.executeJob(job(0, 0, 0), bitmap));
+    EXPECT_EQ(Pixels::count(*bitmap, RED), 384u * 384u);
+}
+
+TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
+{
+    const std::vector<Row> rows = {{4, 7, 5, MapGeneratorTest::solidPng(8, 8, RED)}, {0, 0, 3, {}}};
+    const std::string good = database("good.db", &rows);
+    const std::string noTable = database("notable.db", nullptr);
+    const std::string garbage = folder.write("garbage.db", std::string(4096, 'x'));
+    const std::string missing = folder.path() + "missing.db";
+
+    SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
+    ASSERT_TRUE(renderer.setDatabase(good));
+    const std::string failures[] = {noTable, garbage, missing, ""};
+    for (const std::string& path : failures) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(renderer.setDatabase(path));
+        // The database opened before still serves, with its zoom range.
+        EXPECT_EQ(renderer.getZoomLevelMax(), 17 - 3);
+        EXPECT_EQ(renderer.getStartZoomLevel(), 17 - 5);
+        auto bitmap = RenderFixtures::tileBitmap();
+        EXPECT_TRUE(renderer.executeJob(job(4, 7, 12), bitmap));
+        EXPECT_EQ(Pixels::at(*bitmap, 100, 100), RED);
+    }
+    // Opening never creates a file.
+    EXPECT_FALSE(exists(missing));
+
+    // A fresh source that could not open anything serves nothing.
+    SQLMapRenderer fresh(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
+    EXPECT_FALSE(fresh.setDatabase(noTable));
+    EXPECT_FALSE(fresh.isOpen());
+    EXPECT_EQ(fresh.getZoomLevelMax(), 8);
+
+    renderer.destroy();
+    EXPECT_FALSE(renderer.isOpen());
+    auto bitmap = RenderFixtures::tileBitmap();
+    EXPECT_FALSE(renderer.executeJob(job(4, 7, 12), bitmap));
+}
+
+TEST_F(SqlTiles, ReadingLeavesTheFileUnchanged)
+{
+    const std::vector<Row> rows = {{4, 7, 5, MapGeneratorTest::solidPng(8, 8, RED)}};
+    const std::string path = database("unchanged.db", &rows);
+    const std::vector<unsigned char> before = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    }();
+    {
+        SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
+        ASSERT_TRUE(renderer.setDatabase(path));
+        for (int i = 0; i < 3; ++i) {
+            auto bitmap = RenderFixtures::tileBitmap();
+            EXPECT_TRUE(renderer.executeJob(job(4, 7, 12), bitmap));
+        }
+    }
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_FALSE(exists(path + "-journal"));
+    EXPECT_FALSE(exists(path + "-wal"));
+}
+
+} // namespace
