@@ -18,6 +18,12 @@ inline uint64_t digest(const std::string& text)
     if (n >= 8) {
         std::memcpy(&head, data, 8);
         std::memcpy(&tail, data + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, data, 4);
+        std::memcpy(&last, data + n - 4, 4);
+        head = static_cast<uint64_t>(first) << 32 | last;
     } else {
         for (size_t i = 0; i < n; ++i)
             head = head << 8 | static_cast<unsigned char>(data[i]);
@@ -107,16 +113,10 @@ bool MatchingCacheKey::Comparator::operator()(const MatchingCacheKey& a, const M
                         b.zoomLevel, b.tagsHash, b.tags) < 0;
 }
 
-bool MatchingCacheKey::Comparator::operator()(const MatchingCacheKey& a, const Probe& b) const
+bool MatchingCacheKey::Probe::sameKey(const MatchingCacheKey& key) const
 {
-    return compareParts(a.hashCodeValue, a.closed, a.zoomLevel, a.tagsHash, a.tags, b.hashCodeValue, b.closed,
-                        b.zoomLevel, b.tagsHash, *b.tags) < 0;
-}
-
-bool MatchingCacheKey::Comparator::operator()(const Probe& a, const MatchingCacheKey& b) const
-{
-    return compareParts(a.hashCodeValue, a.closed, a.zoomLevel, a.tagsHash, *a.tags, b.hashCodeValue, b.closed,
-                        b.zoomLevel, b.tagsHash, b.tags) < 0;
+    return key.hashCodeValue == hashCodeValue && key.closed == closed && key.zoomLevel == zoomLevel &&
+           key.tagsHash == tagsHash && key.tags == *tags;
 }
 
 } // namespace MapRenderTheme

@@ -26,12 +26,16 @@ void RenderTheme::matchWay(RenderCallback& callback, const std::vector<MapCore::
 {
     if (!matchingCache)
         return; // destroyed
-    // The lookup goes over the caller's tags; they are copied only when a new entry is stored.
-    const auto hit = matchingCache->entries.find(MatchingCacheKey::Probe(tags, zoomLevel, closed));
-    if (hit != matchingCache->entries.end()) {
-        for (const auto& instruction : hit->second)
-            instruction->renderWay(callback, tags);
-        return;
+    // The lookup goes over the caller's tags; they are copied only when a new entry is
+    // stored. Keys that agree on everything but the tag texts are adjacent in the map.
+    const MatchingCacheKey::Probe probe(tags, zoomLevel, closed);
+    auto& entries = matchingCache->entries;
+    for (auto it = entries.lower_bound(probe); it != entries.end() && !entries.key_comp()(probe, it->first); ++it) {
+        if (probe.sameKey(it->first)) {
+            for (const auto& instruction : it->second)
+                instruction->renderWay(callback, tags);
+            return;
+        }
     }
     Rule::InstructionList matchingList;
     for (const auto& rule : rulesList)

@@ -97,8 +97,14 @@ TEST(MatchingCacheKey, HashAndEquality)
         const bool equivalent = !less(key, other) && !less(other, key);
         EXPECT_EQ(equivalent, cases[i].equal) << i;
         const MatchingCacheKey::Probe probe(cases[i].tags, cases[i].zoom, cases[i].closed);
-        EXPECT_EQ(!less(key, probe) && !less(probe, key), cases[i].equal) << "probe, case " << i;
-        EXPECT_EQ(less(key, other), less(key, probe)) << i;
+        EXPECT_EQ(probe.sameKey(key), cases[i].equal) << "probe, case " << i;
+        // A probe sorts where its key would, up to keys that differ only in the tag texts.
+        if (less(key, other)) {
+            EXPECT_FALSE(less(probe, key)) << i;
+        }
+        if (less(other, key)) {
+            EXPECT_FALSE(less(key, probe)) << i;
+        }
     }
 }
 
