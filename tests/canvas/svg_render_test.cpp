@@ -2,6 +2,7 @@
 // pictures are checked by probing pixels.
 
 #include "canvas/AGGSVGRenderer.h"
+#include "canvas/PngFileReader.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,13 @@ TEST_P(SvgRenderTest, ProbesMatch)
         EXPECT_TRUE(near(picture.at(p.x, p.y), p.want, p.tolerance))
             << c.name << " at (" << p.x << ", " << p.y << ")";
     }
+
+    // For a person to look at (saved opaque).
+    const fs::path output = fs::path(TESSELIN_TEST_OUTPUT_DIR) / "svg";
+    std::error_code ignored;
+    fs::create_directories(output, ignored);
+    PngFileReader().saveToFile((output / (std::string(c.name) + ".png")).string().c_str(), picture.data(),
+                               picture.width(), picture.height(), 100, "png");
 }
 
 const std::string RED_TO_BLUE = "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/>";
@@ -264,6 +272,21 @@ INSTANTIATE_TEST_SUITE_P(
                         "<text x=\"0\" y=\"20\">hello<rect x=\"12\" y=\"12\" width=\"12\" height=\"12\" fill=\"blue\"/></text>"),
                     24, 24, 24, 24,
                     { { 6, 6, RED, 0 }, { 18, 18, BLUE, 0 }, { 6, 18, NONE, 0 } } },
+        // A radius given for one axis only leaves the corners sharp.
+        RenderCase{ "one_radius_only",
+                    svg("<rect width=\"12\" height=\"12\" rx=\"4\" fill=\"red\"/>"
+                        "<rect x=\"12\" width=\"12\" height=\"12\" ry=\"4\" fill=\"blue\"/>"),
+                    24, 24, 24, 24, { { 0, 0, RED, 0 }, { 10, 10, RED, 0 }, { 12, 0, BLUE, 0 }, { 23, 11, BLUE, 0 } } },
+        // Stops without a colour are opaque black; a stop-opacity before the stop-color is
+        // overridden by it.
+        RenderCase{ "stop_colour_defaults",
+                    svg("<linearGradient id=\"d\" x1=\"0\" x2=\"24\" y1=\"0\" y2=\"0\"><stop offset=\"0\"/>"
+                        "<stop offset=\"0.5\" stop-opacity=\"0.5\" stop-color=\"white\"/>"
+                        "<stop offset=\"1\" stop-opacity=\"0\"/></linearGradient>"
+                        "<rect width=\"24\" height=\"24\" fill=\"url(#d)\"/>"),
+                    24, 24, 24, 24,
+                    { { 0, 12, Pixel{ 10, 10, 10, 255 }, 10 }, { 12, 12, Pixel{ 235, 235, 235, 245 }, 4 },
+                      { 23, 12, Pixel{ 0, 0, 0, 10 }, 12 } } },
         // Stretched to a picture of another shape.
         RenderCase{ "stretched", svg("<rect width=\"12\" height=\"24\" fill=\"red\"/>"), 24, 24, 64, 32,
                     { { 0, 0, RED, 0 }, { 31, 31, RED, 0 }, { 33, 0, NONE, 0 }, { 63, 31, NONE, 0 } } }),
