@@ -49,7 +49,7 @@ function(tesselin_tests folder)
         target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
         target_compile_definitions(${target} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
         target_compile_options(${target} PRIVATE ${TESSELIN_WARNINGS})
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSELIN_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
     endforeach()
 endfunction()
