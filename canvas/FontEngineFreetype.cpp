@@ -52,6 +52,19 @@ unsigned fixed16(double v)
     return static_cast<unsigned>(static_cast<std::int32_t>(std::lround(v * 65536.0)));
 }
 
+// Bounds and size of stored coverage. A glyph without ink (a space) stores nothing: the
+// empty storage's sentinel bounds would overflow when a reader offsets them.
+template <class Storage> void storedCoverage(const Storage& storage, agg::rect_i& bounds, unsigned& size)
+{
+    if (storage.min_x() > storage.max_x() || storage.min_y() > storage.max_y()) {
+        bounds = agg::rect_i(1, 1, 0, 0);
+        size = 0;
+        return;
+    }
+    bounds = agg::rect_i(storage.min_x(), storage.min_y(), storage.max_x(), storage.max_y());
+    size = storage.byte_size();
+}
+
 } // namespace
 
 FontEngineFreetype::FontEngineFreetype(unsigned maxFaces)
@@ -564,15 +577,11 @@ bool FontEngineFreetype::prepare_glyph(unsigned glyphCode)
         const int y = m_flip_y ? -slot->bitmap_top : slot->bitmap_top;
         if (mono) {
             decomposeBitmapMono(slot->bitmap, x, y);
-            m_bounds = agg::rect_i(m_scanlines_bin.min_x(), m_scanlines_bin.min_y(), m_scanlines_bin.max_x(),
-                                   m_scanlines_bin.max_y());
-            m_data_size = m_scanlines_bin.byte_size();
+            storedCoverage(m_scanlines_bin, m_bounds, m_data_size);
             m_data_type = agg::glyph_data_mono;
         } else {
             decomposeBitmapGray8(slot->bitmap, x, y);
-            m_bounds = agg::rect_i(m_scanlines_aa.min_x(), m_scanlines_aa.min_y(), m_scanlines_aa.max_x(),
-                                   m_scanlines_aa.max_y());
-            m_data_size = m_scanlines_aa.byte_size();
+            storedCoverage(m_scanlines_aa, m_bounds, m_data_size);
             m_data_type = agg::glyph_data_gray8;
         }
         return true;
@@ -612,16 +621,12 @@ bool FontEngineFreetype::prepare_glyph(unsigned glyphCode)
         if (m_glyph_rendering == agg::glyph_ren_agg_mono) {
             m_scanlines_bin.prepare();
             agg::render_scanlines(m_rasterizer, m_scanline_bin, m_scanlines_bin);
-            m_bounds = agg::rect_i(m_scanlines_bin.min_x(), m_scanlines_bin.min_y(), m_scanlines_bin.max_x(),
-                                   m_scanlines_bin.max_y());
-            m_data_size = m_scanlines_bin.byte_size();
+            storedCoverage(m_scanlines_bin, m_bounds, m_data_size);
             m_data_type = agg::glyph_data_mono;
         } else {
             m_scanlines_aa.prepare();
             agg::render_scanlines(m_rasterizer, m_scanline_aa, m_scanlines_aa);
-            m_bounds = agg::rect_i(m_scanlines_aa.min_x(), m_scanlines_aa.min_y(), m_scanlines_aa.max_x(),
-                                   m_scanlines_aa.max_y());
-            m_data_size = m_scanlines_aa.byte_size();
+            storedCoverage(m_scanlines_aa, m_bounds, m_data_size);
             m_data_type = agg::glyph_data_gray8;
         }
         return true;

@@ -234,7 +234,7 @@ TEST_F(Agg2DText, RasterGlyphsUseTheFillColourOnly)
     prepare(gr, kSans, 20, Agg2D::RasterFontCache);
     gr.lineColor(255, 0, 0, 255);
     gr.fillColor(0, 255, 0, 255);
-    const std::vector<unsigned int> text = utf32("Grün");
+    const std::vector<unsigned int> text = utf32("Grün Weg"); // the space has no ink
     const double width = gr.textWidth(text);
     gr.text(10, 35, text);
     EXPECT_GT(c.countNot(kWhite), 50u);
