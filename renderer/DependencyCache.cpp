@@ -344,9 +344,7 @@ void DependencyCache::fillDependencyOnTile(Labels& labels, Symbols& symbols, Lab
         addSymbolsFromDependencyOnTile(symbols);
     }
     m_blockingLabels.clear();
-    m_blockingLabels.shrink_to_fit();
     m_blockingSymbols.clear();
-    m_blockingSymbols.shrink_to_fit();
 }
 
 void DependencyCache::fillDependencyOnTile2(Labels& labels, Symbols& symbols, Labels& areaLabels)

@@ -89,6 +89,9 @@ void PointTextContainer::setBackground(const std::shared_ptr<MapRenderTheme::Pai
 std::shared_ptr<PointTextContainer> PointTextContainer::copyAt(double px, double py) const
 {
     auto copy = std::make_shared<PointTextContainer>(*this);
+    if (boundary) {
+        copy->boundary = std::make_shared<Rect<double>>(*boundary);
+    }
     copy->x = px;
     copy->y = py;
     return copy;
