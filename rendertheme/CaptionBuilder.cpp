@@ -104,8 +104,12 @@ void CaptionBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::st
         }
     }
 
+    // Choosing a typeface touches the process-wide font faces, which the overlay and GUI
+    // threads may be using for text at the same moment: hold the one font lock.
+    fill->lockFont();
     fill->setTypeface(fontFamily, fontStyle, false);
     stroke->setTypeface(fontFamily, fontStyle, false);
+    fill->unlockFont();
     if (!hasBackgroundFill)
         bgRectFill.reset();
     if (!hasBackgroundStroke)

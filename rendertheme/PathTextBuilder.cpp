@@ -98,8 +98,12 @@ void PathTextBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::s
         }
     }
 
+    // Choosing a typeface touches the process-wide font faces, which the overlay and GUI
+    // threads may be using for text at the same moment: hold the one font lock.
+    fill->lockFont();
     fill->setTypeface(fontFamily, fontStyle, false);
     stroke->setTypeface(fontFamily, fontStyle, false);
+    fill->unlockFont();
     if (!hasBackgroundFill)
         bgRectFill.reset();
     if (!hasBackgroundStroke)

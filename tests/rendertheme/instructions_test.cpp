@@ -534,3 +534,16 @@ TEST(Instructions, DestroyReleasesOnceAndDestructorsDestroy)
 }
 
 } // namespace
+
+TEST(TextInstructions, TypefacesAreChosenUnderTheFontLock)
+{
+    ScopedMapSettings settings;
+    FakeGraphicAdapter adapter;
+    const auto pathText = PathTextBuilder(adapter, "pathText", {{"font-style", "italic"}}).build();
+    const auto caption = CaptionBuilder(adapter, "caption", {{"font-style", "bold"}}).build();
+    for (const auto& paint : {pathText->fill, pathText->stroke, caption->fill, caption->stroke}) {
+        EXPECT_TRUE(fake(paint).typefaceSet);
+        EXPECT_TRUE(fake(paint).typefaceSetUnderFontLock);
+    }
+    EXPECT_EQ(FakePaint::s_fontLockDepth, 0) << "every lock is released";
+}

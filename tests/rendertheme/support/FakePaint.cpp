@@ -2,6 +2,8 @@
 
 namespace MapRenderThemeTest {
 
+int FakePaint::s_fontLockDepth = 0;
+
 float FakePaint::getTextHeight(const std::string& text)
 {
     return text.empty() ? 0.0f : textHeight;
@@ -70,6 +72,7 @@ void FakePaint::setTypeface(MapRenderTheme::RenderDefs::FontFamily familyValue,
     fontStyle = styleValue;
     keepFamily = keepFamilyFont;
     typefaceSet = true;
+    typefaceSetUnderFontLock = s_fontLockDepth > 0;
     log.push_back("setTypeface");
 }
 

@@ -28,6 +28,10 @@ public:
     void setTypeface(MapRenderTheme::RenderDefs::FontFamily family, MapRenderTheme::RenderDefs::FontStyle style,
                      bool keepFamilyFont) override;
     void destroy() override { ++destroyCount; log.push_back("destroy"); }
+    // The font lock is process-wide, so one depth counter stands for it across paints.
+    void lockFont() override { ++s_fontLockDepth; }
+    void unlockFont() override { --s_fontLockDepth; }
+    static int s_fontLockDepth;
 
     // Fixed text metrics.
     float charWidth = 6.0f;
@@ -46,6 +50,7 @@ public:
     MapRenderTheme::RenderDefs::FontStyle fontStyle = MapRenderTheme::RenderDefs::FontStyle::NORMAL;
     bool keepFamily = false;
     bool typefaceSet = false;
+    bool typefaceSetUnderFontLock = false;
     std::vector<float> dashes;
     bool dashesSet = false;
     std::shared_ptr<MapRenderTheme::Bitmap> shader;
