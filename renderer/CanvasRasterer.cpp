@@ -1,0 +1,380 @@
+#include "renderer/CanvasRasterer.h"
+
+#include "canvas/AGGBitmap.h"
+#include "canvas/AGGPaint.h"
+#include "core/CNumbers.h"
+#include "core/MapSettings.h"
+#include "core/StringHelpers.h"
+#include "renderer/CircleContainer.h"
+#include "renderer/PaintFontLock.h"
+#include "renderer/PointTextContainer.h"
+#include "renderer/ShapePaintContainer.h"
+#include "renderer/SymbolContainer.h"
+#include "renderer/WayContainer.h"
+#include "renderer/WayTextContainer.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace MapGenerator {
+
+namespace {
+
+// Transformed images kept per theme: enough for the symbols of a busy tile and the
+// pattern widths of a few zoom levels.
+const int kTransformedCacheSize = 256;
+
+bool hasPixels(MapRenderTheme::Bitmap& bitmap)
+{
+    return bitmap.getBpp() == 4 && bitmap.getWidth() > 0 && bitmap.getHeight() > 0 && bitmap.getPixels() != nullptr;
+}
+
+Agg2D::Image imageOf(MapRenderTheme::Bitmap& bitmap)
+{
+    return Agg2D::Image(bitmap.getPixels(), static_cast<unsigned>(bitmap.getWidth()),
+                        static_cast<unsigned>(bitmap.getHeight()), bitmap.getWidth() * bitmap.getBpp());
+}
+
+std::vector<unsigned int> codePointsOf(const std::string& text)
+{
+    std::vector<uint32_t> codePoints;
+    MapCore::StringHelpers::convertTextToUTF32(text, codePoints);
+    return std::vector<unsigned int>(codePoints.begin(), codePoints.end());
+}
+
+uint32_t bitsOf(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The theme's image as a bitmap the canvas can turn and resize.
+std::shared_ptr<AGGBitmap> canvasBitmapOf(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
+{
+    if (auto own = std::dynamic_pointer_cast<AGGBitmap>(bitmap)) {
+        return own;
+    }
+    return AGGBitmap::getBitmapFromData(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(),
+                                        bitmap->getBpp());
+}
+
+} // namespace
+
+CanvasRasterer::CanvasRasterer() : m_rotated(kTransformedCacheSize), m_scaled(kTransformedCacheSize)
+{
+    configurePaints();
+}
+
+CanvasRasterer::~CanvasRasterer() = default;
+
+void CanvasRasterer::configurePaints()
+{
+    if (!PAINT_BITMAP_FILTER) {
+        PAINT_BITMAP_FILTER = std::make_shared<AGGPaint>();
+        PAINT_TILE_COORDINATES = std::make_shared<AGGPaint>();
+        PAINT_TILE_COORDINATES_STROKE = std::make_shared<AGGPaint>();
+        PAINT_TILE_FRAME = std::make_shared<AGGPaint>();
+    }
+    using MapRenderTheme::RenderDefs;
+    {
+        AGGPaint& p = *PAINT_TILE_COORDINATES;
+        p.lockFont();
+        p.setTypeface(RenderDefs::FontFamily::DEFAULT, RenderDefs::FontStyle::BOLD, false);
+        p.setTextSize(20.0f);
+        p.setStyle(RenderDefs::Style::FILL);
+        p.unlockFont();
+    }
+    {
+        AGGPaint& p = *PAINT_TILE_COORDINATES_STROKE;
+        p.lockFont();
+        p.setTypeface(RenderDefs::FontFamily::DEFAULT, RenderDefs::FontStyle::BOLD, false);
+        p.setStrokeWidth(5.0f);
+        p.setTextSize(20.0f);
+        p.setColor(AGGPaint::WHITE);
+        p.unlockFont();
+    }
+}
+
+void CanvasRasterer::setCanvasBitmap(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
+{
+    canvasBitmap = bitmap;
+    // Paints keep their last target when given an unusable one; drawing then would land
+    // on an earlier tile.
+    m_canDraw = bitmap && hasPixels(*bitmap);
+    if (!m_canDraw) {
+        return;
+    }
+    for (const auto& paint : {PAINT_BITMAP_FILTER, PAINT_TILE_COORDINATES, PAINT_TILE_COORDINATES_STROKE,
+                              PAINT_TILE_FRAME}) {
+        attach(*paint);
+    }
+}
+
+bool CanvasRasterer::attach(AGGPaint& paint) const
+{
+    if (!m_canDraw) {
+        return false;
+    }
+    paint.setCanvasShader(canvasBitmap);
+    return paint.getCanvasShader() == canvasBitmap;
+}
+
+void CanvasRasterer::fill(int color)
+{
+    if (!canDraw()) {
+        return;
+    }
+    const uint32_t c = static_cast<uint32_t>(color);
+    PAINT_BITMAP_FILTER->m_agg2d.clearAll((c >> 24) & 0xFFu, (c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu);
+}
+
+void CanvasRasterer::drawWays(const LayerLists& wayLists)
+{
+    if (!canDraw()) {
+        return;
+    }
+    for (const auto& layer : wayLists) {
+        for (const auto& level : layer) {
+            for (const auto& container : level) {
+                if (container) {
+                    drawShape(*container);
+                }
+            }
+        }
+    }
+}
+
+void CanvasRasterer::drawShape(const ShapePaintContainer& container)
+{
+    auto* paint = dynamic_cast<AGGPaint*>(container.paint);
+    if (paint == nullptr || !container.shapeContainer || !attach(*paint)) {
+        return;
+    }
+    Agg2D& g = paint->m_agg2d;
+    if (container.shapeContainer->getShapeType() == ShapeContainer::CIRCLE) {
+        const auto& circle = static_cast<const CircleContainer&>(*container.shapeContainer);
+        if (circle.point) {
+            g.ellipse(circle.point->x, circle.point->y, circle.radius, circle.radius);
+        }
+        return;
+    }
+    const auto& way = static_cast<const WayContainer&>(*container.shapeContainer);
+    g.resetPath();
+    for (const auto& polyline : way.coordinates) {
+        if (polyline.size() < 2) {
+            continue;
+        }
+        g.moveTo(polyline.front().x, polyline.front().y);
+        for (std::size_t i = 1; i < polyline.size(); ++i) {
+            g.lineTo(polyline[i].x, polyline[i].y);
+        }
+    }
+    const std::shared_ptr<MapRenderTheme::Bitmap>& shader = paint->getBitmapShader();
+    if (!shader || !hasPixels(*shader)) {
+        g.drawPath(paint->m_drawMode);
+        return;
+    }
+    if (paint->m_drawMode == Agg2D::FillOnly) {
+        Agg2D::Image image = imageOf(*shader);
+        g.patternFill(image);
+        return;
+    }
+    if (const auto pattern = strokePattern(shader, paint->getStrokeWidth())) {
+        Agg2D::Image image = imageOf(*pattern);
+        g.patternStroke(image);
+    }
+}
+
+std::shared_ptr<AGGBitmap> CanvasRasterer::strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap,
+                                                         float width)
+{
+    // The pattern's height is the line's thickness: keep the image's proportions and
+    // make its height the stroke width.
+    const int height = std::isfinite(width) ? static_cast<int>(std::min(std::max(width, 1.0f), 4096.0f)) : 1;
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<double>(bitmap->getWidth()) * height
+                                                           / bitmap->getHeight())));
+    if (bitmap->getHeight() == height) {
+        return canvasBitmapOf(bitmap);
+    }
+    const Key key(bitmap.get(), 0u, w, height);
+    if (const Transformed* hit = m_scaled.get(key)) {
+        return hit->result;
+    }
+    std::shared_ptr<AGGBitmap> scaled;
+    if (auto source = canvasBitmapOf(bitmap)) {
+        scaled = AGGBitmap::scaleBitmap(source, w, height);
+    }
+    if (scaled && hasPixels(*scaled)) {
+        m_scaled.put(key, Transformed{bitmap, scaled});
+        return scaled;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<AGGBitmap> CanvasRasterer::rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap,
+                                                   float degrees)
+{
+    const Key key(bitmap.get(), bitsOf(degrees), bitmap->getWidth(), bitmap->getHeight());
+    if (const Transformed* hit = m_rotated.get(key)) {
+        return hit->result;
+    }
+    std::shared_ptr<AGGBitmap> turned;
+    if (auto source = canvasBitmapOf(bitmap)) {
+        turned = source->getRotatedBitmap(degrees, 0.0f, 0.0f);
+    }
+    if (turned && hasPixels(*turned)) {
+        m_rotated.put(key, Transformed{bitmap, turned});
+        return turned;
+    }
+    return nullptr;
+}
+
+void CanvasRasterer::drawSymbols(const std::vector<std::shared_ptr<SymbolContainer>>& symbols)
+{
+    if (!canDraw()) {
+        return;
+    }
+    for (auto it = symbols.rbegin(); it != symbols.rend(); ++it) {
+        const SymbolContainer* symbol = it->get();
+        if (symbol == nullptr || !symbol->bitmap || !hasPixels(*symbol->bitmap)) {
+            continue;
+        }
+        std::shared_ptr<MapRenderTheme::Bitmap> image = symbol->bitmap;
+        bool turned = false;
+        if (std::fabs(symbol->rotation) > 0.0001f) {
+            if (auto r = rotated(symbol->bitmap, symbol->rotation)) {
+                image = r;
+                turned = true;
+            }
+        }
+        float x = static_cast<float>(symbol->point.x);
+        float y = static_cast<float>(symbol->point.y);
+        if (symbol->alignCenter || turned) {
+            x -= static_cast<float>(image->getWidth()) * 0.5f;
+            y -= static_cast<float>(image->getHeight()) * 0.5f;
+        }
+        Agg2D::Image view = imageOf(*image);
+        PAINT_BITMAP_FILTER->m_agg2d.blendImage(view, x, y, 255);
+    }
+}
+
+void CanvasRasterer::drawText(AGGPaint& paint, double x, double y, const std::vector<unsigned int>& codePoints,
+                              double dx, bool noLine)
+{
+    if (!attach(paint)) {
+        return;
+    }
+    PaintFontLock lock(paint);
+    if (noLine) {
+        paint.m_agg2d.noLine();
+    }
+    paint.m_agg2d.text(x, y, codePoints, false, dx, 0.0);
+}
+
+void CanvasRasterer::drawNodes(const std::vector<std::shared_ptr<PointTextContainer>>& labels)
+{
+    if (!canDraw()) {
+        return;
+    }
+    for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
+        const PointTextContainer* label = it->get();
+        if (label == nullptr) {
+            continue;
+        }
+        const std::vector<unsigned int> codePoints = codePointsOf(label->text);
+        const double width = label->width();
+        const double height = label->height();
+        if (label->hasBackground()) {
+            const double x1 = label->x;
+            const double y1 = label->y - height;
+            const double x2 = label->x + width;
+            const double y2 = label->y;
+            for (const auto& background : {label->bgRectFill, label->bgRectStroke}) {
+                auto* paint = dynamic_cast<AGGPaint*>(background.get());
+                if (paint == nullptr || !attach(*paint)) {
+                    continue;
+                }
+                if (label->bgRectRounded - 0.001f > 0.0f) {
+                    paint->m_agg2d.roundedRect(x1, y1, x2, y2, label->bgRectRounded);
+                } else {
+                    paint->m_agg2d.rectangle(x1, y1, x2, y2);
+                }
+            }
+        }
+        // The text paints centre their letters vertically on the anchor.
+        const double textX = label->x + label->bgBorder;
+        const double textY = label->y - height * 0.5;
+        if (auto* outline = dynamic_cast<AGGPaint*>(label->strokePaint.get())) {
+            drawText(*outline, textX, textY, codePoints, 0.0, false);
+        }
+        if (auto* body = dynamic_cast<AGGPaint*>(label->fillPaint.get())) {
+            drawText(*body, textX, textY, codePoints, 0.0, true);
+        }
+    }
+}
+
+void CanvasRasterer::drawWayNames(const std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
+{
+    if (!canDraw()) {
+        return;
+    }
+    for (auto it = wayNames.rbegin(); it != wayNames.rend(); ++it) {
+        const WayTextContainer* name = it->get();
+        if (name == nullptr || name->coordinates.size() < 4 || (!name->fillPaint && !name->strokePaint)) {
+            continue;
+        }
+        const std::vector<unsigned int> codePoints = codePointsOf(name->text);
+        const double x = name->coordinates[0];
+        const double y = name->coordinates[1];
+        // Along the segment: the letters turn about the segment's first point.
+        agg::trans_affine along = agg::trans_affine_translation(-x, -y);
+        along *= agg::trans_affine_rotation(name->angle);
+        along *= agg::trans_affine_translation(x, y);
+        for (MapRenderTheme::Paint* p : {name->strokePaint, name->fillPaint}) {
+            auto* paint = dynamic_cast<AGGPaint*>(p);
+            if (paint == nullptr) {
+                continue;
+            }
+            paint->m_agg2d.resetTransformations();
+            paint->m_agg2d.affine(along);
+            drawText(*paint, x, y, codePoints, name->length * 0.5, false);
+            paint->m_agg2d.resetTransformations();
+        }
+    }
+}
+
+void CanvasRasterer::drawTileFrame()
+{
+    if (!canDraw()) {
+        return;
+    }
+    const double s = MapCore::MapSettings::getTileSizeScaled();
+    Agg2D& g = PAINT_TILE_FRAME->m_agg2d;
+    g.resetPath();
+    g.moveTo(0, 0);
+    g.lineTo(0, s);
+    g.lineTo(s, s);
+    g.lineTo(s, 0);
+    g.lineTo(0, 0);
+    g.drawPath(Agg2D::StrokeOnly);
+}
+
+void CanvasRasterer::drawTileCoordinates(const MapCore::Tile& tile)
+{
+    drawTileCoordinate(MapCore::CNumbers::format("X: %lld", static_cast<long long>(tile.tileX)), 30);
+    drawTileCoordinate(MapCore::CNumbers::format("Y: %lld", static_cast<long long>(tile.tileY)), 60);
+    drawTileCoordinate(MapCore::CNumbers::format("Z: %d", static_cast<int>(tile.zoomLevel)), 90);
+}
+
+void CanvasRasterer::drawTileCoordinate(const std::string& text, int y)
+{
+    if (!canDraw()) {
+        return;
+    }
+    const std::vector<unsigned int> codePoints = codePointsOf(text);
+    drawText(*PAINT_TILE_COORDINATES_STROKE, 20, y, codePoints, 0.0, false);
+    drawText(*PAINT_TILE_COORDINATES, 20, y, codePoints, 0.0, false);
+}
+
+} // namespace MapGenerator

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/LruCacheTemplate.h"
+#include "core/Tile.h"
+#include "rendertheme/Bitmap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace MapGenerator {
+
+class AGGBitmap;
+class AGGPaint;
+class PointTextContainer;
+class ShapePaintContainer;
+class SymbolContainer;
+class WayTextContainer;
+
+// Draws one tile job's containers onto the tile bitmap: background, shapes by layer and
+// level, symbols, way names, point labels and the debug frame and coordinates.
+//
+// Shapes and texts are drawn with the theme's own paints, attached to the tile bitmap
+// just before; the background, symbols and debug output use the rasterer's own paints.
+// One rasterer per render theme, used by the rendering thread only.
+class CanvasRasterer {
+public:
+    // Layers, each a list of drawing levels, each a list of shapes in theme order.
+    using LayerLists = std::vector<std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>>;
+
+    CanvasRasterer();
+    ~CanvasRasterer();
+    CanvasRasterer(const CanvasRasterer&) = delete;
+    CanvasRasterer& operator=(const CanvasRasterer&) = delete;
+
+    void configurePaints();
+    // The bitmap of the next drawing. One without 4-byte pixels makes every drawing
+    // operation do nothing until a usable bitmap is set.
+    void setCanvasBitmap(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap);
+    // Every pixel becomes the packed 0xRRGGBBAA colour.
+    void fill(int color);
+    // Layer by layer from the bottom, level by level, and within a level in theme order,
+    // so that an area's outline lies over its fill.
+    void drawWays(const LayerLists& wayLists);
+    // Lists sorted by descending priority are drawn from the back, so the most important
+    // item ends on top.
+    void drawSymbols(const std::vector<std::shared_ptr<SymbolContainer>>& symbols);
+    // Each label inside its box: (x, y) is the box's bottom-left corner, the background
+    // fills the box and the text stands centred in it, behind a margin of bgBorder.
+    void drawNodes(const std::vector<std::shared_ptr<PointTextContainer>>& labels);
+    void drawWayNames(const std::vector<std::shared_ptr<WayTextContainer>>& wayNames);
+    // Outlines the tile with the tile size of the map settings at the time of drawing.
+    void drawTileFrame();
+    void drawTileCoordinates(const MapCore::Tile& tile);
+    void drawTileCoordinate(const std::string& text, int y);
+
+    // Cached transformed symbol images, for tests.
+    std::size_t cachedBitmapCount() const { return m_rotated.size() + m_scaled.size(); }
+
+    std::shared_ptr<MapRenderTheme::Bitmap> canvasBitmap;
+
+    std::shared_ptr<AGGPaint> PAINT_BITMAP_FILTER;
+    std::shared_ptr<AGGPaint> PAINT_TILE_COORDINATES;
+    std::shared_ptr<AGGPaint> PAINT_TILE_COORDINATES_STROKE;
+    std::shared_ptr<AGGPaint> PAINT_TILE_FRAME;
+
+private:
+    // A symbol image turned or resized once, kept while the theme's image lives.
+    struct Transformed {
+        std::shared_ptr<MapRenderTheme::Bitmap> source;
+        std::shared_ptr<AGGBitmap> result;
+    };
+    using Key = std::tuple<const void*, uint32_t, int, int>;
+
+    bool canDraw() const { return m_canDraw; }
+    bool attach(AGGPaint& paint) const;
+    std::shared_ptr<AGGBitmap> rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float degrees);
+    std::shared_ptr<AGGBitmap> strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float width);
+    void drawShape(const ShapePaintContainer& container);
+    void drawText(AGGPaint& paint, double x, double y, const std::vector<unsigned int>& codePoints, double dx,
+                  bool noLine);
+
+    bool m_canDraw = false;
+    MapCore::LruCacheTemplate<Key, Transformed> m_rotated;
+    MapCore::LruCacheTemplate<Key, Transformed> m_scaled;
+};
+
+} // namespace MapGenerator

@@ -1,0 +1,530 @@
+// Pixel tests of the canvas rasterer on real paints and bitmaps.
+#include "canvas/AGGBitmap.h"
+#include "canvas/AGGPaint.h"
+#include "canvas/SimpleImageScaler.h"
+#include "canvas/StandardFontProvider.h"
+#include "core/MapSettings.h"
+#include "renderer/CanvasRasterer.h"
+#include "renderer/CircleContainer.h"
+#include "renderer/LabelPlacement.h"
+#include "renderer/PointTextContainer.h"
+#include "renderer/ShapePaintContainer.h"
+#include "renderer/SymbolContainer.h"
+#include "renderer/WayContainer.h"
+#include "renderer/WayTextContainer.h"
+
+#include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+// The fonts directory next to the program; without it the text cases are skipped.
+#ifndef TESSELIN_FONTS_DIR
+#define TESSELIN_FONTS_DIR ""
+#endif
+
+using namespace MapGenerator;
+using MapRenderTheme::RenderDefs;
+
+namespace {
+
+const int RED = static_cast<int>(0xFF0000FFu);
+const int GREEN = static_cast<int>(0x00FF00FFu);
+const int BLUE = static_cast<int>(0x0000FFFFu);
+const int YELLOW = static_cast<int>(0xFFFF00FFu);
+const int GREY = static_cast<int>(0x808080FFu);
+const int WHITE = static_cast<int>(0xFFFFFFFFu);
+const int BLACK = static_cast<int>(0x000000FFu);
+
+struct Rgba {
+    int r, g, b, a;
+    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgba& c)
+{
+    return os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
+
+Rgba rgba(int packed)
+{
+    const uint32_t c = static_cast<uint32_t>(packed);
+    return {int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
+}
+
+Rgba pixel(AGGBitmap& bitmap, int x, int y)
+{
+    const unsigned char* p = bitmap.getPixels() + (static_cast<std::size_t>(y) * bitmap.getWidth() + x) * 4;
+    return {p[2], p[1], p[0], p[3]};
+}
+
+// A bitmap filled with one colour, in the canvas byte order.
+std::shared_ptr<AGGBitmap> solid(int width, int height, int color)
+{
+    auto bitmap = std::make_shared<AGGBitmap>(width, height, 4);
+    const Rgba c = rgba(color);
+    unsigned char* p = bitmap->getPixels();
+    for (int i = 0; i < width * height; ++i, p += 4) {
+        p[0] = static_cast<unsigned char>(c.b);
+        p[1] = static_cast<unsigned char>(c.g);
+        p[2] = static_cast<unsigned char>(c.r);
+        p[3] = static_cast<unsigned char>(c.a);
+    }
+    return bitmap;
+}
+
+std::shared_ptr<AGGPaint> paint(int color, RenderDefs::Style style, float width = 1.0f,
+                                RenderDefs::Cap cap = RenderDefs::Cap::BUTT)
+{
+    auto p = std::make_shared<AGGPaint>();
+    p->setColor(color);
+    p->setStyle(style);
+    p->setStrokeCap(cap);
+    p->setStrokeWidth(width);
+    return p;
+}
+
+std::shared_ptr<ShapePaintContainer> way(std::vector<MapCore::Point> points, const std::shared_ptr<AGGPaint>& p)
+{
+    return std::make_shared<ShapePaintContainer>(std::make_shared<WayContainer>(
+                                                     std::vector<std::vector<MapCore::Point>>{std::move(points)}),
+                                                 p.get());
+}
+
+std::vector<MapCore::Point> square(double x1, double y1, double x2, double y2)
+{
+    return {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+}
+
+// 11 layers of `levels` empty level lists.
+CanvasRasterer::LayerLists layers(int levels)
+{
+    return CanvasRasterer::LayerLists(11, std::vector<std::vector<std::shared_ptr<ShapePaintContainer>>>(
+                                              static_cast<std::size_t>(levels)));
+}
+
+bool close(const Rgba& a, const Rgba& b, int tolerance = 2)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance
+        && std::abs(a.a - b.a) <= tolerance;
+}
+
+struct InkBox {
+    int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;
+    long count = 0;
+    bool empty() const { return count == 0; }
+};
+
+InkBox inkOf(AGGBitmap& bitmap, int background, int x1 = 0, int y1 = 0, int x2 = -1, int y2 = -1)
+{
+    if (x2 < 0) {
+        x2 = bitmap.getWidth() - 1;
+        y2 = bitmap.getHeight() - 1;
+    }
+    InkBox box;
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            if (!close(pixel(bitmap, x, y), rgba(background), 8)) {
+                box.x1 = std::min(box.x1, x);
+                box.y1 = std::min(box.y1, y);
+                box.x2 = std::max(box.x2, x);
+                box.y2 = std::max(box.y2, y);
+                ++box.count;
+            }
+        }
+    }
+    return box;
+}
+
+// Writes the tile as a PNG file for a person to look at.
+void save(AGGBitmap& bitmap, const std::string& name)
+{
+    std::vector<unsigned char> rgbaPixels;
+    rgbaPixels.reserve(static_cast<std::size_t>(bitmap.getWidth()) * bitmap.getHeight() * 4);
+    for (int y = 0; y < bitmap.getHeight(); ++y) {
+        for (int x = 0; x < bitmap.getWidth(); ++x) {
+            const Rgba c = pixel(bitmap, x, y);
+            rgbaPixels.insert(rgbaPixels.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                                                 static_cast<unsigned char>(c.b), static_cast<unsigned char>(c.a)});
+        }
+    }
+    const std::string path = std::string(TESSELIN_TEST_OUTPUT_DIR) + "/renderer-" + name + ".png";
+    lodepng::encode(path, rgbaPixels, static_cast<unsigned>(bitmap.getWidth()),
+                    static_cast<unsigned>(bitmap.getHeight()));
+}
+
+class Rasterer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MapCore::MapSettings::setScaleFactor(1.0f);
+        tile = std::make_shared<AGGBitmap>(256, 256, 4);
+        rasterer.setCanvasBitmap(tile);
+        rasterer.fill(GREY);
+    }
+
+    CanvasRasterer rasterer;
+    std::shared_ptr<AGGBitmap> tile;
+};
+
+TEST_F(Rasterer, FillClearsToThePackedColour)
+{
+    rasterer.fill(static_cast<int>(0xFF000080u));
+    const unsigned char* p = tile->getPixels();
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{0, 0, 255, 128}));
+    rasterer.fill(AGGPaint::WHITE);
+    EXPECT_EQ(pixel(*tile, 255, 255), (Rgba{255, 255, 255, 255}));
+}
+
+TEST_F(Rasterer, HigherLayersCoverLowerOnes)
+{
+    for (bool lineAbove : {true, false}) {
+        rasterer.fill(GREY);
+        const auto area = paint(RED, RenderDefs::Style::FILL);
+        const auto line = paint(BLUE, RenderDefs::Style::STROKE, 10.0f);
+        auto lists = layers(2);
+        // The area's level is the higher one, so only the layer decides.
+        lists[lineAbove ? 0u : 1u][1].push_back(way(square(20, 20, 120, 120), area));
+        lists[lineAbove ? 1u : 0u][0].push_back(way({{0, 70}, {256, 70}}, line));
+        rasterer.drawWays(lists);
+        EXPECT_EQ(pixel(*tile, 70, 70), rgba(lineAbove ? BLUE : RED)) << lineAbove;
+        EXPECT_EQ(pixel(*tile, 70, 40), rgba(RED));
+        EXPECT_EQ(pixel(*tile, 200, 70), rgba(BLUE));
+    }
+}
+
+TEST_F(Rasterer, AreaOutlineLiesOverItsFillAndLevelsKeepThemeOrder)
+{
+    const auto fill = paint(RED, RenderDefs::Style::FILL);
+    const auto outline = paint(GREEN, RenderDefs::Style::STROKE, 6.0f);
+    const auto later = paint(YELLOW, RenderDefs::Style::FILL);
+    auto lists = layers(1);
+    auto shape = std::make_shared<WayContainer>(std::vector<std::vector<MapCore::Point>>{square(40, 40, 140, 140)});
+    lists[0][0].push_back(std::make_shared<ShapePaintContainer>(shape, fill.get()));
+    lists[0][0].push_back(std::make_shared<ShapePaintContainer>(shape, outline.get()));
+    // A second area of the same level, produced later, lies over the first.
+    lists[0][0].push_back(way(square(120, 120, 200, 200), later));
+    rasterer.drawWays(lists);
+    save(*tile, "outline-over-fill");
+    EXPECT_EQ(pixel(*tile, 90, 40), rgba(GREEN)) << "outline on the edge";
+    EXPECT_EQ(pixel(*tile, 40, 90), rgba(GREEN));
+    EXPECT_EQ(pixel(*tile, 90, 90), rgba(RED)) << "fill inside";
+    EXPECT_EQ(pixel(*tile, 130, 130), rgba(YELLOW)) << "later shape of the level on top";
+}
+
+TEST_F(Rasterer, CirclesDrawFillThenOutline)
+{
+    auto centre = std::make_shared<MapCore::Point>(128, 128);
+    const auto fill = paint(RED, RenderDefs::Style::FILL);
+    const auto outline = paint(BLUE, RenderDefs::Style::STROKE, 4.0f);
+    auto lists = layers(1);
+    lists[0][0].push_back(std::make_shared<ShapePaintContainer>(std::make_shared<CircleContainer>(centre, 30.0f), fill.get()));
+    lists[0][0].push_back(
+        std::make_shared<ShapePaintContainer>(std::make_shared<CircleContainer>(centre, 30.0f), outline.get()));
+    rasterer.drawWays(lists);
+    EXPECT_EQ(pixel(*tile, 128, 128), rgba(RED));
+    EXPECT_EQ(pixel(*tile, 158, 128), rgba(BLUE));
+    EXPECT_EQ(pixel(*tile, 128, 98), rgba(BLUE));
+    EXPECT_EQ(pixel(*tile, 170, 128), rgba(GREY));
+}
+
+TEST_F(Rasterer, PatternFillRepeatsTheImage)
+{
+    // A 2 x 2 checker of red and blue.
+    auto pattern = solid(2, 2, RED);
+    unsigned char* p = pattern->getPixels();
+    for (int i : {1, 2}) {
+        p[i * 4 + 0] = 255;
+        p[i * 4 + 1] = 0;
+        p[i * 4 + 2] = 0;
+    }
+    const auto fill = paint(BLACK, RenderDefs::Style::FILL);
+    fill->setBitmapShader(pattern);
+    auto lists = layers(1);
+    lists[0][0].push_back(way(square(10, 10, 100, 100), fill));
+    rasterer.drawWays(lists);
+    EXPECT_EQ(pixel(*tile, 50, 50), rgba(RED));
+    EXPECT_EQ(pixel(*tile, 51, 50), rgba(BLUE));
+    EXPECT_EQ(pixel(*tile, 50, 51), rgba(BLUE));
+    EXPECT_EQ(pixel(*tile, 51, 51), rgba(RED));
+    EXPECT_EQ(pixel(*tile, 150, 50), rgba(GREY));
+}
+
+TEST_F(Rasterer, PatternStrokeTakesTheStrokeWidthAndIsResizedOnce)
+{
+    auto previousScaler = AGGBitmap::m_imageScaler;
+    AGGBitmap::m_imageScaler = std::make_shared<SimpleImageScaler>(SimpleImageScaler::BILINEAR);
+    struct Case {
+        float width;
+        int half;
+        std::size_t cached;
+    };
+    for (const Case& c : {Case{16.0f, 8, 0u}, Case{8.0f, 4, 1u}, Case{8.5f, 4, 1u}}) {
+        CanvasRasterer own;
+        own.setCanvasBitmap(tile);
+        own.fill(GREY);
+        const auto stroke = paint(BLACK, RenderDefs::Style::STROKE, c.width);
+        stroke->setBitmapShader(solid(16, 16, GREEN));
+        auto lists = layers(1);
+        lists[0][0].push_back(way({{20, 100}, {230, 100}}, stroke));
+        own.drawWays(lists);
+        own.drawWays(lists);
+        EXPECT_EQ(own.cachedBitmapCount(), c.cached) << c.width;
+        const InkBox ink = inkOf(*tile, GREY, 100, 60, 100, 140);
+        EXPECT_NEAR(ink.y2 - ink.y1 + 1, 2 * c.half, 1) << c.width;
+        EXPECT_TRUE(close(pixel(*tile, 120, 100), rgba(GREEN), 8)) << c.width;
+    }
+    AGGBitmap::m_imageScaler = previousScaler;
+}
+
+TEST_F(Rasterer, SymbolsStandAtTheirCornerOrTurnedAboutTheirCentre)
+{
+    // A red bar with a blue tip on its right end.
+    auto bar = solid(21, 5, RED);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 17; x < 21; ++x) {
+            unsigned char* p = bar->getPixels() + (y * 21 + x) * 4;
+            p[0] = 255;
+            p[2] = 0;
+        }
+    }
+    std::vector<std::shared_ptr<SymbolContainer>> symbols(2);
+    symbols[0] = std::make_shared<SymbolContainer>();
+    symbols[0]->init(bar, MapCore::Point(30, 30), false, 0.0f, false, 0);
+    symbols[1] = std::make_shared<SymbolContainer>();
+    symbols[1]->init(bar, MapCore::Point(150, 150), false, 90.0f, false, 0);
+    rasterer.drawSymbols(symbols);
+    rasterer.drawSymbols(symbols);
+    save(*tile, "symbols");
+    EXPECT_EQ(pixel(*tile, 30, 30), rgba(RED));
+    EXPECT_EQ(pixel(*tile, 40, 34), rgba(RED));
+    EXPECT_EQ(pixel(*tile, 50, 34), rgba(BLUE));
+    EXPECT_EQ(pixel(*tile, 29, 30), rgba(GREY));
+    EXPECT_EQ(pixel(*tile, 51, 30), rgba(GREY));
+
+    const InkBox turned = inkOf(*tile, GREY, 100, 100, 200, 200);
+    EXPECT_LE(turned.x2 - turned.x1 + 1, 7);
+    EXPECT_GE(turned.y2 - turned.y1 + 1, 19);
+    EXPECT_NEAR((turned.x1 + turned.x2) / 2.0, 150.0, 1.5);
+    EXPECT_NEAR((turned.y1 + turned.y2) / 2.0, 150.0, 1.5);
+    // Turned clockwise: the tip that pointed right points down, as along a way that
+    // runs downwards.
+    EXPECT_GT(inkOf(*tile, GREY, 145, 155, 155, 162).count, 0);
+    EXPECT_TRUE(close(pixel(*tile, 150, 158), rgba(BLUE), 60)) << pixel(*tile, 150, 158);
+    EXPECT_TRUE(close(pixel(*tile, 150, 142), rgba(RED), 60)) << pixel(*tile, 150, 142);
+    EXPECT_EQ(rasterer.cachedBitmapCount(), 1u) << "the turned image is made once";
+}
+
+TEST_F(Rasterer, TheMostImportantSymbolEndsOnTop)
+{
+    std::vector<std::shared_ptr<SymbolContainer>> symbols(2);
+    symbols[0] = std::make_shared<SymbolContainer>();
+    symbols[0]->init(solid(10, 10, BLUE), MapCore::Point(50, 50), false, 0.0f, false, 5);
+    symbols[1] = std::make_shared<SymbolContainer>();
+    symbols[1]->init(solid(10, 10, RED), MapCore::Point(55, 55), false, 0.0f, false, 1);
+    rasterer.drawSymbols(symbols);
+    EXPECT_EQ(pixel(*tile, 57, 57), rgba(BLUE));
+}
+
+TEST_F(Rasterer, TileFrameFollowsTheTileSizeOfEachJob)
+{
+    rasterer.fill(WHITE);
+    rasterer.drawTileFrame();
+    EXPECT_LT(pixel(*tile, 0, 100).r, 200);
+    EXPECT_LT(pixel(*tile, 255, 100).r, 200);
+    EXPECT_LT(pixel(*tile, 100, 255).r, 200);
+    EXPECT_EQ(pixel(*tile, 1, 100), rgba(WHITE));
+    EXPECT_EQ(pixel(*tile, 128, 128), rgba(WHITE));
+
+    MapCore::MapSettings::setScaleFactor(2.0f);
+    auto large = std::make_shared<AGGBitmap>(512, 512, 4);
+    rasterer.setCanvasBitmap(large);
+    rasterer.fill(WHITE);
+    rasterer.drawTileFrame();
+    MapCore::MapSettings::setScaleFactor(1.0f);
+    EXPECT_LT(pixel(*large, 511, 300).r, 200);
+    EXPECT_LT(pixel(*large, 300, 511).r, 200);
+    EXPECT_EQ(pixel(*large, 255, 300), rgba(WHITE));
+}
+
+TEST_F(Rasterer, UnusableBitmapsDrawNothingAnywhere)
+{
+    rasterer.setCanvasBitmap(std::make_shared<AGGBitmap>());
+    rasterer.fill(RED);
+    rasterer.drawTileFrame();
+    auto lists = layers(1);
+    const auto area = paint(RED, RenderDefs::Style::FILL);
+    lists[0][0].push_back(way(square(0, 0, 256, 256), area));
+    rasterer.drawWays(lists);
+    EXPECT_EQ(inkOf(*tile, GREY).count, 0) << "the previous tile is left alone";
+}
+
+// Text needs the fonts provided next to the program.
+class RastererText : public Rasterer {
+protected:
+    void SetUp() override
+    {
+        const std::string sans = std::string(TESSELIN_FONTS_DIR) + "DejaVuSans.ttf";
+        if (!std::ifstream(sans)) {
+            GTEST_SKIP() << "fonts directory not provided: " << TESSELIN_FONTS_DIR;
+        }
+        previousProvider = AGGPaint::m_fontProvider;
+        AGGPaint::m_fontProvider = std::make_shared<StandardFontProvider>(TESSELIN_FONTS_DIR);
+        Rasterer::SetUp();
+        rasterer.configurePaints();
+    }
+    void TearDown() override { AGGPaint::m_fontProvider = previousProvider; }
+
+    static std::shared_ptr<AGGPaint> textPaint(int color, RenderDefs::Style style, RenderDefs::Align align,
+                                               float strokeWidth = 0.0f)
+    {
+        auto p = std::make_shared<AGGPaint>();
+        p->lockFont();
+        p->setColor(color);
+        p->setStyle(style);
+        p->setTextAlign(align);
+        p->setTypeface(RenderDefs::FontFamily::DEFAULT, RenderDefs::FontStyle::NORMAL, false);
+        p->setTextSize(20.0f);
+        if (strokeWidth > 0) {
+            p->setStrokeWidth(strokeWidth);
+        }
+        p->unlockFont();
+        return p;
+    }
+
+    std::shared_ptr<FontProviderInterface> previousProvider;
+};
+
+TEST_F(RastererText, LabelsStandInsideTheirBoxAboveTheirAnchor)
+{
+    const auto body = textPaint(BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
+    const auto halo = textPaint(WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::LEFT, 2.0f);
+    auto label = std::make_shared<PointTextContainer>("Hog", 60.0, 100.0, body, halo, nullptr, false, 0);
+    const double h = label->height();
+    ASSERT_NEAR(h, 20.0, 0.01);
+    rasterer.drawNodes({label});
+    save(*tile, "label-anchor");
+    const InkBox ink = inkOf(*tile, GREY);
+    ASSERT_FALSE(ink.empty());
+    // y is the bottom of the box, not the middle of the text: the letters, descender
+    // and halo included, stay within a pixel or two of the box.
+    EXPECT_GE(ink.y1, 100 - h - 1);
+    EXPECT_LE(ink.y2, 100 + 2);
+    EXPECT_LT(std::abs((ink.y1 + ink.y2) / 2.0 - (100 - h / 2)), 0.2 * h);
+    EXPECT_GE(ink.x1, 60 - 2);
+    EXPECT_LE(ink.x2, 60 + label->width() + 2);
+}
+
+TEST_F(RastererText, ALabelAboveItsSymbolDoesNotTouchIt)
+{
+    const auto body = textPaint(BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
+    const auto halo = textPaint(WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::LEFT, 2.0f);
+    auto symbol = std::make_shared<SymbolContainer>();
+    symbol->init(solid(20, 20, RED), MapCore::Point(118, 118), false, 0.0f, false, 0);
+    LabelPlacement::Labels labels = {
+        std::make_shared<PointTextContainer>("Hamlet gyp", 128.0, 128.0, body, halo, symbol, false, 0)};
+    LabelPlacement::Symbols symbols = {symbol};
+    LabelPlacement::Labels areaLabels;
+    LabelPlacement::WayNames wayNames;
+    LabelPlacement::Labels placed;
+    LabelPlacement placement;
+    placement.placeLabels(labels, symbols, areaLabels, wayNames, std::make_shared<MapCore::Tile>(1, 1, 10), placed);
+    ASSERT_EQ(placed.size(), 1u);
+    ASSERT_LT(placed[0]->y, 118.0) << "placed above";
+    rasterer.drawSymbols(symbols);
+    rasterer.drawNodes(placed);
+    save(*tile, "label-above-symbol");
+    // Between the letters and the symbol a row of background remains.
+    const InkBox text = inkOf(*tile, GREY, 0, 0, 255, 117);
+    EXPECT_LT(text.y2, 117);
+    const InkBox symbolArea = inkOf(*tile, RED, 118, 118, 137, 137);
+    EXPECT_EQ(symbolArea.count, 0) << "no text pixel on the symbol";
+}
+
+TEST_F(RastererText, LabelBackgroundFillsTheBoxBehindTheText)
+{
+    const auto body = textPaint(BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
+    auto label = std::make_shared<PointTextContainer>("Inn", 50.0, 150.0, body, nullptr, nullptr, false, 0);
+    // As a caption with bg-rect-fill, bg-rect-stroke of width 1 and bg-rect-over 2 makes it.
+    label->bgRectFill = paint(YELLOW, RenderDefs::Style::FILL);
+    label->bgRectStroke = paint(BLUE, RenderDefs::Style::STROKE, 1.0f);
+    label->bgRectOver = 2.0f;
+    label->bgBorder = 3.0f;
+    label->boundary->right += 6.0;
+    label->boundary->bottom += 6.0;
+    rasterer.drawNodes({label});
+    save(*tile, "label-background");
+    const double w = label->width();
+    const double h = label->height();
+    const InkBox all = inkOf(*tile, GREY);
+    EXPECT_NEAR(all.x1, 50, 1);
+    EXPECT_NEAR(all.x2, 50 + w, 1);
+    EXPECT_NEAR(all.y1, 150 - h, 1);
+    EXPECT_NEAR(all.y2, 150, 1);
+    EXPECT_TRUE(close(pixel(*tile, 52, 148), rgba(YELLOW), 8));
+    EXPECT_GT(inkOf(*tile, YELLOW, 53, 128, static_cast<int>(50 + w) - 3, 147).count, 20) << "text over the box";
+    const Rgba edge = pixel(*tile, static_cast<int>(50 + w / 2), static_cast<int>(150 - h));
+    EXPECT_GT(edge.b, 100);
+    EXPECT_LT(edge.r, 200);
+}
+
+TEST_F(RastererText, WayNamesRunAlongTheirSegment)
+{
+    const auto body = textPaint(BLACK, RenderDefs::Style::FILL, RenderDefs::Align::CENTER);
+    const auto halo = textPaint(WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::CENTER, 3.0f);
+    const double length = std::hypot(160.0, 160.0);
+    std::vector<std::shared_ptr<WayTextContainer>> names = {std::make_shared<WayTextContainer>(
+        std::vector<double>{40, 40, 200, 200}, "Long Street", body.get(), halo.get(), std::atan2(160.0, 160.0),
+        length)};
+    rasterer.drawWayNames(names);
+    save(*tile, "way-name");
+    long black = 0;
+    long white = 0;
+    double sx = 0;
+    double sy = 0;
+    long n = 0;
+    double along1 = 1e9;
+    double along2 = -1e9;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            const Rgba c = pixel(*tile, x, y);
+            if (close(c, rgba(GREY), 8)) {
+                continue;
+            }
+            black += close(c, rgba(BLACK), 40) ? 1 : 0;
+            white += close(c, rgba(WHITE), 40) ? 1 : 0;
+            EXPECT_LT(std::abs(x - y) / std::sqrt(2.0), 14.0) << x << "," << y;
+            sx += x;
+            sy += y;
+            ++n;
+            along1 = std::min(along1, (x + y) / std::sqrt(2.0));
+            along2 = std::max(along2, (x + y) / std::sqrt(2.0));
+        }
+    }
+    ASSERT_GT(n, 100);
+    EXPECT_GT(black, 50) << "the letters";
+    EXPECT_GT(white, 50) << "their outline";
+    EXPECT_NEAR(sx / n, 120.0, 8.0);
+    EXPECT_NEAR(sy / n, 120.0, 8.0);
+    EXPECT_GT(along2 - along1, 80.0) << "written along the diagonal";
+    // The text reads from the upper left: its first letter's upright stroke is there.
+    EXPECT_EQ(body->m_agg2d.transformations().affineMatrix[4], 0.0) << "the paint is left untransformed";
+}
+
+TEST_F(RastererText, TileCoordinatesAreWrittenInThreeLines)
+{
+    rasterer.fill(GREY);
+    rasterer.drawTileCoordinates(MapCore::Tile(8801, 5371, 14));
+    save(*tile, "tile-coordinates");
+    for (int line : {30, 60, 90}) {
+        const InkBox ink = inkOf(*tile, GREY, 0, line - 20, 255, line + 12);
+        ASSERT_FALSE(ink.empty()) << line;
+        EXPECT_GE(ink.x1, 15) << line;
+        EXPECT_GT(inkOf(*tile, WHITE, 0, line - 20, 255, line + 12).count, 0) << "outline " << line;
+    }
+    EXPECT_TRUE(inkOf(*tile, GREY, 0, 110, 255, 255).empty());
+}
+
+} // namespace
