@@ -1117,6 +1117,13 @@ template <class Pattern> void Agg2D::renderPatternStroke(Image& img)
     ras.line_join(agg::outline_miter_accurate_join);
     ras.round_cap(false);
 
+    // The pattern's phase carries on from line to line; only its remainder matters, and
+    // keeping it small keeps the renderer's fixed-point position from overflowing.
+    const double patternPeriod = double(pattern.pattern_width()) / agg::line_subpixel_scale;
+    auto advanceStart = [&](double distance) {
+        ren.start_x(patternPeriod > 0.0 ? std::fmod(ren.start_x() + distance, patternPeriod) : 0.0);
+    };
+
     // Draws one polyline (pairs of coordinates in m_polyline). Lines that reach out of
     // the safe range are cut to it; the pattern keeps its phase along them.
     auto drawPolyline = [&](bool closed) {
@@ -1124,6 +1131,7 @@ template <class Pattern> void Agg2D::renderPatternStroke(Image& img)
         if (n < 2) {
             return;
         }
+        advanceStart(0.0);
         bool inside = true;
         for (size_t i = 0; i < n && inside; ++i) {
             inside = std::fabs(m_polyline[2 * i]) < kSafePatternCoord &&
@@ -1168,7 +1176,7 @@ template <class Pattern> void Agg2D::renderPatternStroke(Image& img)
             if (t0 > 0.0 || runLength == 0) {
                 flush();
                 skipped += t0 * len;
-                ren.start_x(ren.start_x() + skipped);
+                advanceStart(std::fmod(skipped, patternPeriod > 0.0 ? patternPeriod : 1.0));
                 skipped = 0.0;
                 ras.move_to_d(x1 + (x2 - x1) * t0, y1 + (y2 - y1) * t0);
                 runLength = 1;

@@ -297,6 +297,29 @@ TEST(Agg2DPatternStroke, IgnoresTheTransformationAndSurvivesHugeCoordinates)
     EXPECT_EQ(c.countNot(kWhite), 0u);
 }
 
+TEST(Agg2DPatternStroke, KeepsItsPhaseAlongLinesThatStartFarAway)
+{
+    TestImage image(5, 3, [](unsigned x, unsigned) { return x == 0 ? Bgra{0, 0, 255, 255} : Bgra{255, 0, 0, 255}; });
+    auto profile = [&](double startX) {
+        Canvas c(100, 20);
+        c.gr().resetPath();
+        c.gr().moveTo(startX, 10);
+        c.gr().lineTo(100, 10);
+        c.gr().patternStroke(image.image);
+        std::vector<int> red;
+        for (int x = 0; x < 100; ++x) {
+            red.push_back(c.at(x, 10).r);
+        }
+        return red;
+    };
+    // Both starts lie a whole number of pattern lengths before x = 0.
+    const std::vector<int> near = profile(-1000);
+    const std::vector<int> far = profile(-3000000);
+    for (int x = 0; x < 100; ++x) {
+        EXPECT_NEAR(far[std::size_t(x)], near[std::size_t(x)], 3) << x;
+    }
+}
+
 // Dashes, caps, patterns and a gradient on one sheet, written for a person to look at.
 TEST(Agg2DSampleSheet, WritesTheLineStyles)
 {
