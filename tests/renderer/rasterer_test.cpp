@@ -20,9 +20,10 @@
 #include <cstdio>
 #include <fstream>
 
-// The fonts directory next to the program; without it the text cases are skipped.
+// The fonts directory next to the program in the build tree (the fonts target provides
+// it); without it the text cases are skipped.
 #ifndef TESSELIN_FONTS_DIR
-#define TESSELIN_FONTS_DIR ""
+#define TESSELIN_FONTS_DIR TESSELIN_TEST_OUTPUT_DIR "/../app/fonts/"
 #endif
 
 using namespace MapGenerator;
