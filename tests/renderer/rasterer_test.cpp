@@ -20,11 +20,6 @@
 #include <cstdio>
 #include <fstream>
 
-// The fonts directory next to the program in the build tree (the fonts target provides
-// it); without it the text cases are skipped.
-#ifndef TESSELIN_FONTS_DIR
-#define TESSELIN_FONTS_DIR TESSELIN_TEST_OUTPUT_DIR "/../app/fonts/"
-#endif
 
 using namespace MapGenerator;
 using MapRenderTheme::RenderDefs;
@@ -154,6 +149,18 @@ void save(AGGBitmap& bitmap, const std::string& name)
     const std::string path = std::string(TESSELIN_TEST_OUTPUT_DIR) + "/renderer-" + name + ".png";
     lodepng::encode(path, rgbaPixels, static_cast<unsigned>(bitmap.getWidth()),
                     static_cast<unsigned>(bitmap.getHeight()));
+}
+
+// The fonts directory next to the program in the build tree, which the fonts target
+// provides; without it the text cases are skipped.
+std::string fontsDirectory()
+{
+#ifdef TESSELIN_FONTS_DIR
+    return TESSELIN_FONTS_DIR;
+#else
+    std::string dir = TESSELIN_TEST_OUTPUT_DIR;
+    return dir.substr(0, dir.rfind('/')) + "/app/fonts/";
+#endif
 }
 
 class Rasterer : public ::testing::Test {
@@ -367,12 +374,12 @@ class RastererText : public Rasterer {
 protected:
     void SetUp() override
     {
-        const std::string sans = std::string(TESSELIN_FONTS_DIR) + "DejaVuSans.ttf";
-        if (!std::ifstream(sans)) {
-            GTEST_SKIP() << "fonts directory not provided: " << TESSELIN_FONTS_DIR;
+        const std::string fonts = fontsDirectory();
+        if (!std::ifstream(fonts + "DejaVuSans.ttf")) {
+            GTEST_SKIP() << "fonts directory not provided: " << fonts;
         }
         previousProvider = AGGPaint::m_fontProvider;
-        AGGPaint::m_fontProvider = std::make_shared<StandardFontProvider>(TESSELIN_FONTS_DIR);
+        AGGPaint::m_fontProvider = std::make_shared<StandardFontProvider>(fonts.c_str());
         Rasterer::SetUp();
         rasterer.configurePaints();
     }
