@@ -90,6 +90,44 @@ bool clipSegment(double x1, double y1, double x2, double y2, double limit, doubl
     return true;
 }
 
+// Vertices as the rasteriser may take them: a coordinate that is not a number or beyond
+// any meaning (a broken width or transformation) would otherwise reach the rasteriser's
+// integer arithmetic through its clipper.
+template <class VertexSource> class FiniteVertices {
+public:
+    explicit FiniteVertices(VertexSource& source)
+        : m_source(source)
+    {
+    }
+    void rewind(unsigned pathId) { m_source.rewind(pathId); }
+    unsigned vertex(double* x, double* y)
+    {
+        const unsigned cmd = m_source.vertex(x, y);
+        if (agg::is_vertex(cmd)) {
+            *x = limit(*x);
+            *y = limit(*y);
+        }
+        return cmd;
+    }
+
+private:
+    static double limit(double v)
+    {
+        constexpr double kLimit = 1e150;
+        if (std::isnan(v)) {
+            return 0.0;
+        }
+        return v > kLimit ? kLimit : (v < -kLimit ? -kLimit : v);
+    }
+    VertexSource& m_source;
+};
+
+template <class Rasterizer, class VertexSource> void addFinitePath(Rasterizer& ras, VertexSource& vs)
+{
+    FiniteVertices<VertexSource> finite(vs);
+    ras.add_path(finite);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -1006,9 +1044,9 @@ void Agg2D::polyline(const double* xy, int numPoints)
 void Agg2D::addStrokePath()
 {
     if (m_dashEnabled && m_dashAdvances) {
-        m_rasterizer.add_path(m_dashStrokeTransform);
+        addFinitePath(m_rasterizer, m_dashStrokeTransform);
     } else {
-        m_rasterizer.add_path(m_strokeTransform);
+        addFinitePath(m_rasterizer, m_strokeTransform);
     }
 }
 
@@ -1018,7 +1056,7 @@ void Agg2D::drawPath(DrawPathFlag flag)
     switch (flag) {
     case FillOnly:
         if (m_fillColor.a) {
-            m_rasterizer.add_path(m_pathTransform);
+            addFinitePath(m_rasterizer, m_pathTransform);
             render(true);
         }
         break;
@@ -1030,7 +1068,7 @@ void Agg2D::drawPath(DrawPathFlag flag)
         break;
     case FillAndStroke:
         if (m_fillColor.a) {
-            m_rasterizer.add_path(m_pathTransform);
+            addFinitePath(m_rasterizer, m_pathTransform);
             render(true);
         }
         if (m_lineColor.a && m_lineWidth > 0.0) {
@@ -1041,7 +1079,7 @@ void Agg2D::drawPath(DrawPathFlag flag)
         break;
     case FillWithLineColor:
         if (m_lineColor.a) {
-            m_rasterizer.add_path(m_pathTransform);
+            addFinitePath(m_rasterizer, m_pathTransform);
             render(false);
         }
         break;
@@ -1076,7 +1114,7 @@ void Agg2D::patternFill(Image& img)
     }
     // The stored vertices, untransformed: the tiling belongs to the device.
     m_rasterizer.reset();
-    m_rasterizer.add_path(m_path);
+    addFinitePath(m_rasterizer, m_path);
 
     typedef agg::image_accessor_wrap<PixFormat, agg::wrap_mode_repeat_auto_pow2, agg::wrap_mode_repeat_auto_pow2>
         ImageSource;
@@ -1471,7 +1509,7 @@ void Agg2D::renderImage(const Image& img, int x1, int y1, int x2, int y2, const 
     mtx.invert();
 
     m_rasterizer.reset();
-    m_rasterizer.add_path(m_pathTransform);
+    addFinitePath(m_rasterizer, m_pathTransform);
 
     Interpolator interpolator(mtx);
     if (m_blendMode == BlendAlpha) {
@@ -1590,7 +1628,7 @@ void Agg2D::blendImage(Image& img, agg::trans_affine& mtx)
     moveTo(0, 0);
 
     m_rasterizer.reset();
-    m_rasterizer.add_path(m_path);
+    addFinitePath(m_rasterizer, m_path);
     RendererBase renBase(m_renBase);
     agg::render_scanlines_aa(m_rasterizer, m_scanline, renBase, m_allocator, sg);
 }

@@ -416,6 +416,37 @@ TEST(Agg2DClipping, HugeCoordinatesDrawTheirVisiblePart)
     EXPECT_EQ(c.countNot(kWhite), 0u);
 }
 
+// Coordinates that are not numbers or beyond any meaning (a broken width, scale or
+// projection) must not reach the rasteriser's integer arithmetic.
+TEST(Agg2DClipping, NonFiniteGeometryIsHarmless)
+{
+    const double nan = std::nan("");
+    const double inf = HUGE_VAL;
+    Canvas c(64, 64);
+    Agg2D& gr = c.gr();
+    gr.lineWidth(nan);
+    gr.line(10, 10, 50, 50);
+    EXPECT_EQ(c.countNot(kWhite), 0u);
+    gr.lineWidth(2);
+    gr.line(nan, 10, 50, 50);
+    gr.line(inf, 10, 50, -inf);
+    gr.fillColor(0, 0, 0, 255);
+    gr.triangle(nan, 0, 60, 60, 0, 60);
+    gr.lineWidth(1e300);
+    gr.line(10, 10, 50, 50);
+    gr.lineWidth(2);
+    gr.scale(1e300, 1e300);
+    gr.line(10, 10, 50, 50);
+    gr.text(nan, inf, {'A'});
+
+    // The surface still draws normally afterwards.
+    gr.resetTransformations();
+    c.fill(kWhite);
+    gr.noLine();
+    gr.rectangle(8, 8, 16, 16);
+    EXPECT_EQ(c.countNot(kWhite), 64u);
+}
+
 TEST(Agg2DSurface, StateSurvivesReattachAndAnEmptyImageDetaches)
 {
     std::vector<std::uint8_t> a(32 * 32 * 4, 255);
