@@ -35,6 +35,13 @@ public:
     const std::shared_ptr<Cache>& getCache() const { return m_cache; }
 
 private:
+    // A copy of the index block used last: neighbouring blocks share it, and most
+    // lookups end here without building a key. The sub-file is held so that its
+    // address cannot be reused by another while it is compared.
+    std::shared_ptr<SubFileParameter> m_lastSubFile;
+    int64_t m_lastIndexBlockNumber = -1;
+    std::vector<uint8_t> m_lastIndexBlock;
+
     std::shared_ptr<Cache> m_cache;
     std::shared_ptr<TesselinFileInterface> m_file;
 };

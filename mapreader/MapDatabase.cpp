@@ -52,11 +52,38 @@ bool startsWith(const std::string& text, const char* prefix)
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
 }
 
-// A point from whole microdegrees, with the range rule of geographic points.
+// A point from whole microdegrees, with the range rule of geographic points: a
+// coordinate outside its range is stored as 0. Compared in integers, which is exact,
+// and inline, since it runs for every node.
 inline MapCore::GeoPoint pointFromMicrodegrees(int64_t latitude, int64_t longitude)
 {
-    return MapCore::GeoPoint(static_cast<double>(latitude) / MICRODEGREES,
-                             static_cast<double>(longitude) / MICRODEGREES);
+    constexpr int64_t LATITUDE_LIMIT = 90000000;
+    constexpr int64_t LONGITUDE_LIMIT = 180000000;
+    MapCore::GeoPoint point;
+    if (latitude >= -LATITUDE_LIMIT && latitude <= LATITUDE_LIMIT) {
+        point.latitude = static_cast<double>(latitude) / MICRODEGREES;
+    }
+    if (longitude >= -LONGITUDE_LIMIT && longitude <= LONGITUDE_LIMIT) {
+        point.longitude = static_cast<double>(longitude) / MICRODEGREES;
+    }
+    return point;
+}
+
+// Makes room for `extra` more elements without giving up geometric growth.
+template <typename T>
+void reserveMore(std::vector<T>& list, size_t extra)
+{
+    const size_t needed = list.size() + extra;
+    if (needed > list.capacity()) {
+        list.reserve(std::max(needed, 2 * list.capacity()));
+    }
+}
+
+// Drops what a rejected block appended.
+template <typename T>
+void truncate(std::vector<T>& list, size_t size)
+{
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(size), list.end());
 }
 
 } // namespace
@@ -75,6 +102,7 @@ std::shared_ptr<FileOpenResult> MapDatabase::openFile(TesselinFileInterface* fil
         return std::make_shared<FileOpenResult>("reading magic byte has failed");
     }
     m_file.reset(file);
+    m_bufferedBlockSize = -1;
     m_fileSize = m_file->getFileSize();
     m_file->setFilePosition(0);
     m_readBuffer = std::make_shared<ReadBuffer>(m_file);
@@ -100,6 +128,7 @@ void MapDatabase::closeFile()
         m_file.reset();
     }
     m_readBuffer.reset();
+    m_bufferedBlockSize = -1;
 }
 
 std::shared_ptr<MapFileInfo> MapDatabase::getMapFileInfo() const
@@ -132,11 +161,6 @@ std::shared_ptr<SubFileParameter> MapDatabase::getSubFileParameter(uint8_t zoomL
         return nullptr;
     }
     return m_header->getSubFileParameter(m_header->getQueryZoomLevel(zoomLevel));
-}
-
-bool MapDatabase::isDebugFile() const
-{
-    return m_debugFile;
 }
 
 void MapDatabase::setBlockOrigin(double latitude, double longitude)
@@ -221,9 +245,19 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
             if (subFile->startAddress + blockPointer + blockSize > m_fileSize) {
                 return nullptr;
             }
-            if (!m_file->setFilePosition(subFile->startAddress + blockPointer)
-                || !m_readBuffer->readFromFile(static_cast<int32_t>(blockSize))) {
-                return nullptr;
+            // Neighbouring tiles finer than the base zoom share their block: a block
+            // still in the buffer is read again from there.
+            const int64_t blockStart = subFile->startAddress + blockPointer;
+            if (blockStart == m_bufferedBlockStart && blockSize == m_bufferedBlockSize) {
+                m_readBuffer->rewind();
+            } else {
+                m_bufferedBlockSize = -1;
+                if (!m_file->setFilePosition(blockStart)
+                    || !m_readBuffer->readFromFile(static_cast<int32_t>(blockSize))) {
+                    return nullptr;
+                }
+                m_bufferedBlockStart = blockStart;
+                m_bufferedBlockSize = blockSize;
             }
 
             setBlockOrigin(MapCore::MercatorProjection::tileYToLatitude(subFile->boundaryTileTop + row,
@@ -231,14 +265,8 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
                            MapCore::MercatorProjection::tileXToLongitude(subFile->boundaryTileLeft + column,
                                                                          subFile->baseZoomLevel));
 
-            std::shared_ptr<PoiWayBundle> bundle = processBlock(parameters, subFile);
-            if (bundle) {
-                builder.pointOfInterests.insert(builder.pointOfInterests.end(),
-                                                std::make_move_iterator(bundle->pois.begin()),
-                                                std::make_move_iterator(bundle->pois.end()));
-                builder.ways.insert(builder.ways.end(), std::make_move_iterator(bundle->ways.begin()),
-                                    std::make_move_iterator(bundle->ways.end()));
-            }
+            // A rejected block is skipped silently; the others are still delivered.
+            decodeBlock(parameters, subFile, builder.pointOfInterests, builder.ways);
         }
     }
 
@@ -249,43 +277,62 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
 std::shared_ptr<PoiWayBundle> MapDatabase::processBlock(QueryParameters& parameters,
                                                         const std::shared_ptr<SubFileParameter>& subFileParameter)
 {
-    ReadBuffer& buffer = *m_readBuffer;
-    if (isDebugFile() && !processBlockSignature()) {
+    auto bundle = std::make_shared<PoiWayBundle>();
+    if (!decodeBlock(parameters, subFileParameter, bundle->pois, bundle->ways)) {
         return nullptr;
     }
+    return bundle;
+}
+
+bool MapDatabase::decodeBlock(QueryParameters& parameters, const std::shared_ptr<SubFileParameter>& subFileParameter,
+                              std::vector<PointOfInterest>& pois, std::vector<Way>& ways)
+{
+    const size_t poisBefore = pois.size();
+    const size_t waysBefore = ways.size();
+    if (decodeBlockContents(parameters, subFileParameter, pois, ways)) {
+        return true;
+    }
+    truncate(pois, poisBefore);
+    truncate(ways, waysBefore);
+    return false;
+}
+
+bool MapDatabase::decodeBlockContents(QueryParameters& parameters,
+                                      const std::shared_ptr<SubFileParameter>& subFileParameter,
+                                      std::vector<PointOfInterest>& pois, std::vector<Way>& ways)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    if (isDebugFile() && !processBlockSignature()) {
+        return false;
+    }
     if (!readZoomTable(subFileParameter, m_zoomTable)) {
-        return nullptr;
+        return false;
     }
     const int64_t row = static_cast<int64_t>(parameters.queryZoomLevel) - subFileParameter->zoomLevelMin;
     if (row < 0 || row >= static_cast<int64_t>(m_zoomTable.size())) {
-        return nullptr;
+        return false;
     }
     const int32_t poisOnQueryZoomLevel = m_zoomTable[static_cast<size_t>(row)].pois;
     const int32_t waysOnQueryZoomLevel = m_zoomTable[static_cast<size_t>(row)].ways;
 
     const int32_t firstWayOffset = buffer.readUnsignedInt();
     if (buffer.hasError() || firstWayOffset < 0) {
-        return nullptr;
+        return false;
     }
     const int64_t firstWayPosition = static_cast<int64_t>(buffer.getBufferPosition()) + firstWayOffset;
     if (firstWayPosition > buffer.getBufferSize()) {
-        return nullptr;
+        return false;
     }
 
-    auto bundle = std::make_shared<PoiWayBundle>();
-    if (!processPOIs(poisOnQueryZoomLevel, bundle->pois)) {
-        return nullptr;
+    if (!processPOIs(poisOnQueryZoomLevel, pois)) {
+        return false;
     }
     // Points of interest of finer zoom levels lie between here and the first way.
     if (buffer.getBufferPosition() > firstWayPosition) {
-        return nullptr;
+        return false;
     }
     buffer.setBufferPosition(static_cast<int32_t>(firstWayPosition));
-
-    if (!processWays(parameters, waysOnQueryZoomLevel, bundle->ways)) {
-        return nullptr;
-    }
-    return bundle;
+    return processWays(parameters, waysOnQueryZoomLevel, ways);
 }
 
 bool MapDatabase::processBlockSignature()
@@ -321,26 +368,46 @@ bool MapDatabase::readZoomTable(const std::shared_ptr<SubFileParameter>& subFile
     return true;
 }
 
-bool MapDatabase::readTags(const std::vector<MapCore::Tag>& table, int count, std::vector<MapCore::Tag>& tags)
+bool MapDatabase::readTagIds(int count, size_t tableSize, int32_t* tagIds)
 {
     ReadBuffer& buffer = *m_readBuffer;
-    const int32_t tableSize = static_cast<int32_t>(table.size());
     for (int i = 0; i < count; ++i) {
         const int32_t tagId = buffer.readUnsignedInt();
-        if (buffer.hasError() || tagId < 0 || tagId >= tableSize) {
+        if (buffer.hasError() || tagId < 0 || static_cast<size_t>(tagId) >= tableSize) {
             return false;
         }
-        tags.push_back(table[static_cast<size_t>(tagId)]);
+        tagIds[i] = tagId;
     }
     return true;
 }
+
+namespace {
+
+// The tags of an object: the table's tags by number, with room for the named ones
+// that follow, so the list is allocated once.
+void copyTags(const std::vector<MapCore::Tag>& table, const int32_t* tagIds, int count, size_t extra,
+              std::vector<MapCore::Tag>& tags)
+{
+    tags.reserve(static_cast<size_t>(count) + extra);
+    for (int i = 0; i < count; ++i) {
+        tags.push_back(table[static_cast<size_t>(tagIds[i])]);
+    }
+}
+
+int featureCount(uint8_t featureByte, uint8_t mask)
+{
+    return __builtin_popcount(static_cast<unsigned>(featureByte & mask));
+}
+
+} // namespace
 
 bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
 {
     ReadBuffer& buffer = *m_readBuffer;
     const std::vector<MapCore::Tag>& poiTags = m_header->getMapFileInfo()->poiTags;
-    // Every point of interest takes at least three bytes; do not trust the count.
-    pois.reserve(pois.size() + static_cast<size_t>(std::max(0, std::min(count, buffer.getBufferSize() / 3))));
+    // Every point of interest takes at least four bytes: do not trust the count.
+    const int32_t remaining = buffer.getBufferSize() - buffer.getBufferPosition();
+    reserveMore(pois, static_cast<size_t>(std::max(0, std::min(count, remaining / 4))));
 
     for (int i = 0; i < count; ++i) {
         if (isDebugFile()) {
@@ -357,13 +424,16 @@ bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
         const uint8_t layer = static_cast<uint8_t>(specialByte >> 4);
         const int numberOfTags = specialByte & 0x0F;
 
-        PointOfInterest poi;
-        poi.layer = layer;
-        if (!readTags(poiTags, numberOfTags, poi.tags)) {
+        int32_t tagIds[15];
+        if (!readTagIds(numberOfTags, poiTags.size(), tagIds)) {
             return false;
         }
-
         const uint8_t featureByte = buffer.readByte();
+
+        PointOfInterest poi;
+        poi.layer = layer;
+        copyTags(poiTags, tagIds, numberOfTags,
+                 featureCount(featureByte, POI_FEATURE_NAME | POI_FEATURE_HOUSE_NUMBER | POI_FEATURE_ELEVATION), poi.tags);
         if ((featureByte & POI_FEATURE_NAME) != 0) {
             poi.tags.emplace_back(TAG_KEY_NAME, buffer.readUTF8EncodedString());
         }
@@ -387,6 +457,9 @@ bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vecto
 {
     ReadBuffer& buffer = *m_readBuffer;
     const std::vector<MapCore::Tag>& wayTags = m_header->getMapFileInfo()->wayTags;
+    // Every way takes at least eight bytes: do not trust the count.
+    const int32_t remaining = buffer.getBufferSize() - buffer.getBufferPosition();
+    reserveMore(ways, static_cast<size_t>(std::max(0, std::min(count, remaining / 8))));
 
     for (int i = 0; i < count; ++i) {
         if (isDebugFile()) {
@@ -417,16 +490,20 @@ bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vecto
         }
 
         const uint8_t specialByte = buffer.readByte();
-        const uint8_t layer = static_cast<uint8_t>(specialByte >> 4);
         const int numberOfTags = specialByte & 0x0F;
-
-        std::vector<MapCore::Tag> tags;
-        tags.reserve(static_cast<size_t>(numberOfTags) + 3);
-        if (!readTags(wayTags, numberOfTags, tags)) {
+        int32_t tagIds[15];
+        if (!readTagIds(numberOfTags, wayTags.size(), tagIds)) {
             return false;
         }
-
         const uint8_t featureByte = buffer.readByte();
+
+        // The way is built in place; a failure leaves it to the caller to drop.
+        const size_t first = ways.size();
+        ways.emplace_back();
+        ways.back().layer = static_cast<uint8_t>(specialByte >> 4);
+        std::vector<MapCore::Tag>& tags = ways.back().tags;
+        copyTags(wayTags, tagIds, numberOfTags,
+                 featureCount(featureByte, WAY_FEATURE_NAME | WAY_FEATURE_HOUSE_NUMBER | WAY_FEATURE_REF), tags);
         if ((featureByte & WAY_FEATURE_NAME) != 0) {
             tags.emplace_back(TAG_KEY_NAME, buffer.readUTF8EncodedString());
         }
@@ -436,26 +513,26 @@ bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vecto
         if ((featureByte & WAY_FEATURE_REF) != 0) {
             tags.emplace_back(TAG_KEY_REF, buffer.readUTF8EncodedString());
         }
-        const MapCore::GeoPoint labelPosition = readOptionalLabelPosition((featureByte & WAY_FEATURE_LABEL_POSITION) != 0);
+        ways.back().labelPosition = readOptionalLabelPosition((featureByte & WAY_FEATURE_LABEL_POSITION) != 0);
         const int32_t wayDataBlocks = readOptionalWayDataBlocksByte((featureByte & WAY_FEATURE_DATA_BLOCKS_BYTE) != 0);
         if (buffer.hasError() || wayDataBlocks < 1) {
             return false;
         }
         const bool doubleDelta = (featureByte & WAY_FEATURE_DOUBLE_DELTA_ENCODING) != 0;
 
+        // Each way data block is a way of its own with the same tags, layer and label.
         for (int32_t block = 0; block < wayDataBlocks; ++block) {
-            Way way;
-            if (!processWayDataBlock(doubleDelta, way.geoPoints)) {
+            if (block > 0) {
+                ways.emplace_back();
+                const Way& original = ways[first];
+                Way& copy = ways.back();
+                copy.labelPosition = original.labelPosition;
+                copy.layer = original.layer;
+                copy.tags = original.tags;
+            }
+            if (!processWayDataBlock(doubleDelta, ways.back().geoPoints)) {
                 return false;
             }
-            way.labelPosition = labelPosition;
-            way.layer = layer;
-            if (block + 1 == wayDataBlocks) {
-                way.tags = std::move(tags);
-            } else {
-                way.tags = tags;
-            }
-            ways.push_back(std::move(way));
         }
     }
     return true;
@@ -486,64 +563,59 @@ bool MapDatabase::processWayDataBlock(bool doubleDeltaEncoding,
         || numberOfCoordinateBlocks > MAXIMUM_NUMBER_OF_WAY_COORDINATE_BLOCKS) {
         return false;
     }
-    coordinateBlocks.reserve(static_cast<size_t>(std::min(numberOfCoordinateBlocks, 64)));
+    // Each coordinate block takes at least five bytes: do not trust the count.
+    const int32_t remaining = buffer.getBufferSize() - buffer.getBufferPosition();
+    coordinateBlocks.reserve(static_cast<size_t>(std::min(numberOfCoordinateBlocks, remaining / 5 + 1)));
 
     for (int32_t i = 0; i < numberOfCoordinateBlocks; ++i) {
         const int32_t numberOfWayNodes = buffer.readUnsignedInt();
         if (buffer.hasError() || numberOfWayNodes < 2 || numberOfWayNodes > MAXIMUM_NUMBER_OF_WAY_NODES) {
             return false;
         }
-        std::vector<MapCore::GeoPoint> points(static_cast<size_t>(numberOfWayNodes));
-        const bool decoded = doubleDeltaEncoding ? decodeWayNodesDoubleDelta(points) : decodeWayNodesSingleDelta(points);
+        coordinateBlocks.emplace_back(static_cast<size_t>(numberOfWayNodes));
+        const bool decoded = doubleDeltaEncoding ? decodeWayNodesDoubleDelta(coordinateBlocks.back())
+                                                 : decodeWayNodesSingleDelta(coordinateBlocks.back());
         if (!decoded) {
             return false;
         }
-        coordinateBlocks.push_back(std::move(points));
     }
     return true;
 }
 
 bool MapDatabase::decodeWayNodesSingleDelta(std::vector<MapCore::GeoPoint>& points)
 {
-    ReadBuffer& buffer = *m_readBuffer;
-    if (points.empty()) {
-        return true;
-    }
     // The first node is an offset from the block corner, every further one from the
     // node before it.
-    int64_t latitude = m_tileLatitudeE6 + buffer.readSignedInt();
-    int64_t longitude = m_tileLongitudeE6 + buffer.readSignedInt();
-    points[0] = pointFromMicrodegrees(latitude, longitude);
-    const size_t count = points.size();
-    for (size_t i = 1; i < count; ++i) {
-        latitude += buffer.readSignedInt();
-        longitude += buffer.readSignedInt();
-        points[i] = pointFromMicrodegrees(latitude, longitude);
-    }
-    return !buffer.hasError();
+    int64_t latitude = m_tileLatitudeE6;
+    int64_t longitude = m_tileLongitudeE6;
+    MapCore::GeoPoint* point = points.data();
+    return m_readBuffer->readSignedIntPairs(points.size(), [&](int32_t latitudeDelta, int32_t longitudeDelta) {
+        latitude += latitudeDelta;
+        longitude += longitudeDelta;
+        *point++ = pointFromMicrodegrees(latitude, longitude);
+    });
 }
 
 bool MapDatabase::decodeWayNodesDoubleDelta(std::vector<MapCore::GeoPoint>& points)
 {
-    ReadBuffer& buffer = *m_readBuffer;
     if (points.empty()) {
         return true;
     }
+    ReadBuffer& buffer = *m_readBuffer;
     int64_t latitude = m_tileLatitudeE6 + buffer.readSignedInt();
     int64_t longitude = m_tileLongitudeE6 + buffer.readSignedInt();
-    points[0] = pointFromMicrodegrees(latitude, longitude);
+    MapCore::GeoPoint* point = points.data();
+    *point++ = pointFromMicrodegrees(latitude, longitude);
     // Every further value changes the step from the node before.
     int64_t latitudeStep = 0;
     int64_t longitudeStep = 0;
-    const size_t count = points.size();
-    for (size_t i = 1; i < count; ++i) {
-        latitudeStep += buffer.readSignedInt();
-        longitudeStep += buffer.readSignedInt();
+    return buffer.readSignedIntPairs(points.size() - 1, [&](int32_t latitudeChange, int32_t longitudeChange) {
+        latitudeStep += latitudeChange;
+        longitudeStep += longitudeChange;
         latitude += latitudeStep;
         longitude += longitudeStep;
-        points[i] = pointFromMicrodegrees(latitude, longitude);
-    }
-    return !buffer.hasError();
+        *point++ = pointFromMicrodegrees(latitude, longitude);
+    }) && !buffer.hasError();
 }
 
 } // namespace MapReader

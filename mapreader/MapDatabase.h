@@ -75,7 +75,8 @@ public:
     std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile);
 
     // Block decoding, from the read buffer at its position. Each returns false (or
-    // null) when the block is to be rejected.
+    // null) when the block is to be rejected; the list operations append, and may
+    // leave a part of a rejected block's objects behind.
     std::shared_ptr<PoiWayBundle> processBlock(QueryParameters& parameters,
                                                const std::shared_ptr<SubFileParameter>& subFileParameter);
     bool processBlockSignature();
@@ -105,8 +106,15 @@ public:
 private:
     std::shared_ptr<MapReadResult> processBlocks(QueryParameters& parameters,
                                                  const std::shared_ptr<SubFileParameter>& subFileParameter);
-    bool readTags(const std::vector<MapCore::Tag>& table, int count, std::vector<MapCore::Tag>& tags);
-    bool isDebugFile() const;
+    // Decodes the block in the read buffer and appends its objects; a rejected block
+    // appends nothing.
+    bool decodeBlock(QueryParameters& parameters, const std::shared_ptr<SubFileParameter>& subFileParameter,
+                     std::vector<PointOfInterest>& pois, std::vector<Way>& ways);
+    bool decodeBlockContents(QueryParameters& parameters, const std::shared_ptr<SubFileParameter>& subFileParameter,
+                             std::vector<PointOfInterest>& pois, std::vector<Way>& ways);
+    // Reads `count` tag numbers (at most 15) and checks them against the table size.
+    bool readTagIds(int count, size_t tableSize, int32_t* tagIds);
+    bool isDebugFile() const { return m_debugFile; }
 
     std::shared_ptr<IndexCache> m_indexCache;
     int64_t m_fileSize = 0;
@@ -122,8 +130,11 @@ private:
     // there instead of drifting past it by rounding.
     int64_t m_tileLatitudeE6 = 0;
     int64_t m_tileLongitudeE6 = 0;
-    // The header's tag tables and query flags, cached for the block being decoded.
     bool m_debugFile = false;
+    // Where the block in the read buffer lies in the file; size -1 when the buffer
+    // holds no whole block.
+    int64_t m_bufferedBlockStart = 0;
+    int64_t m_bufferedBlockSize = -1;
     std::vector<ZoomTableRow> m_zoomTable;
 };
 

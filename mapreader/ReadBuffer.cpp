@@ -34,17 +34,6 @@ bool ReadBuffer::readFromFile(int32_t length)
     return delivered == length;
 }
 
-int32_t ReadBuffer::readShort()
-{
-    if (m_limit - m_position < 2) {
-        m_error = true;
-        return 0;
-    }
-    const uint8_t* p = m_buffer.get() + m_position;
-    m_position += 2;
-    return (static_cast<int32_t>(p[0]) << 8) | p[1];
-}
-
 int32_t ReadBuffer::readInt()
 {
     if (m_limit - m_position < 4) {
@@ -126,15 +115,6 @@ std::string ReadBuffer::readUTF8EncodedString(int32_t length)
     std::string text(reinterpret_cast<const char*>(m_buffer.get() + m_position), static_cast<size_t>(length));
     m_position += length;
     return text;
-}
-
-void ReadBuffer::setBufferPosition(int32_t position)
-{
-    if (position < 0 || position > m_limit) {
-        m_error = true;
-        return;
-    }
-    m_position = position;
 }
 
 void ReadBuffer::skipBytes(int32_t count)

@@ -38,7 +38,16 @@ public:
     }
 
     // Big-endian, unsigned 0..65535.
-    int32_t readShort();
+    int32_t readShort()
+    {
+        if (m_limit - m_position < 2) {
+            m_error = true;
+            return 0;
+        }
+        const uint8_t* p = m_buffer.get() + m_position;
+        m_position += 2;
+        return (static_cast<int32_t>(p[0]) << 8) | p[1];
+    }
     int32_t readInt();
     int64_t readLong();
 
@@ -84,38 +93,52 @@ public:
     int32_t readSignedInt()
     {
         if (m_limit - m_position >= 5) {
-            const uint8_t* p = m_buffer.get() + m_position;
-            uint32_t value;
-            uint8_t last;
-            if ((p[0] & 0x80u) == 0) {
-                last = p[0];
-                value = last & 0x3Fu;
-                m_position += 1;
-            } else if ((p[1] & 0x80u) == 0) {
-                last = p[1];
-                value = (p[0] & 0x7Fu) | ((last & 0x3Fu) << 7);
-                m_position += 2;
-            } else if ((p[2] & 0x80u) == 0) {
-                last = p[2];
-                value = (p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | ((last & 0x3Fu) << 14);
-                m_position += 3;
-            } else if ((p[3] & 0x80u) == 0) {
-                last = p[3];
-                value = (p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | ((p[2] & 0x7Fu) << 14) | ((last & 0x3Fu) << 21);
-                m_position += 4;
-            } else if ((p[4] & 0x80u) == 0) {
-                last = p[4];
-                value = (p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | ((p[2] & 0x7Fu) << 14) | ((p[3] & 0x7Fu) << 21)
-                    | (static_cast<uint32_t>(last & 0x3Fu) << 28);
-                m_position += 5;
-            } else {
+            int32_t value;
+            const int32_t length = decodeSignedInt(m_buffer.get() + m_position, value);
+            if (length == 0) {
                 m_error = true;
                 return 0;
             }
-            // Negated in unsigned arithmetic: the magnitude may be 2^31.
-            return static_cast<int32_t>((last & 0x40u) != 0 ? 0u - value : value);
+            m_position += length;
+            return value;
         }
         return readSignedIntSlow();
+    }
+
+    // Reads `count` pairs of signed variable-byte numbers and hands each pair to
+    // `consume`; the coordinates of way nodes come this way. False (with the error
+    // set) when the data ends early.
+    template <typename Consumer>
+    bool readSignedIntPairs(size_t count, Consumer&& consume)
+    {
+        const uint8_t* data = m_buffer.get();
+        int32_t position = m_position;
+        size_t done = 0;
+        // While ten bytes are left, a pair needs no further bounds checks.
+        while (done < count && m_limit - position >= 10) {
+            int32_t first;
+            int32_t second;
+            const int32_t firstLength = decodeSignedInt(data + position, first);
+            const int32_t secondLength = firstLength == 0 ? 0 : decodeSignedInt(data + position + firstLength, second);
+            if (secondLength == 0) {
+                m_position = position;
+                m_error = true;
+                return false;
+            }
+            position += firstLength + secondLength;
+            consume(first, second);
+            ++done;
+        }
+        m_position = position;
+        for (; done < count; ++done) {
+            const int32_t first = readSignedInt();
+            const int32_t second = readSignedInt();
+            if (m_error) {
+                return false;
+            }
+            consume(first, second);
+        }
+        return !m_error;
     }
 
     // The next `length` bytes as they are (no UTF-8 check). A length of 0 or less
@@ -125,10 +148,24 @@ public:
     // A variable-byte length followed by that many bytes.
     std::string readUTF8EncodedString() { return readUTF8EncodedString(readUnsignedInt()); }
 
+    // Reads the same piece again from its start, without going to the file.
+    void rewind()
+    {
+        m_position = 0;
+        m_error = false;
+    }
+
     int32_t getBufferPosition() const { return m_position; }
     // Moves the read position; a position outside the data sets the error and
     // leaves the position where it was.
-    void setBufferPosition(int32_t position);
+    void setBufferPosition(int32_t position)
+    {
+        if (position < 0 || position > m_limit) {
+            m_error = true;
+            return;
+        }
+        m_position = position;
+    }
     void skipBytes(int32_t count);
 
     // Bytes delivered by the last fill; reads stop there.
@@ -137,6 +174,42 @@ public:
     bool hasError() const { return m_error; }
 
 private:
+    // Decodes one VBE-S number from at least five readable bytes; returns its length,
+    // or 0 for a number longer than five bytes.
+    static int32_t decodeSignedInt(const uint8_t* p, int32_t& result)
+    {
+        uint32_t value;
+        uint8_t last;
+        int32_t length;
+        if ((p[0] & 0x80u) == 0) {
+            last = p[0];
+            value = last & 0x3Fu;
+            length = 1;
+        } else if ((p[1] & 0x80u) == 0) {
+            last = p[1];
+            value = (p[0] & 0x7Fu) | ((last & 0x3Fu) << 7);
+            length = 2;
+        } else if ((p[2] & 0x80u) == 0) {
+            last = p[2];
+            value = (p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | ((last & 0x3Fu) << 14);
+            length = 3;
+        } else if ((p[3] & 0x80u) == 0) {
+            last = p[3];
+            value = (p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | ((p[2] & 0x7Fu) << 14) | ((last & 0x3Fu) << 21);
+            length = 4;
+        } else if ((p[4] & 0x80u) == 0) {
+            last = p[4];
+            value = (p[0] & 0x7Fu) | ((p[1] & 0x7Fu) << 7) | ((p[2] & 0x7Fu) << 14) | ((p[3] & 0x7Fu) << 21)
+                | (static_cast<uint32_t>(last & 0x3Fu) << 28);
+            length = 5;
+        } else {
+            return 0;
+        }
+        // Negated in unsigned arithmetic: the magnitude may be 2^31.
+        result = static_cast<int32_t>((last & 0x40u) != 0 ? 0u - value : value);
+        return length;
+    }
+
     int32_t readUnsignedIntSlow();
     int32_t readSignedIntSlow();
 

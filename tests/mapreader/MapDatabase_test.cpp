@@ -218,6 +218,28 @@ TEST_P(MapDatabaseRoundTrip, ObjectsReadBackAtBaseFinerAndCoarserZoomLevels)
 INSTANTIATE_TEST_SUITE_P(DebugAndPlain, MapDatabaseRoundTrip, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "debug" : "plain"; });
 
+TEST(MapDatabase, FinerTilesOfOneBlockReadItOnce)
+{
+    const MapFileSpec spec = richSpec(false);
+    MapDatabase database;
+    MemoryFile* file = nullptr;
+    ASSERT_TRUE(openBytes(database, MapFileWriter::write(spec), &file)->isSuccess());
+    ASSERT_NE(database.readMapData(Tile(X0, Y0, 14)), nullptr);
+    const int reads = file->readCount;
+    // The four quarters of the same block, twice: no further reads, same answers.
+    for (int round = 0; round < 2; ++round) {
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            const auto result = database.readMapData(Tile(2 * X0 + quarter % 2, 2 * Y0 + quarter / 2, 15));
+            ASSERT_NE(result, nullptr);
+            EXPECT_EQ(result->pointOfInterests.size(), 1u);
+        }
+    }
+    EXPECT_EQ(file->readCount, reads);
+    // Another block is read from the file.
+    ASSERT_NE(database.readMapData(Tile(X0 + 1, Y0, 14)), nullptr);
+    EXPECT_EQ(file->readCount, reads + 1);
+}
+
 TEST(MapDatabase, TheSameMapThroughAFileOnDisk)
 {
     const MapFileSpec spec = richSpec(false);
