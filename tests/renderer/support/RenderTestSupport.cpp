@@ -272,6 +272,15 @@ std::string TemporaryFolder::write(const std::string& name, const std::vector<un
     return path;
 }
 
+std::string outputPath(const std::string& name)
+{
+    const std::string folder = TESSELIN_TEST_OUTPUT_DIR;
+    ::mkdir(folder.c_str(), 0755);
+    const std::string renderer = folder + "/renderer";
+    ::mkdir(renderer.c_str(), 0755);
+    return renderer + "/" + name;
+}
+
 std::vector<unsigned char> solidPng(int width, int height, Rgba colour)
 {
     std::vector<unsigned char> rgba;

@@ -117,6 +117,10 @@ private:
     std::string m_path;
 };
 
+// A path below the tests' output folder (created when missing), for images a person
+// may want to look at.
+std::string outputPath(const std::string& name);
+
 // A square PNG image of one colour, encoded in memory.
 std::vector<unsigned char> solidPng(int width, int height, Rgba colour);
 

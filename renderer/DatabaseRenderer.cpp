@@ -1,0 +1,496 @@
+#include "renderer/DatabaseRenderer.h"
+
+#include "canvas/AGGBitmap.h"
+#include "canvas/AGGGraphics.h"
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "mapreader/MapDatabase.h"
+#include "mapreader/MapFileInfo.h"
+#include "mapreader/MapReadResult.h"
+#include "renderer/CircleContainer.h"
+#include "renderer/GeometryUtils.h"
+#include "renderer/LabelPlacement.h"
+#include "renderer/MapGeneratorJob.h"
+#include "renderer/PointTextContainer.h"
+#include "renderer/ShapePaintContainer.h"
+#include "renderer/SymbolContainer.h"
+#include "renderer/WayContainer.h"
+#include "renderer/WayDecorator.h"
+#include "renderer/WayTextContainer.h"
+#include "rendertheme/Caption.h"
+#include "rendertheme/LineSymbol.h"
+#include "rendertheme/PathText.h"
+#include "rendertheme/RenderThemeHandler.h"
+#include "rendertheme/Symbol.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace MapGenerator {
+
+namespace {
+
+// Room kept for the label and symbol lists of a job.
+const std::size_t kListReserve = 64;
+// Level lists keep their storage between jobs up to this many entries.
+const std::size_t kKeptLevelCapacity = 256;
+
+// Unused zoom levels start at 0, which needs no stroke scaling.
+const uint8_t kNoZoom = 0;
+const float kNoTextScale = -1.0f;
+const float kTextScaleTolerance = 0.00001f;
+const uint8_t kDefaultStartZoom = 12;
+const uint8_t kMaxZoom = 22;
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+template <typename T>
+void releaseList(std::vector<T>& list)
+{
+    std::vector<T>().swap(list);
+}
+
+} // namespace
+
+const double DatabaseRenderer::STROKE_INCREASE = 1.5;
+const MapCore::Tag DatabaseRenderer::TAG_NATURAL_WATER("natural", "water");
+
+DatabaseRenderer::DatabaseRenderer(const std::shared_ptr<MapReader::MapDatabase>& database)
+    : MapJobProcessor(MAP_TYPE_VECTOR_FILE), canvasRasterer(std::make_shared<CanvasRasterer>()),
+      labelPlacement(std::make_shared<LabelPlacement>()), mapDatabase(database)
+{
+    wayLists.reserve(LAYERS);
+    wayNames.reserve(kListReserve);
+    pointLabels.reserve(kListReserve);
+    areaLabels.reserve(kListReserve);
+    waySymbols.reserve(kListReserve);
+    pointSymbols.reserve(kListReserve);
+}
+
+DatabaseRenderer::~DatabaseRenderer() = default;
+
+std::shared_ptr<MapRenderTheme::RenderTheme> DatabaseRenderer::getRenderTheme(
+    const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme)
+{
+    if (!theme) {
+        return nullptr;
+    }
+    return MapRenderTheme::RenderThemeHandler::getRenderTheme(AGGGraphics::INSTANCE, *theme);
+}
+
+void DatabaseRenderer::getTilePixelCoordinates(Polylines& polylines)
+{
+    const double s = MapCore::MapSettings::getTileSizeScaled();
+    polylines.push_back({MapCore::Point(0, 0), MapCore::Point(s, 0), MapCore::Point(s, s), MapCore::Point(0, s),
+                         MapCore::Point(0, 0)});
+}
+
+bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
+                                  const std::shared_ptr<AGGBitmap>& bitmap)
+{
+    m_timings = JobTimings();
+    if (!job || !job->tile || !bitmap || bitmap->getBpp() != 4 || bitmap->getWidth() <= 0 ||
+        bitmap->getHeight() <= 0 || bitmap->getPixels() == nullptr) {
+        return false;
+    }
+    const std::shared_ptr<MapRenderTheme::XmlRenderTheme> jobTheme =
+        job->jobParameters ? job->jobParameters->theme : nullptr;
+    if (!jobTheme) {
+        return false;
+    }
+    currentTile = job->tile;
+
+    if (jobTheme != previousJobTheme) {
+        buildTheme(jobTheme);
+        if (!renderTheme) {
+            return false;
+        }
+    }
+    const uint8_t zoomLevel = currentTile->zoomLevel;
+    if (zoomLevel != previousZoomLevel) {
+        setScaleStrokeWidth(zoomLevel);
+        previousZoomLevel = zoomLevel;
+    }
+    const float textScale = job->jobParameters->textScale;
+    if (std::fabs(textScale - previousTextScale) > kTextScaleTolerance) {
+        renderTheme->scaleTextSize(textScale);
+        previousTextScale = textScale;
+    }
+
+    m_scaleFactor = MapCore::MapSettings::getScaleFactor();
+    m_originX = static_cast<double>(currentTile->tileX) * MapCore::Tile::TILE_SIZE;
+    m_originY = static_cast<double>(currentTile->tileY) * MapCore::Tile::TILE_SIZE;
+
+    const Clock::time_point start = Clock::now();
+    std::shared_ptr<MapReader::MapReadResult> result;
+    if (mapDatabase) {
+        result = mapDatabase->readMapData(*currentTile);
+    }
+    const Clock::time_point read = Clock::now();
+    if (result) {
+        processReadMapData(*result);
+    }
+    result.reset();
+    // Stable, so that items of equal priority keep the order of the map data.
+    std::stable_sort(pointSymbols.begin(), pointSymbols.end(), SymbolContainer::SymbolContainerComparator);
+    std::stable_sort(pointLabels.begin(), pointLabels.end(), PointTextContainer::PointTextContainerComparator);
+    std::stable_sort(areaLabels.begin(), areaLabels.end(), PointTextContainer::PointTextContainerComparator);
+    const Clock::time_point matched = Clock::now();
+
+    std::vector<std::shared_ptr<PointTextContainer>> placed;
+    labelPlacement->placeLabels(pointLabels, pointSymbols, areaLabels, wayNames, currentTile, placed);
+    pointLabels.swap(placed);
+    const Clock::time_point placedAt = Clock::now();
+
+    canvasRasterer->setCanvasBitmap(bitmap);
+    canvasRasterer->fill(renderTheme->getMapBackground());
+    canvasRasterer->drawWays(wayLists);
+    canvasRasterer->drawSymbols(waySymbols);
+    canvasRasterer->drawSymbols(pointSymbols);
+    canvasRasterer->drawWayNames(wayNames);
+    canvasRasterer->drawNodes(pointLabels);
+    canvasRasterer->drawNodes(areaLabels);
+    if (job->debugSettings) {
+        if (job->debugSettings->drawTileFrames) {
+            canvasRasterer->drawTileFrame();
+        }
+        if (job->debugSettings->drawTileCoordinates) {
+            canvasRasterer->drawTileCoordinates(*currentTile);
+        }
+    }
+    const Clock::time_point drawn = Clock::now();
+
+    clearLists();
+    m_timings.read = millisecondsSince(start, read);
+    m_timings.match = millisecondsSince(read, matched);
+    m_timings.place = millisecondsSince(matched, placedAt);
+    m_timings.rasterise = millisecondsSince(placedAt, drawn);
+    return true;
+}
+
+void DatabaseRenderer::buildTheme(const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme)
+{
+    if (renderTheme) {
+        renderTheme->destroy();
+        renderTheme.reset();
+    }
+    renderTheme = getRenderTheme(theme);
+    if (!renderTheme) {
+        previousJobTheme.reset();
+        return;
+    }
+    // A new theme forgets what crossed tile borders under the old one.
+    canvasRasterer = std::make_shared<CanvasRasterer>();
+    labelPlacement = std::make_shared<LabelPlacement>();
+    createWayLists();
+    previousJobTheme = theme;
+    previousZoomLevel = kNoZoom;
+    previousTextScale = kNoTextScale;
+}
+
+void DatabaseRenderer::createWayLists()
+{
+    const int levels = std::max(0, renderTheme ? renderTheme->getLevelCount() : 0);
+    wayLists.assign(LAYERS, std::vector<LevelList>(static_cast<std::size_t>(levels)));
+}
+
+void DatabaseRenderer::setScaleStrokeWidth(uint8_t zoomLevel)
+{
+    const int exponent = std::max(static_cast<int>(zoomLevel) - 12, 0);
+    const float factor = static_cast<float>(std::pow(STROKE_INCREASE, exponent));
+    renderTheme->scaleStrokeWidth(factor);
+}
+
+uint8_t DatabaseRenderer::getZoomLevelMax()
+{
+    return kMaxZoom;
+}
+
+MapCore::GeoPoint DatabaseRenderer::getStartPoint()
+{
+    if (!mapDatabase || !mapDatabase->hasOpenFile()) {
+        return MapCore::GeoPoint();
+    }
+    return mapDatabase->getStartPoint();
+}
+
+uint8_t DatabaseRenderer::getStartZoomLevel()
+{
+    if (!mapDatabase) {
+        return kDefaultStartZoom;
+    }
+    const std::shared_ptr<MapReader::MapFileInfo> info = mapDatabase->getMapFileInfo();
+    if (!info || info->startZoomLevel == 0) {
+        return kDefaultStartZoom;
+    }
+    return info->startZoomLevel;
+}
+
+void DatabaseRenderer::destroy()
+{
+    if (renderTheme) {
+        renderTheme->destroy();
+        renderTheme.reset();
+    }
+    clearLists();
+    canvasRasterer.reset();
+    currentLayer = 0;
+    currentTile.reset();
+    labelPlacement.reset();
+    mapDatabase.reset();
+    poiPosition.reset();
+    previousJobTheme.reset();
+    currentShape.reset();
+    releaseList(coordinates);
+}
+
+void DatabaseRenderer::processReadMapData(const MapReader::MapReadResult& result)
+{
+    for (const MapReader::PointOfInterest& poi : result.pointOfInterests) {
+        renderPointOfInterest(poi);
+    }
+    for (const MapReader::Way& way : result.ways) {
+        renderWayData(way);
+    }
+    if (result.isWater) {
+        renderWaterBackground();
+    }
+    // Nothing of the last element outlives the matching.
+    currentShape.reset();
+    poiPosition.reset();
+}
+
+void DatabaseRenderer::selectLayer(uint8_t layer)
+{
+    currentLayer = std::min<int>(layer, LAYERS - 1);
+}
+
+MapCore::Point DatabaseRenderer::scaleGeoPoint(const MapCore::GeoPoint& point) const
+{
+    const uint8_t zoom = currentTile->zoomLevel;
+    const double x =
+        (MapCore::MercatorProjection::longitudeToPixelX(point.longitude, zoom, MapCore::Tile::TILE_SIZE) - m_originX) *
+        m_scaleFactor;
+    const double y =
+        (MapCore::MercatorProjection::latitudeToPixelY(point.latitude, zoom, MapCore::Tile::TILE_SIZE) - m_originY) *
+        m_scaleFactor;
+    return MapCore::Point(static_cast<float>(x), static_cast<float>(y));
+}
+
+std::shared_ptr<MapCore::Point> DatabaseRenderer::scaleGeoPoint2(const MapCore::GeoPoint& point) const
+{
+    return std::make_shared<MapCore::Point>(scaleGeoPoint(point));
+}
+
+void DatabaseRenderer::renderPointOfInterest(const MapReader::PointOfInterest& poi)
+{
+    selectLayer(poi.layer);
+    currentShape.reset();
+    coordinates.clear();
+    poiPosition = scaleGeoPoint2(poi.position);
+    renderTheme->matchNode(*this, poi.tags, currentTile->zoomLevel);
+}
+
+void DatabaseRenderer::renderWayData(const MapReader::Way& way)
+{
+    currentShape.reset();
+    poiPosition.reset();
+    coordinates.clear();
+    // The outline comes first; a way without one has nothing to draw or label.
+    if (way.geoPoints.empty() || way.geoPoints.front().empty()) {
+        return;
+    }
+    selectLayer(way.layer);
+    for (const auto& block : way.geoPoints) {
+        if (block.empty()) {
+            continue;
+        }
+        coordinates.emplace_back();
+        Polyline& polyline = coordinates.back();
+        polyline.reserve(block.size());
+        for (const MapCore::GeoPoint& geoPoint : block) {
+            polyline.push_back(scaleGeoPoint(geoPoint));
+        }
+    }
+    const Polyline& outline = coordinates.front();
+    const bool closed = outline.front() == outline.back();
+    renderTheme->matchWay(*this, way.tags, currentTile->zoomLevel,
+                          closed ? MapRenderTheme::RuleDefsClosed::YES : MapRenderTheme::RuleDefsClosed::NO);
+}
+
+void DatabaseRenderer::renderWaterBackground()
+{
+    currentShape.reset();
+    poiPosition.reset();
+    coordinates.clear();
+    selectLayer(0);
+    getTilePixelCoordinates(coordinates);
+    // Matched after every way, the rectangle still has to lie under all of layer 0.
+    m_matchingWater = true;
+    m_waterInsertAt.assign(wayLists.empty() ? 0 : wayLists[0].size(), 0);
+    const std::vector<MapCore::Tag> tags{TAG_NATURAL_WATER};
+    renderTheme->matchWay(*this, tags, currentTile->zoomLevel, MapRenderTheme::RuleDefsClosed::YES);
+    m_matchingWater = false;
+}
+
+const std::shared_ptr<ShapeContainer>& DatabaseRenderer::shape()
+{
+    if (!currentShape && !coordinates.empty()) {
+        currentShape = std::make_shared<WayContainer>(coordinates);
+    }
+    return currentShape;
+}
+
+void DatabaseRenderer::addShape(MapRenderTheme::Paint* paint, const std::shared_ptr<ShapeContainer>& shapeContainer,
+                                int level)
+{
+    if (paint == nullptr || !shapeContainer || currentLayer >= static_cast<int>(wayLists.size())) {
+        return;
+    }
+    std::vector<LevelList>& levels = wayLists[static_cast<std::size_t>(currentLayer)];
+    if (level < 0 || level >= static_cast<int>(levels.size())) {
+        return;
+    }
+    LevelList& list = levels[static_cast<std::size_t>(level)];
+    auto container = std::make_shared<ShapePaintContainer>(shapeContainer, paint);
+    if (m_matchingWater && static_cast<std::size_t>(level) < m_waterInsertAt.size()) {
+        std::size_t& at = m_waterInsertAt[static_cast<std::size_t>(level)];
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(at, list.size())), std::move(container));
+        ++at;
+        return;
+    }
+    list.push_back(std::move(container));
+}
+
+void DatabaseRenderer::renderArea(const std::shared_ptr<MapRenderTheme::Paint>& fill,
+                                  const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
+{
+    if (fill) {
+        addShape(fill.get(), shape(), level);
+    }
+    if (stroke) {
+        addShape(stroke.get(), shape(), level);
+    }
+}
+
+void DatabaseRenderer::renderWay(const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
+{
+    if (stroke) {
+        addShape(stroke.get(), shape(), level);
+    }
+}
+
+void DatabaseRenderer::renderPointOfInterestCircle(float radius, const std::shared_ptr<MapRenderTheme::Paint>& fill,
+                                                   const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
+{
+    if (!poiPosition) {
+        return;
+    }
+    if (fill) {
+        addShape(fill.get(), std::make_shared<CircleContainer>(poiPosition, radius), level);
+    }
+    if (stroke) {
+        addShape(stroke.get(), std::make_shared<CircleContainer>(poiPosition, radius), level);
+    }
+}
+
+void DatabaseRenderer::renderPointOfInterestCaption(const std::string& caption,
+                                                    const MapRenderTheme::Caption* instruction)
+{
+    if (instruction == nullptr || !poiPosition) {
+        return;
+    }
+    pointLabels.push_back(std::make_shared<PointTextContainer>(caption, poiPosition->x + instruction->dx,
+                                                               poiPosition->y + instruction->dy, *instruction));
+}
+
+void DatabaseRenderer::renderAreaCaption(const std::string& caption, const MapRenderTheme::Caption* instruction)
+{
+    if (instruction == nullptr || coordinates.empty()) {
+        return;
+    }
+    const std::shared_ptr<MapCore::Point> centre = GeometryUtils::calculateCenterOfBoundingBox(coordinates.front());
+    if (!centre) {
+        return;
+    }
+    areaLabels.push_back(std::make_shared<PointTextContainer>(caption, centre->x, centre->y, *instruction));
+}
+
+void DatabaseRenderer::addSymbol(const MapRenderTheme::Symbol& instruction, const MapCore::Point& centre)
+{
+    if (!instruction.bitmap) {
+        return;
+    }
+    const int halfWidth = instruction.bitmap->getWidth() / 2;
+    const int halfHeight = instruction.bitmap->getHeight() / 2;
+    // Bitmaps are blended at whole pixels. A corner on a whole pixel keeps the parts that
+    // neighbouring tiles draw of one symbol aligned, however the blending rounds the
+    // position of the part left or above of a tile.
+    const MapCore::Point corner(std::floor(centre.x) - halfWidth, std::floor(centre.y) - halfHeight);
+    auto symbol = std::make_shared<SymbolContainer>();
+    symbol->init(instruction.bitmap, corner, false, 0.0f, instruction.forceDraw, instruction.priority);
+    pointSymbols.push_back(std::move(symbol));
+}
+
+void DatabaseRenderer::renderPointOfInterestSymbol(const MapRenderTheme::Symbol* instruction)
+{
+    if (instruction == nullptr || !poiPosition) {
+        return;
+    }
+    addSymbol(*instruction, *poiPosition);
+}
+
+void DatabaseRenderer::renderAreaSymbol(const MapRenderTheme::Symbol* instruction)
+{
+    if (instruction == nullptr || coordinates.empty()) {
+        return;
+    }
+    if (const std::shared_ptr<MapCore::Point> centre = GeometryUtils::calculateCenterOfBoundingBox(coordinates.front())) {
+        addSymbol(*instruction, *centre);
+    }
+}
+
+void DatabaseRenderer::renderWaySymbol(const MapRenderTheme::LineSymbol* instruction)
+{
+    if (instruction == nullptr || coordinates.empty()) {
+        return;
+    }
+    WayDecorator::renderSymbol(*instruction, coordinates, waySymbols);
+}
+
+void DatabaseRenderer::renderWayText(const std::string& text, const MapRenderTheme::PathText* instruction)
+{
+    if (instruction == nullptr || coordinates.empty()) {
+        return;
+    }
+    WayDecorator::renderText(text, *instruction, coordinates, wayNames);
+}
+
+void DatabaseRenderer::clearLists()
+{
+    for (auto layer = wayLists.rbegin(); layer != wayLists.rend(); ++layer) {
+        for (auto level = layer->rbegin(); level != layer->rend(); ++level) {
+            if (level->capacity() > kKeptLevelCapacity) {
+                releaseList(*level);
+            } else {
+                level->clear();
+            }
+        }
+    }
+    releaseList(areaLabels);
+    releaseList(pointLabels);
+    releaseList(pointSymbols);
+    releaseList(wayNames);
+    releaseList(waySymbols);
+    currentShape.reset();
+    poiPosition.reset();
+    coordinates.clear();
+}
+
+} // namespace MapGenerator
