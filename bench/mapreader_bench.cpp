@@ -3,9 +3,12 @@
 #include "core/SimpleCFile.h"
 #include "mapreader/MapDatabase.h"
 #include "mapreader/MapFileInfo.h"
+#include "mapreader/support/MemoryFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,16 +31,32 @@ std::vector<MapCore::Tile> tilesOf(const MapReader::MapDatabase& database, uint8
     return tiles;
 }
 
+// The map through a stdio file, as the viewer reads it, or from memory, which leaves
+// the decoding alone.
+TesselinFileInterface* openSample(const std::string& name, bool inMemory)
+{
+    if (inMemory) {
+        std::ifstream in(MAP_FOLDER + name, std::ios::binary);
+        if (!in) {
+            return nullptr;
+        }
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::make_unique<TesselinTest::MemoryFile>(std::move(bytes)).release();
+    }
+    auto file = std::make_unique<SimpleCFile>();
+    return file->openFile(MAP_FOLDER + name, "rb") ? file.release() : nullptr;
+}
+
 // Reads every tile of the map's area at one zoom level, once per iteration.
 void readWholeMap(benchmark::State& state, const std::string& name)
 {
     MapReader::MapDatabase database;
-    auto file = std::make_unique<SimpleCFile>();
-    if (!file->openFile(MAP_FOLDER + name, "rb")) {
+    TesselinFileInterface* file = openSample(name, state.range(1) != 0);
+    if (file == nullptr) {
         state.SkipWithError(("sample map missing: " + MAP_FOLDER + name).c_str());
         return;
     }
-    const auto opened = database.openFile(file.release());
+    const auto opened = database.openFile(file);
     if (!opened->isSuccess()) {
         state.SkipWithError(opened->errorMessage.c_str());
         return;
@@ -79,10 +98,11 @@ void BM_ReadWorldCoastline(benchmark::State& state)
     readWholeMap(state, "senc-world-coastline-v3.map");
 }
 
-// The base zoom of the sub-file (every block read once) and two levels finer (each
-// block read for each of its 16 tiles, ways filtered by their sub-tile masks).
-BENCHMARK(BM_ReadLiechtenstein)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWorldCoastline)->Arg(4)->Arg(6)->Unit(benchmark::kMillisecond);
+// Arguments: the zoom level, and 1 to read the file from memory. The zoom levels are
+// the sub-file's base zoom (each block read once) and two levels finer (each block
+// read for each of its 16 tiles, ways filtered by their sub-tile masks).
+BENCHMARK(BM_ReadLiechtenstein)->ArgsProduct({{10, 12}, {0, 1}})->ArgNames({"zoom", "memory"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWorldCoastline)->ArgsProduct({{4, 6}, {0, 1}})->ArgNames({"zoom", "memory"})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -277,6 +277,9 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
 std::shared_ptr<PoiWayBundle> MapDatabase::processBlock(QueryParameters& parameters,
                                                         const std::shared_ptr<SubFileParameter>& subFileParameter)
 {
+    if (!m_readBuffer || !m_header || !m_header->getMapFileInfo() || !subFileParameter) {
+        return nullptr;
+    }
     auto bundle = std::make_shared<PoiWayBundle>();
     if (!decodeBlock(parameters, subFileParameter, bundle->pois, bundle->ways)) {
         return nullptr;
@@ -337,6 +340,9 @@ bool MapDatabase::decodeBlockContents(QueryParameters& parameters,
 
 bool MapDatabase::processBlockSignature()
 {
+    if (!m_readBuffer) {
+        return false;
+    }
     ReadBuffer& buffer = *m_readBuffer;
     m_signatureBlock = buffer.readUTF8EncodedString(SIGNATURE_LENGTH_BLOCK);
     return !buffer.hasError() && startsWith(m_signatureBlock, SIGNATURE_BLOCK_START);
@@ -345,6 +351,9 @@ bool MapDatabase::processBlockSignature()
 bool MapDatabase::readZoomTable(const std::shared_ptr<SubFileParameter>& subFileParameter,
                                 std::vector<ZoomTableRow>& table)
 {
+    if (!m_readBuffer || !subFileParameter) {
+        return false;
+    }
     ReadBuffer& buffer = *m_readBuffer;
     const int rows = static_cast<int>(subFileParameter->zoomLevelMax) - subFileParameter->zoomLevelMin + 1;
     table.clear();
@@ -403,6 +412,9 @@ int featureCount(uint8_t featureByte, uint8_t mask)
 
 bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
 {
+    if (!m_readBuffer || !m_header || !m_header->getMapFileInfo()) {
+        return false;
+    }
     ReadBuffer& buffer = *m_readBuffer;
     const std::vector<MapCore::Tag>& poiTags = m_header->getMapFileInfo()->poiTags;
     // Every point of interest takes at least four bytes: do not trust the count.
@@ -455,6 +467,9 @@ bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
 
 bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vector<Way>& ways)
 {
+    if (!m_readBuffer || !m_header || !m_header->getMapFileInfo()) {
+        return false;
+    }
     ReadBuffer& buffer = *m_readBuffer;
     const std::vector<MapCore::Tag>& wayTags = m_header->getMapFileInfo()->wayTags;
     // Every way takes at least eight bytes: do not trust the count.
@@ -540,7 +555,7 @@ bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vecto
 
 MapCore::GeoPoint MapDatabase::readOptionalLabelPosition(bool present)
 {
-    if (!present) {
+    if (!present || !m_readBuffer) {
         return MapCore::GeoPoint();
     }
     ReadBuffer& buffer = *m_readBuffer;
@@ -551,12 +566,18 @@ MapCore::GeoPoint MapDatabase::readOptionalLabelPosition(bool present)
 
 int32_t MapDatabase::readOptionalWayDataBlocksByte(bool present)
 {
-    return present ? m_readBuffer->readUnsignedInt() : 1;
+    if (!present) {
+        return 1;
+    }
+    return m_readBuffer ? m_readBuffer->readUnsignedInt() : 0;
 }
 
 bool MapDatabase::processWayDataBlock(bool doubleDeltaEncoding,
                                       std::vector<std::vector<MapCore::GeoPoint>>& coordinateBlocks)
 {
+    if (!m_readBuffer) {
+        return false;
+    }
     ReadBuffer& buffer = *m_readBuffer;
     const int32_t numberOfCoordinateBlocks = buffer.readUnsignedInt();
     if (buffer.hasError() || numberOfCoordinateBlocks < 1
@@ -584,6 +605,9 @@ bool MapDatabase::processWayDataBlock(bool doubleDeltaEncoding,
 
 bool MapDatabase::decodeWayNodesSingleDelta(std::vector<MapCore::GeoPoint>& points)
 {
+    if (!m_readBuffer) {
+        return false;
+    }
     // The first node is an offset from the block corner, every further one from the
     // node before it.
     int64_t latitude = m_tileLatitudeE6;
@@ -598,6 +622,9 @@ bool MapDatabase::decodeWayNodesSingleDelta(std::vector<MapCore::GeoPoint>& poin
 
 bool MapDatabase::decodeWayNodesDoubleDelta(std::vector<MapCore::GeoPoint>& points)
 {
+    if (!m_readBuffer) {
+        return false;
+    }
     if (points.empty()) {
         return true;
     }

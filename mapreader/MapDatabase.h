@@ -74,9 +74,10 @@ public:
     // be read (a result is never partial).
     std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile);
 
-    // Block decoding, from the read buffer at its position. Each returns false (or
-    // null) when the block is to be rejected; the list operations append, and may
-    // leave a part of a rejected block's objects behind.
+    // Block decoding, from the read buffer at its position (readMapData fills it and
+    // sets the block origin). Each returns false (or null) when the block is to be
+    // rejected or no file is open; the list operations append, and may leave a part
+    // of a rejected block's objects behind.
     std::shared_ptr<PoiWayBundle> processBlock(QueryParameters& parameters,
                                                const std::shared_ptr<SubFileParameter>& subFileParameter);
     bool processBlockSignature();

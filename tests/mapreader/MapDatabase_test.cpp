@@ -3,6 +3,7 @@
 #include "mapreader/IndexCache.h"
 #include "mapreader/MapDatabase.h"
 #include "mapreader/MapFileInfo.h"
+#include "mapreader/QueryParameters.h"
 #include "mapreader/SubFileParameter.h"
 #include "mapreader/SubFileParameterBuilder.h"
 #include "mapreader/support/MapFileWriter.h"
@@ -387,6 +388,13 @@ TEST(MapDatabase, OpeningReportsHeaderFailuresAndReleasesTheFile)
     EXPECT_EQ(database.readMapData(Tile(0, 0, 0)), nullptr);
 
     EXPECT_EQ(database.openFile(nullptr)->errorMessage, "reading magic byte has failed");
+    // The decoding steps refuse to run without a file.
+    MapReader::QueryParameters parameters;
+    std::vector<MapReader::Way> ways;
+    std::vector<GeoPoint> points(3);
+    EXPECT_EQ(database.processBlock(parameters, nullptr), nullptr);
+    EXPECT_FALSE(database.processWays(parameters, 5, ways));
+    EXPECT_FALSE(database.decodeWayNodesSingleDelta(points));
 
     // Opening another file closes the first.
     spec.fileVersion = 3;
