@@ -1,113 +1,20 @@
 #include "rendertheme/PathTextBuilder.h"
 
-#include "core/MapSettings.h"
 #include "rendertheme/PathText.h"
-#include "rendertheme/RenderDefs.h"
 
 namespace MapRenderTheme {
 
-const std::string PathTextBuilder::K = "k";
-const std::string PathTextBuilder::FONT_FAMILY = "font-family";
-const std::string PathTextBuilder::FONT_STYLE = "font-style";
-const std::string PathTextBuilder::FONT_SIZE = "font-size";
-const std::string PathTextBuilder::FILL = "fill";
-const std::string PathTextBuilder::STROKE = "stroke";
-const std::string PathTextBuilder::STROKE_WIDTH = "stroke-width";
-const std::string PathTextBuilder::DX = "dx";
-const std::string PathTextBuilder::DY = "dy";
-const std::string PathTextBuilder::UPPER_CASE = "upper-case";
-const std::string PathTextBuilder::SCALE_FONT_SIZE = "scale-font-size";
-const std::string PathTextBuilder::BG_RECT_FILL = "bg-rect-fill";
-const std::string PathTextBuilder::BG_RECT_STROKE = "bg-rect-stroke";
-const std::string PathTextBuilder::BG_RECT_STROKE_WIDTH = "bg-rect-stroke-width";
-const std::string PathTextBuilder::BG_RECT_OVER = "bg-rect-over";
-const std::string PathTextBuilder::BG_RECT_ROUNDED = "bg-rect-rounded";
-
 PathTextBuilder::PathTextBuilder(GraphicAdapter& graphicAdapter, const std::string& elementName,
-                               const AttributeList& attributes)
+                                 const AttributeList& attributes)
+    : TextBuilder(graphicAdapter, RenderDefs::Align::CENTER)
 {
-    fill = graphicAdapter.getPaint();
-    fill->setColor(graphicAdapter.getColor(GraphicAdapter::BLACK));
-    fill->setStyle(RenderDefs::Style::FILL);
-    fill->setTextAlign(RenderDefs::Align::CENTER);
-
-    stroke = graphicAdapter.getPaint();
-    stroke->setColor(graphicAdapter.getColor(GraphicAdapter::BLACK));
-    stroke->setStyle(RenderDefs::Style::STROKE);
-    stroke->setTextAlign(RenderDefs::Align::CENTER);
-
-    bgRectFill = graphicAdapter.getPaint();
-    bgRectFill->setColor(graphicAdapter.getColor(GraphicAdapter::BLACK));
-    bgRectFill->setStyle(RenderDefs::Style::FILL);
-    bgRectFill->setStrokeCap(RenderDefs::Cap::ROUND);
-
-    bgRectStroke = graphicAdapter.getPaint();
-    bgRectStroke->setColor(graphicAdapter.getColor(GraphicAdapter::TRANSPARENT));
-    bgRectStroke->setStyle(RenderDefs::Style::STROKE);
-    bgRectStroke->setStrokeCap(RenderDefs::Cap::ROUND);
-
     extractValues(graphicAdapter, elementName, attributes);
 }
 
 void PathTextBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::string& /*elementName*/,
-                                   const AttributeList& attributes)
+                                    const AttributeList& attributes)
 {
-    RenderDefs::initMaps();
-    const float displayScale = MapCore::MapSettings::getScaleFactor();
-    const float scale = displayScale * MapCore::MapSettings::getUserScaleFactor();
-    RenderDefs::FontFamily fontFamily = RenderDefs::FontFamily::DEFAULT;
-    RenderDefs::FontStyle fontStyle = RenderDefs::FontStyle::NORMAL;
-    bool hasBackgroundFill = false;
-    bool hasBackgroundStroke = false;
-
-    for (const auto& [name, value] : attributes) {
-        if (name == K) {
-            textKey = TextKey::getInstance(value);
-        } else if (name == FONT_FAMILY) {
-            XmlUtils::lookupName(RenderDefs::FontFamilyMap, value, fontFamily);
-        } else if (name == FONT_STYLE) {
-            XmlUtils::lookupName(RenderDefs::FontStyleMap, value, fontStyle);
-        } else if (name == FONT_SIZE) {
-            fontSize = XmlUtils::parseNonNegativeFloat(name, value) * scale;
-        } else if (name == FILL) {
-            fill->setColor(graphicAdapter.parseColor(value));
-        } else if (name == STROKE) {
-            stroke->setColor(graphicAdapter.parseColor(value));
-        } else if (name == STROKE_WIDTH) {
-            stroke->setStrokeWidth(XmlUtils::parseNonNegativeFloat(name, value) * scale);
-        } else if (name == DX) {
-            dx = XmlUtils::parseFloat(name, value) * displayScale;
-        } else if (name == DY) {
-            dy = XmlUtils::parseFloat(name, value) * displayScale;
-        } else if (name == UPPER_CASE) {
-            upperCase = XmlUtils::parseBoolean(name, value);
-        } else if (name == SCALE_FONT_SIZE) {
-            XmlUtils::parseFloatArray(name, value, scaleFontSize, 1.0f);
-        } else if (name == BG_RECT_FILL) {
-            bgRectFill->setColor(graphicAdapter.parseColor(value));
-            hasBackgroundFill = true;
-        } else if (name == BG_RECT_STROKE) {
-            bgRectStroke->setColor(graphicAdapter.parseColor(value));
-            hasBackgroundStroke = true;
-        } else if (name == BG_RECT_STROKE_WIDTH) {
-            bgRectStroke->setStrokeWidth(XmlUtils::parseNonNegativeFloat(name, value) * scale);
-        } else if (name == BG_RECT_OVER) {
-            bgRectOver = XmlUtils::parseNonNegativeFloat(name, value) * displayScale;
-        } else if (name == BG_RECT_ROUNDED) {
-            bgRectRounded = XmlUtils::parseNonNegativeFloat(name, value) * displayScale;
-        }
-    }
-
-    // Choosing a typeface touches the process-wide font faces, which the overlay and GUI
-    // threads may be using for text at the same moment: hold the one font lock.
-    fill->lockFont();
-    fill->setTypeface(fontFamily, fontStyle, false);
-    stroke->setTypeface(fontFamily, fontStyle, false);
-    fill->unlockFont();
-    if (!hasBackgroundFill)
-        bgRectFill.reset();
-    if (!hasBackgroundStroke)
-        bgRectStroke.reset();
+    extractTextValues(graphicAdapter, attributes);
 }
 
 std::shared_ptr<PathText> PathTextBuilder::build() const

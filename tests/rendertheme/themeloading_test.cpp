@@ -332,3 +332,17 @@ TEST(XmlRenderTheme, HashAndEquality)
 }
 
 } // namespace
+
+TEST_F(ThemeLoading, ChildRulesNarrowerThanTheirParentKeepTheirConditions)
+{
+    const auto theme = load(R"(<rendertheme>
+  <rule e="node" k="natural" v="peak|volcano">
+    <rule k="natural" v="peak"><circle r="1"/></rule>
+    <rule k="natural" v="volcano"><circle r="2"/></rule>
+    <rule k="natural|place" v="peak|volcano"><circle r="3"/></rule>
+  </rule>
+</rendertheme>)");
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(node(*theme, {{"natural", "peak"}}, 14), (Summary{"circle:0", "circle:2"}));
+    EXPECT_EQ(node(*theme, {{"natural", "volcano"}}, 14), (Summary{"circle:1", "circle:2"}));
+}
