@@ -26,6 +26,7 @@
 
 #include <lodepng.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -371,9 +372,9 @@ TEST_F(StandaloneRenderer, TileSizes)
 // ---------------------------------------------------------------------------------------
 // Vector maps: the same tiles as the tile job
 
-class SceneTileSizes : public StandaloneRenderer, public ::testing::WithParamInterface<int> {};
+class StandaloneSceneTiles : public StandaloneRenderer, public ::testing::WithParamInterface<int> {};
 
-TEST_P(SceneTileSizes, WriterMadeMapEqualsTheTileJob)
+TEST_P(StandaloneSceneTiles, WriterMadeMapEqualsTheTileJob)
 {
     const int tileSize = GetParam();
     auto renderer = sceneRenderer(tileSize);
@@ -413,7 +414,7 @@ TEST_P(SceneTileSizes, WriterMadeMapEqualsTheTileJob)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, SceneTileSizes, ::testing::Values(256, 384, 512));
+INSTANTIATE_TEST_SUITE_P(, StandaloneSceneTiles, ::testing::Values(256, 384, 512));
 
 TEST_F(StandaloneRenderer, DebugDrawingFollowsTheSetters)
 {
@@ -481,9 +482,9 @@ struct RealCase {
     std::vector<MapCore::Tile> tiles;
 };
 
-class RealMaps : public StandaloneRenderer, public ::testing::WithParamInterface<RealCase> {};
+class StandaloneRealMaps : public StandaloneRenderer, public ::testing::WithParamInterface<RealCase> {};
 
-TEST_P(RealMaps, EqualTheTileJob)
+TEST_P(StandaloneRealMaps, EqualTheTileJob)
 {
     const std::string data = sharedTestData();
     if (data.empty()) {
@@ -527,7 +528,7 @@ TEST_P(RealMaps, EqualTheTileJob)
 
 // Vaduz and the Rhine at zoom 13 to 15, open sea south of Sicily, the coasts of Europe.
 INSTANTIATE_TEST_SUITE_P(
-    , RealMaps,
+    , StandaloneRealMaps,
     ::testing::Values(
         RealCase{"wahoo-tile-8-134-89-liechtenstein-v3.map",
                  "sellrik-hikingmap-v1/HikingMap.xml",
@@ -617,9 +618,9 @@ std::vector<StoredTile> sampleTiles()
     };
 }
 
-class TileDatabases : public StandaloneRenderer, public ::testing::WithParamInterface<int> {};
+class StandaloneTileDatabases : public StandaloneRenderer, public ::testing::WithParamInterface<int> {};
 
-TEST_P(TileDatabases, EqualTheTileSourceAndReportMissingTiles)
+TEST_P(StandaloneTileDatabases, EqualTheTileSourceAndReportMissingTiles)
 {
     const int tileSize = GetParam();
     const std::string path = tileDatabase(folder, "tiles.db", sampleTiles());
@@ -663,12 +664,12 @@ TEST_P(TileDatabases, EqualTheTileSourceAndReportMissingTiles)
     EXPECT_TRUE(Pixels::at(*jpeg, tileSize / 2, tileSize / 2).near(Rgba{200, 30, 30, 255}, 6));
 }
 
-INSTANTIATE_TEST_SUITE_P(, TileDatabases, ::testing::Values(256, 384));
+INSTANTIATE_TEST_SUITE_P(, StandaloneTileDatabases, ::testing::Values(256, 384));
 
 // ---------------------------------------------------------------------------------------
 // Changing the map
 
-class MapChanges : public StandaloneRenderer {
+class StandaloneMapChanges : public StandaloneRenderer {
 protected:
     std::shared_ptr<AGGBitmap> vectorTile(TesselinMapRenderer& renderer)
     {
@@ -684,7 +685,7 @@ protected:
     }
 };
 
-TEST_F(MapChanges, AFailedChangeKeepsTheCurrentMap)
+TEST_F(StandaloneMapChanges, AFailedChangeKeepsTheCurrentMap)
 {
     const std::string databasePath = tileDatabase(folder, "tiles.db", sampleTiles());
     const std::string notADatabase = folder.write("plain.txt", std::string("no database here"));
@@ -746,7 +747,7 @@ TEST_F(MapChanges, AFailedChangeKeepsTheCurrentMap)
     }
 }
 
-TEST_F(MapChanges, NoFileIsRefused)
+TEST_F(StandaloneMapChanges, NoFileIsRefused)
 {
     auto renderer = sceneRenderer();
     EXPECT_FALSE(renderer->changeMapFile(nullptr, TesselinMapRenderer::MAP_FILE));
@@ -754,7 +755,7 @@ TEST_F(MapChanges, NoFileIsRefused)
     EXPECT_NE(vectorTile(*renderer), nullptr);
 }
 
-TEST_F(MapChanges, ASuccessfulChangeReleasesThePreviousMap)
+TEST_F(StandaloneMapChanges, ASuccessfulChangeReleasesThePreviousMap)
 {
     const std::string databasePath = tileDatabase(folder, "tiles.db", sampleTiles());
     auto renderer = makeRenderer();
@@ -824,6 +825,36 @@ TEST_F(StandaloneRenderer, MissingSymbolsLeaveTheRestOfTheTile)
     EXPECT_EQ(countOf(*tile, PUB), 0u);
     EXPECT_EQ(countOf(*tile, VIEWPOINT), 0u);
     EXPECT_GT(countOf(*tile, GRASS), 10000u);
+}
+
+TEST_F(StandaloneRenderer, TilesOutsideTheWorldComeBackEmptyOrPlain)
+{
+    const std::string databasePath = tileDatabase(folder, "tiles.db", sampleTiles());
+    struct Tile {
+        long x, y, zoom;
+    };
+    const Tile outside[] = {{-1, -1, 14}, {1L << 20, 0, 14},          {5, 5, 63},
+                            {0, 0, 64},   {1L << 62, 1L << 62, 200}, {-(1L << 62), 3, 255},
+                            {LONG_MAX, LONG_MIN, 22}};
+    for (bool database : {false, true}) {
+        SCOPED_TRACE(database ? "tile database" : "map file");
+        auto renderer = makeRenderer();
+        renderer->changeRenderTheme(themePath, folder.path(), 1.0f);
+        if (database) {
+            ASSERT_TRUE(renderer->changeMapFile(diskFile(databasePath), TesselinMapRenderer::SQLITE_TILE_DATABASE));
+        } else {
+            ASSERT_TRUE(renderer->changeMapFile(memoryFile(sceneMap()), TesselinMapRenderer::MAP_FILE));
+        }
+        for (const Tile& t : outside) {
+            SCOPED_TRACE(std::to_string(t.x) + "," + std::to_string(t.y) + "," + std::to_string(t.zoom));
+            auto tile = renderer->getTestTile(t.x, t.y, t.zoom);
+            if (database) {
+                EXPECT_EQ(tile, nullptr);
+            } else if (tile != nullptr) {
+                EXPECT_EQ(Pixels::count(*tile, BACKGROUND), 256u * 256u);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
