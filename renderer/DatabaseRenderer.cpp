@@ -24,7 +24,7 @@
 #include "rendertheme/Symbol.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 
 namespace MapGenerator {
@@ -42,12 +42,24 @@ const float kNoTextScale = -1.0f;
 const float kTextScaleTolerance = 0.00001f;
 const uint8_t kDefaultStartZoom = 12;
 const uint8_t kMaxZoom = 22;
+// Elements that lie wholly farther than this from the tile are not matched: a map file
+// delivers every element of a block to each tile of it, which at high zoom levels is
+// thousands of elements far off. The reach covers a quarter tile, and at least half of
+// a 32-pixel theme stroke as widened for the zoom level. Labels and symbols of elements
+// left out cannot be cut at the border either: the dependency cache hands on, or keeps
+// out, whatever crosses a tile edge.
+const double kMinReachInTiles = 0.25;
+const double kStrokeReach = 16.0;
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start, Clock::time_point end)
+// Processor time of the calling thread in milliseconds: what a phase costs, whatever
+// else the machine runs meanwhile.
+double threadMilliseconds()
 {
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    timespec now {};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) {
+        return 0.0;
+    }
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 template <typename T>
@@ -124,15 +136,20 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
     }
 
     m_scaleFactor = MapCore::MapSettings::getScaleFactor();
+    const double tileSize = MapCore::MapSettings::getTileSizeScaled();
+    const double strokeFactor = std::pow(STROKE_INCREASE, std::max(static_cast<int>(zoomLevel) - 12, 0));
+    const double reach = std::max(kMinReachInTiles * tileSize, kStrokeReach * strokeFactor * m_scaleFactor);
+    m_reachMin = -reach;
+    m_reachMax = tileSize + reach;
     m_originX = static_cast<double>(currentTile->tileX) * MapCore::Tile::TILE_SIZE;
     m_originY = static_cast<double>(currentTile->tileY) * MapCore::Tile::TILE_SIZE;
 
-    const Clock::time_point start = Clock::now();
+    const double start = threadMilliseconds();
     std::shared_ptr<MapReader::MapReadResult> result;
     if (mapDatabase) {
         result = mapDatabase->readMapData(*currentTile);
     }
-    const Clock::time_point read = Clock::now();
+    const double read = threadMilliseconds();
     if (result) {
         processReadMapData(*result);
     }
@@ -141,12 +158,13 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
     std::stable_sort(pointSymbols.begin(), pointSymbols.end(), SymbolContainer::SymbolContainerComparator);
     std::stable_sort(pointLabels.begin(), pointLabels.end(), PointTextContainer::PointTextContainerComparator);
     std::stable_sort(areaLabels.begin(), areaLabels.end(), PointTextContainer::PointTextContainerComparator);
-    const Clock::time_point matched = Clock::now();
+    const double matched = threadMilliseconds();
 
     std::vector<std::shared_ptr<PointTextContainer>> placed;
     labelPlacement->placeLabels(pointLabels, pointSymbols, areaLabels, wayNames, currentTile, placed);
     pointLabels.swap(placed);
-    const Clock::time_point placedAt = Clock::now();
+    removeWayNamesOffTile();
+    const double placedAt = threadMilliseconds();
 
     canvasRasterer->setCanvasBitmap(bitmap);
     canvasRasterer->fill(renderTheme->getMapBackground());
@@ -164,13 +182,13 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
             canvasRasterer->drawTileCoordinates(*currentTile);
         }
     }
-    const Clock::time_point drawn = Clock::now();
+    const double drawn = threadMilliseconds();
 
     clearLists();
-    m_timings.read = millisecondsSince(start, read);
-    m_timings.match = millisecondsSince(read, matched);
-    m_timings.place = millisecondsSince(matched, placedAt);
-    m_timings.rasterise = millisecondsSince(placedAt, drawn);
+    m_timings.read = read - start;
+    m_timings.match = matched - read;
+    m_timings.place = placedAt - matched;
+    m_timings.rasterise = drawn - placedAt;
     return true;
 }
 
@@ -247,7 +265,6 @@ void DatabaseRenderer::destroy()
     poiPosition.reset();
     previousJobTheme.reset();
     currentShape.reset();
-    releaseList(coordinates);
 }
 
 void DatabaseRenderer::processReadMapData(const MapReader::MapReadResult& result)
@@ -288,12 +305,40 @@ std::shared_ptr<MapCore::Point> DatabaseRenderer::scaleGeoPoint2(const MapCore::
     return std::make_shared<MapCore::Point>(scaleGeoPoint(point));
 }
 
+void DatabaseRenderer::removeWayNamesOffTile()
+{
+    // A name stands centred on its segment and is shorter than it: whatever of it can
+    // show lies within the segment's box widened by half the text's height.
+    const double tileSize = MapCore::MapSettings::getTileSizeScaled();
+    const double reach = kMinReachInTiles * tileSize;
+    const auto offTile = [&](const std::shared_ptr<WayTextContainer>& name) {
+        if (!name || name->coordinates.size() < 4) {
+            return true;
+        }
+        const double left = std::min(name->coordinates[0], name->coordinates[2]);
+        const double right = std::max(name->coordinates[0], name->coordinates[2]);
+        const double top = std::min(name->coordinates[1], name->coordinates[3]);
+        const double bottom = std::max(name->coordinates[1], name->coordinates[3]);
+        return right < -reach || left > tileSize + reach || bottom < -reach || top > tileSize + reach;
+    };
+    wayNames.erase(std::remove_if(wayNames.begin(), wayNames.end(), offTile), wayNames.end());
+}
+
+bool DatabaseRenderer::mayReachTile(double left, double top, double right, double bottom) const
+{
+    return right >= m_reachMin && left <= m_reachMax && bottom >= m_reachMin && top <= m_reachMax;
+}
+
 void DatabaseRenderer::renderPointOfInterest(const MapReader::PointOfInterest& poi)
 {
-    selectLayer(poi.layer);
     currentShape.reset();
-    coordinates.clear();
-    poiPosition = scaleGeoPoint2(poi.position);
+    poiPosition.reset();
+    const MapCore::Point position = scaleGeoPoint(poi.position);
+    if (!mayReachTile(position.x, position.y, position.x, position.y)) {
+        return;
+    }
+    selectLayer(poi.layer);
+    poiPosition = std::make_shared<MapCore::Point>(position);
     renderTheme->matchNode(*this, poi.tags, currentTile->zoomLevel);
 }
 
@@ -301,24 +346,46 @@ void DatabaseRenderer::renderWayData(const MapReader::Way& way)
 {
     currentShape.reset();
     poiPosition.reset();
-    coordinates.clear();
     // The outline comes first; a way without one has nothing to draw or label.
     if (way.geoPoints.empty() || way.geoPoints.front().empty()) {
         return;
     }
+    // The extent in degrees first: most elements far off are dropped before any of their
+    // points is projected.
+    double minLatitude = 90.0;
+    double maxLatitude = -90.0;
+    double minLongitude = 180.0;
+    double maxLongitude = -180.0;
+    for (const auto& block : way.geoPoints) {
+        for (const MapCore::GeoPoint& p : block) {
+            minLatitude = std::min(minLatitude, p.latitude);
+            maxLatitude = std::max(maxLatitude, p.latitude);
+            minLongitude = std::min(minLongitude, p.longitude);
+            maxLongitude = std::max(maxLongitude, p.longitude);
+        }
+    }
+    const MapCore::Point topLeft = scaleGeoPoint(MapCore::GeoPoint(maxLatitude, minLongitude));
+    const MapCore::Point bottomRight = scaleGeoPoint(MapCore::GeoPoint(minLatitude, maxLongitude));
+    if (!mayReachTile(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y)) {
+        return;
+    }
     selectLayer(way.layer);
+    // The polylines go straight into the shape that the instructions draw.
+    currentShape = std::make_shared<WayContainer>(Polylines());
+    Polylines& polylines = currentShape->coordinates;
+    polylines.reserve(way.geoPoints.size());
     for (const auto& block : way.geoPoints) {
         if (block.empty()) {
             continue;
         }
-        coordinates.emplace_back();
-        Polyline& polyline = coordinates.back();
+        polylines.emplace_back();
+        Polyline& polyline = polylines.back();
         polyline.reserve(block.size());
         for (const MapCore::GeoPoint& geoPoint : block) {
             polyline.push_back(scaleGeoPoint(geoPoint));
         }
     }
-    const Polyline& outline = coordinates.front();
+    const Polyline& outline = polylines.front();
     const bool closed = outline.front() == outline.back();
     renderTheme->matchWay(*this, way.tags, currentTile->zoomLevel,
                           closed ? MapRenderTheme::RuleDefsClosed::YES : MapRenderTheme::RuleDefsClosed::NO);
@@ -326,11 +393,10 @@ void DatabaseRenderer::renderWayData(const MapReader::Way& way)
 
 void DatabaseRenderer::renderWaterBackground()
 {
-    currentShape.reset();
     poiPosition.reset();
-    coordinates.clear();
     selectLayer(0);
-    getTilePixelCoordinates(coordinates);
+    currentShape = std::make_shared<WayContainer>(Polylines());
+    getTilePixelCoordinates(currentShape->coordinates);
     // Matched after every way, the rectangle still has to lie under all of layer 0.
     m_matchingWater = true;
     m_waterInsertAt.assign(wayLists.empty() ? 0 : wayLists[0].size(), 0);
@@ -339,12 +405,9 @@ void DatabaseRenderer::renderWaterBackground()
     m_matchingWater = false;
 }
 
-const std::shared_ptr<ShapeContainer>& DatabaseRenderer::shape()
+const DatabaseRenderer::Polylines* DatabaseRenderer::wayCoordinates() const
 {
-    if (!currentShape && !coordinates.empty()) {
-        currentShape = std::make_shared<WayContainer>(coordinates);
-    }
-    return currentShape;
+    return currentShape && !currentShape->coordinates.empty() ? &currentShape->coordinates : nullptr;
 }
 
 void DatabaseRenderer::addShape(MapRenderTheme::Paint* paint, const std::shared_ptr<ShapeContainer>& shapeContainer,
@@ -372,17 +435,17 @@ void DatabaseRenderer::renderArea(const std::shared_ptr<MapRenderTheme::Paint>& 
                                   const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
 {
     if (fill) {
-        addShape(fill.get(), shape(), level);
+        addShape(fill.get(), currentShape, level);
     }
     if (stroke) {
-        addShape(stroke.get(), shape(), level);
+        addShape(stroke.get(), currentShape, level);
     }
 }
 
 void DatabaseRenderer::renderWay(const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
 {
     if (stroke) {
-        addShape(stroke.get(), shape(), level);
+        addShape(stroke.get(), currentShape, level);
     }
 }
 
@@ -412,10 +475,11 @@ void DatabaseRenderer::renderPointOfInterestCaption(const std::string& caption,
 
 void DatabaseRenderer::renderAreaCaption(const std::string& caption, const MapRenderTheme::Caption* instruction)
 {
-    if (instruction == nullptr || coordinates.empty()) {
+    const Polylines* coordinates = wayCoordinates();
+    if (instruction == nullptr || coordinates == nullptr) {
         return;
     }
-    const std::shared_ptr<MapCore::Point> centre = GeometryUtils::calculateCenterOfBoundingBox(coordinates.front());
+    const std::shared_ptr<MapCore::Point> centre = GeometryUtils::calculateCenterOfBoundingBox(coordinates->front());
     if (!centre) {
         return;
     }
@@ -448,28 +512,31 @@ void DatabaseRenderer::renderPointOfInterestSymbol(const MapRenderTheme::Symbol*
 
 void DatabaseRenderer::renderAreaSymbol(const MapRenderTheme::Symbol* instruction)
 {
-    if (instruction == nullptr || coordinates.empty()) {
+    const Polylines* coordinates = wayCoordinates();
+    if (instruction == nullptr || coordinates == nullptr) {
         return;
     }
-    if (const std::shared_ptr<MapCore::Point> centre = GeometryUtils::calculateCenterOfBoundingBox(coordinates.front())) {
+    if (const std::shared_ptr<MapCore::Point> centre = GeometryUtils::calculateCenterOfBoundingBox(coordinates->front())) {
         addSymbol(*instruction, *centre);
     }
 }
 
 void DatabaseRenderer::renderWaySymbol(const MapRenderTheme::LineSymbol* instruction)
 {
-    if (instruction == nullptr || coordinates.empty()) {
+    const Polylines* coordinates = wayCoordinates();
+    if (instruction == nullptr || coordinates == nullptr) {
         return;
     }
-    WayDecorator::renderSymbol(*instruction, coordinates, waySymbols);
+    WayDecorator::renderSymbol(*instruction, *coordinates, waySymbols);
 }
 
 void DatabaseRenderer::renderWayText(const std::string& text, const MapRenderTheme::PathText* instruction)
 {
-    if (instruction == nullptr || coordinates.empty()) {
+    const Polylines* coordinates = wayCoordinates();
+    if (instruction == nullptr || coordinates == nullptr) {
         return;
     }
-    WayDecorator::renderText(text, *instruction, coordinates, wayNames);
+    WayDecorator::renderText(text, *instruction, *coordinates, wayNames);
 }
 
 void DatabaseRenderer::clearLists()
@@ -490,7 +557,6 @@ void DatabaseRenderer::clearLists()
     releaseList(waySymbols);
     currentShape.reset();
     poiPosition.reset();
-    coordinates.clear();
 }
 
 } // namespace MapGenerator

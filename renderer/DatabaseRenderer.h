@@ -5,6 +5,7 @@
 #include "core/Tile.h"
 #include "renderer/CanvasRasterer.h"
 #include "renderer/MapJobProcessor.h"
+#include "renderer/WayContainer.h"
 #include "rendertheme/RenderCallback.h"
 #include "rendertheme/RenderTheme.h"
 #include "rendertheme/XmlRenderTheme.h"
@@ -28,7 +29,6 @@ class PointTextContainer;
 class ShapeContainer;
 class ShapePaintContainer;
 class SymbolContainer;
-class WayContainer;
 class WayTextContainer;
 
 // The tile source of offline vector maps. For each tile job it makes sure the job's
@@ -51,7 +51,8 @@ public:
     static const double STROKE_INCREASE;
     static const MapCore::Tag TAG_NATURAL_WATER;
 
-    // How long the phases of the last job took, in milliseconds.
+    // Processor time of the rendering thread spent in the phases of the last job, in
+    // milliseconds.
     struct JobTimings {
         double read = 0.0;
         double match = 0.0;
@@ -104,19 +105,23 @@ private:
     void renderWayData(const MapReader::Way& way);
     void renderWaterBackground();
     void selectLayer(uint8_t layer);
+    // Drops the way names that cannot show on the tile; drawing them costs as much as
+    // drawing those that do.
+    void removeWayNamesOffTile();
+    // Whether anything drawn for an element of this extent in tile pixels can reach the
+    // tile.
+    bool mayReachTile(double left, double top, double right, double bottom) const;
     // The tile-pixel position of a point of the current tile.
     MapCore::Point scaleGeoPoint(const MapCore::GeoPoint& point) const;
     std::shared_ptr<MapCore::Point> scaleGeoPoint2(const MapCore::GeoPoint& point) const;
-    // The shape of the element being matched, made when the first instruction draws it.
-    const std::shared_ptr<ShapeContainer>& shape();
+    // The polylines of the way being matched; null while a point of interest is.
+    const Polylines* wayCoordinates() const;
     void addShape(MapRenderTheme::Paint* paint, const std::shared_ptr<ShapeContainer>& shapeContainer, int level);
     void addSymbol(const MapRenderTheme::Symbol& instruction, const MapCore::Point& centre);
     void clearLists();
 
     std::vector<std::shared_ptr<PointTextContainer>> areaLabels;
     std::shared_ptr<CanvasRasterer> canvasRasterer;
-    // The element being matched, in tile pixels.
-    Polylines coordinates;
     std::shared_ptr<MapCore::Tile> currentTile;
     // Index into wayLists of the layer of the element being matched.
     int currentLayer = 0;
@@ -129,7 +134,8 @@ private:
     float previousTextScale = -1.0f;
     uint8_t previousZoomLevel = 0;
     std::shared_ptr<MapRenderTheme::RenderTheme> renderTheme;
-    std::shared_ptr<ShapeContainer> currentShape;
+    // The way being matched, its polylines in tile pixels; the instructions draw it.
+    std::shared_ptr<WayContainer> currentShape;
     std::vector<std::shared_ptr<WayTextContainer>> wayNames;
     LayerLists wayLists;
     std::vector<std::shared_ptr<SymbolContainer>> waySymbols;
@@ -138,6 +144,9 @@ private:
     double m_originX = 0.0;
     double m_originY = 0.0;
     double m_scaleFactor = 1.0;
+    // Elements wholly outside this range of tile pixels, on either axis, are not matched.
+    double m_reachMin = 0.0;
+    double m_reachMax = 0.0;
     // While the water rectangle is matched, its shapes go in front of their level
     // lists so that everything else of layer 0 lies over it.
     bool m_matchingWater = false;

@@ -152,6 +152,29 @@ TEST_F(TileRendering, DrawsWhatTheDataSays)
     EXPECT_EQ(darkPixels(b, 0, 0, 256, 256), darkPixels(b, 100, 20, 200, 42));
 }
 
+TEST_F(TileRendering, ElementsOutsideTheTileDrawWhatReachesIt)
+{
+    // Zoom 18: the 4-pixel road is 45.6 pixels wide.
+    // In the middle of its zoom-16 sub-tile, so that the reader hands it the elements
+    // of the neighbouring tiles as well.
+    const MapCore::Tile tile(140801, 85921, 18);
+    SceneBuilder scene(tile, 3);
+    scene.area(SceneBuilder::GRASS, {{-300, -300}, {600, -300}, {600, 600}, {-300, 600}})
+        .way(SceneBuilder::PRIMARY, {{-100, -20}, {400, -20}})   // centre line above the tile
+        .way(SceneBuilder::PRIMARY, {{270, -100}, {270, 400}})   // right of it
+        .way(SceneBuilder::TRACK, {{-400, 500}, {700, 520}})     // far below: nothing
+        .poi(SceneBuilder::TREE, 128, 259);                      // circle reaching in from below
+    DatabaseRenderer renderer(RenderFixtures::openMap(scene.spec));
+    auto bitmap = render(renderer, tile);
+    EXPECT_EQ(Pixels::at(*bitmap, 128, 128), GREEN);
+    EXPECT_EQ(Pixels::at(*bitmap, 128, 1), RED);
+    EXPECT_EQ(verticalRun(*bitmap, 128, 0, RED, 100), 3);
+    EXPECT_EQ(Pixels::at(*bitmap, 255, 128), RED);
+    EXPECT_EQ(Pixels::at(*bitmap, 245, 128), GREEN);
+    EXPECT_EQ(Pixels::at(*bitmap, 128, 255), TREE);
+    EXPECT_EQ(Pixels::count(*bitmap, YELLOW, 100), 0u);
+}
+
 TEST_F(TileRendering, WaterTilesAreFilledUnderEverythingOfLayerZero)
 {
     const MapCore::Tile tile(8800, 5370, 14);

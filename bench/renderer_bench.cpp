@@ -1,0 +1,293 @@
+// Tiles per second of the tile rendering job, one thread, at zoom levels 12, 14, 16 and
+// 18, over a real map with a real theme and over a busy map made by the test writer,
+// split into reading, matching, label placement and rasterising; and the heap growth
+// over a sweep of 10,000 tiles, which is what the cross-tile dependency cache keeps.
+// Live heap bytes are counted by replacing the global allocation functions of this
+// program.
+#include "canvas/AGGBitmap.h"
+#include "core/MercatorProjection.h"
+#include "mapreader/MapDatabase.h"
+#include "mapreader/support/MapTestData.h"
+#include "renderer/DatabaseRenderer.h"
+#include "renderer/DependencyCache.h"
+#include "renderer/LabelPlacement.h"
+#include "renderer/support/RenderTestSupport.h"
+#include "renderer/support/SceneBuilder.h"
+#include "rendertheme/RenderThemeHandler.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+std::atomic<long long> g_liveBytes{0};
+
+void* countedAlloc(std::size_t size)
+{
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    g_liveBytes += static_cast<long long>(malloc_usable_size(p));
+    return p;
+}
+
+void countedFree(void* p) noexcept
+{
+    if (p != nullptr) {
+        g_liveBytes -= static_cast<long long>(malloc_usable_size(p));
+        std::free(p);
+    }
+}
+
+} // namespace
+
+void* operator new(std::size_t size) { return countedAlloc(size); }
+void* operator new[](std::size_t size) { return countedAlloc(size); }
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete[](void* p) noexcept { countedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
+
+namespace {
+
+using namespace MapGenerator;
+using MapGeneratorTest::RenderFixtures;
+using MapGeneratorTest::SceneBuilder;
+
+// Canvas slots and a quiet theme loader for the whole program.
+struct Environment {
+    Environment() { MapRenderTheme::RenderThemeHandler::setTraceSink([](const std::string&) {}); }
+    MapGeneratorTest::CanvasServices services;
+    MapGeneratorTest::TemporaryFolder folder;
+};
+
+Environment& environment()
+{
+    static Environment env;
+    return env;
+}
+
+// A source of tiles: a map, a theme and the point the tiles are taken around.
+struct Source {
+    std::string name;
+    std::function<std::shared_ptr<MapReader::MapDatabase>()> open;
+    std::shared_ptr<MapRenderTheme::XmlRenderTheme> theme;
+    MapCore::GeoPoint centre;
+};
+
+std::string liechtensteinMap()
+{
+    for (const std::string& path : TesselinTest::sampleMapFiles()) {
+        if (path.find("liechtenstein") != std::string::npos) {
+            return path;
+        }
+    }
+    return std::string();
+}
+
+// The real map: the villages of Liechtenstein with the hiking theme and its symbols.
+const Source* realSource()
+{
+    static const Source* source = [] () -> const Source* {
+        const std::string map = liechtensteinMap();
+        if (map.empty()) {
+            return nullptr;
+        }
+        const std::string themes = TesselinTest::testDataFolder() + "/themes/sellrik-hikingmap-v1/";
+        static Source s{"real", [map] { return RenderFixtures::openMapFile(map); },
+                        std::make_shared<MapRenderTheme::XmlRenderTheme>(themes + "HikingMap.xml", themes),
+                        MapCore::GeoPoint(47.1410, 9.5215)};
+        return &s;
+    }();
+    return source;
+}
+
+// A busy town made by the test writer: a street grid with names, parks, lakes, and
+// points of interest with captions and symbols, over 6 x 6 tiles of zoom 14.
+const Source* writtenSource()
+{
+    static const Source* source = [] {
+        Environment& env = environment();
+        env.folder.write("pub.png", MapGeneratorTest::RenderTestTheme::pubSymbol());
+        const std::string themePath = env.folder.write("theme.xml", MapGeneratorTest::RenderTestTheme::xml());
+        const MapCore::Tile origin(8800, 5370, 14);
+        auto scene = std::make_shared<SceneBuilder>(origin, 4, 14);
+        const char* names[] = {"Ringstrasse", "Praterstrasse", "Landstrasser Hauptstrasse", "Mariahilfer Strasse",
+                               "Favoritenstrasse", "Waehringer Strasse"};
+        const double from = -640;
+        const double to = 896;
+        int n = 0;
+        for (double v = from; v < to; v += 16) {
+            const bool main = static_cast<int>(v) % 64 == 0;
+            scene->way(main ? SceneBuilder::PRIMARY : SceneBuilder::TRACK, {{from - 20, v}, {to + 20, v + 3}}, 5,
+                       main ? names[n++ % 6] : "");
+            scene->way(main ? SceneBuilder::PRIMARY : SceneBuilder::TRACK, {{v, from - 20}, {v + 3, to + 20}}, 5,
+                       main ? names[n++ % 6] : "");
+        }
+        for (double y = from + 8; y < to; y += 48) {
+            for (double x = from + 8; x < to; x += 48) {
+                const int i = static_cast<int>(x + 7 * y) & 0xFFFF;
+                if (i % 3 == 0) {
+                    scene->area(SceneBuilder::GRASS, {{x, y}, {x + 30, y}, {x + 30, y + 30}, {x, y + 30}}, 4,
+                                "Park " + std::to_string(i % 97));
+                } else if (i % 7 == 0) {
+                    scene->area(SceneBuilder::WATER, {{x, y}, {x + 20, y + 5}, {x + 25, y + 30}, {x, y + 25}}, 3);
+                }
+                scene->poi(i % 2 == 0 ? SceneBuilder::PUB : SceneBuilder::TOWN, x + 20, y + 20,
+                           "Place " + std::to_string(i % 113));
+                scene->poi(SceneBuilder::TREE, x + 40, y + 10);
+            }
+        }
+        const MapCore::GeoPoint centre = scene->at(128, 128);
+        static Source s{"written", [scene] { return RenderFixtures::openMap(scene->spec); },
+                        std::make_shared<MapRenderTheme::XmlRenderTheme>(themePath, env.folder.path()), centre};
+        return &s;
+    }();
+    return source;
+}
+
+std::vector<MapCore::Tile> blockAround(const MapCore::GeoPoint& centre, uint8_t zoom, int side)
+{
+    const int64_t cx = MapCore::MercatorProjection::longitudeToTileX(centre.longitude, zoom);
+    const int64_t cy = MapCore::MercatorProjection::latitudeToTileY(centre.latitude, zoom);
+    std::vector<MapCore::Tile> tiles;
+    for (int64_t y = cy - side / 2; y < cy - side / 2 + side; ++y) {
+        for (int64_t x = cx - side / 2; x < cx - side / 2 + side; ++x) {
+            tiles.emplace_back(x, y, zoom);
+        }
+    }
+    return tiles;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
+// One iteration renders a block of side x side tiles on a renderer whose theme is
+// already built (the first job of a renderer loads the theme file, which a viewer does
+// once).
+void renderBlock(benchmark::State& state, const Source* source, int side)
+{
+    if (source == nullptr) {
+        state.SkipWithError("sample map not found in " TESSELIN_TESTDATA_DIR);
+        return;
+    }
+    environment();
+    const uint8_t zoom = static_cast<uint8_t>(state.range(0));
+    const std::vector<MapCore::Tile> tiles = blockAround(source->centre, zoom, side);
+    auto bitmap = RenderFixtures::tileBitmap();
+    std::vector<double> perTile;
+    DatabaseRenderer::JobTimings sum;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DatabaseRenderer renderer(source->open());
+        renderer.executeJob(RenderFixtures::job(MapCore::Tile(0, 0, zoom), source->theme), bitmap);
+        state.ResumeTiming();
+        for (const MapCore::Tile& tile : tiles) {
+            if (!renderer.executeJob(RenderFixtures::job(tile, source->theme), bitmap)) {
+                state.SkipWithError("a tile failed");
+                return;
+            }
+            const DatabaseRenderer::JobTimings& t = renderer.getLastJobTimings();
+            perTile.push_back(t.read + t.match + t.place + t.rasterise);
+            sum.read += t.read;
+            sum.match += t.match;
+            sum.place += t.place;
+            sum.rasterise += t.rasterise;
+        }
+        benchmark::DoNotOptimize(bitmap->getPixels());
+    }
+    const double n = static_cast<double>(perTile.size());
+    state.counters["tiles_per_s"] =
+        benchmark::Counter(static_cast<double>(tiles.size()) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.counters["median_ms"] = median(perTile);
+    state.counters["p90_ms"] = percentile(perTile, 0.9);
+    state.counters["read_ms"] = sum.read / n;
+    state.counters["match_ms"] = sum.match / n;
+    state.counters["place_ms"] = sum.place / n;
+    state.counters["raster_ms"] = sum.rasterise / n;
+}
+
+void BM_RealMapTiles(benchmark::State& state)
+{
+    renderBlock(state, realSource(), 10);
+}
+
+void BM_WrittenMapTiles(benchmark::State& state)
+{
+    // The tiles the town covers, at most 10 x 10.
+    const int zoom = static_cast<int>(state.range(0));
+    renderBlock(state, writtenSource(), zoom <= 12 ? 2 : zoom <= 14 ? 6 : 10);
+}
+
+BENCHMARK(BM_RealMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WrittenMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A sweep of 100 x 100 tiles of zoom 16 row by row on one renderer, as a long session
+// of panning would render them. The growth of the live heap from the 1,000th tile on
+// is what the renderer keeps per tile: the caches of the reader, the theme and the
+// rasterer are bounded and full by then, so the rest is the dependency cache.
+void BM_DependencyCacheSweep10000Tiles(benchmark::State& state)
+{
+    const Source* source = realSource();
+    if (source == nullptr) {
+        state.SkipWithError("sample map not found in " TESSELIN_TESTDATA_DIR);
+        return;
+    }
+    environment();
+    const int side = 100;
+    const std::vector<MapCore::Tile> tiles = blockAround(source->centre, 16, side);
+    auto bitmap = RenderFixtures::tileBitmap();
+    long long warm = 0;
+    long long end = 0;
+    std::size_t records = 0;
+    std::vector<double> perTile;
+    for (auto _ : state) {
+        DatabaseRenderer renderer(source->open());
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            if (i == 1000) {
+                warm = g_liveBytes.load();
+            }
+            renderer.executeJob(RenderFixtures::job(tiles[i], source->theme), bitmap);
+            const DatabaseRenderer::JobTimings& t = renderer.getLastJobTimings();
+            perTile.push_back(t.read + t.match + t.place + t.rasterise);
+        }
+        end = g_liveBytes.load();
+        records = renderer.getLabelPlacement()->getDependencyCache()->getRecordCount();
+    }
+    const double counted = static_cast<double>(tiles.size() - 1000);
+    state.counters["growth_bytes_per_tile"] = static_cast<double>(end - warm) / counted;
+    state.counters["records"] = static_cast<double>(records);
+    state.counters["median_ms"] = median(perTile);
+    state.counters["tiles_per_s"] = benchmark::Counter(static_cast<double>(tiles.size()) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DependencyCacheSweep10000Tiles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
