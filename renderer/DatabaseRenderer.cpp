@@ -44,11 +44,13 @@ const uint8_t kDefaultStartZoom = 12;
 const uint8_t kMaxZoom = 22;
 // Elements that lie wholly farther than this from the tile are not matched: a map file
 // delivers every element of a block to each tile of it, which at high zoom levels is
-// thousands of elements far off. The reach covers a quarter tile, and at least half of
-// a 32-pixel theme stroke as widened for the zoom level. Labels and symbols of elements
-// left out cannot be cut at the border either: the dependency cache hands on, or keeps
-// out, whatever crosses a tile edge.
-const double kMinReachInTiles = 0.25;
+// thousands of elements far off. Ways reach half a tile, and at least half of a 32-pixel
+// theme stroke as widened for the zoom level; points of interest, few but with the
+// widest captions, a whole tile. Labels and symbols of elements left out are not cut at
+// the border either: the dependency cache hands on, or keeps out, whatever crosses a
+// tile edge.
+const double kWayReachInTiles = 0.5;
+const double kPoiReachInTiles = 1.0;
 const double kStrokeReach = 16.0;
 
 // Processor time of the calling thread in milliseconds: what a phase costs, whatever
@@ -138,9 +140,9 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
     m_scaleFactor = MapCore::MapSettings::getScaleFactor();
     const double tileSize = MapCore::MapSettings::getTileSizeScaled();
     const double strokeFactor = std::pow(STROKE_INCREASE, std::max(static_cast<int>(zoomLevel) - 12, 0));
-    const double reach = std::max(kMinReachInTiles * tileSize, kStrokeReach * strokeFactor * m_scaleFactor);
-    m_reachMin = -reach;
-    m_reachMax = tileSize + reach;
+    m_tileSize = tileSize;
+    m_wayReach = std::max(kWayReachInTiles * tileSize, kStrokeReach * strokeFactor * m_scaleFactor);
+    m_poiReach = std::max(kPoiReachInTiles * tileSize, m_wayReach);
     m_originX = static_cast<double>(currentTile->tileX) * MapCore::Tile::TILE_SIZE;
     m_originY = static_cast<double>(currentTile->tileY) * MapCore::Tile::TILE_SIZE;
 
@@ -309,8 +311,8 @@ void DatabaseRenderer::removeWayNamesOffTile()
 {
     // A name stands centred on its segment and is shorter than it: whatever of it can
     // show lies within the segment's box widened by half the text's height.
-    const double tileSize = MapCore::MapSettings::getTileSizeScaled();
-    const double reach = kMinReachInTiles * tileSize;
+    const double tileSize = m_tileSize;
+    const double reach = kWayReachInTiles * tileSize;
     const auto offTile = [&](const std::shared_ptr<WayTextContainer>& name) {
         if (!name || name->coordinates.size() < 4) {
             return true;
@@ -324,9 +326,9 @@ void DatabaseRenderer::removeWayNamesOffTile()
     wayNames.erase(std::remove_if(wayNames.begin(), wayNames.end(), offTile), wayNames.end());
 }
 
-bool DatabaseRenderer::mayReachTile(double left, double top, double right, double bottom) const
+bool DatabaseRenderer::mayReachTile(double left, double top, double right, double bottom, double reach) const
 {
-    return right >= m_reachMin && left <= m_reachMax && bottom >= m_reachMin && top <= m_reachMax;
+    return right >= -reach && left <= m_tileSize + reach && bottom >= -reach && top <= m_tileSize + reach;
 }
 
 void DatabaseRenderer::renderPointOfInterest(const MapReader::PointOfInterest& poi)
@@ -334,7 +336,7 @@ void DatabaseRenderer::renderPointOfInterest(const MapReader::PointOfInterest& p
     currentShape.reset();
     poiPosition.reset();
     const MapCore::Point position = scaleGeoPoint(poi.position);
-    if (!mayReachTile(position.x, position.y, position.x, position.y)) {
+    if (!mayReachTile(position.x, position.y, position.x, position.y, m_poiReach)) {
         return;
     }
     selectLayer(poi.layer);
@@ -366,7 +368,7 @@ void DatabaseRenderer::renderWayData(const MapReader::Way& way)
     }
     const MapCore::Point topLeft = scaleGeoPoint(MapCore::GeoPoint(maxLatitude, minLongitude));
     const MapCore::Point bottomRight = scaleGeoPoint(MapCore::GeoPoint(minLatitude, maxLongitude));
-    if (!mayReachTile(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y)) {
+    if (!mayReachTile(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, m_wayReach)) {
         return;
     }
     selectLayer(way.layer);

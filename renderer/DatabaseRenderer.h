@@ -108,9 +108,9 @@ private:
     // Drops the way names that cannot show on the tile; drawing them costs as much as
     // drawing those that do.
     void removeWayNamesOffTile();
-    // Whether anything drawn for an element of this extent in tile pixels can reach the
-    // tile.
-    bool mayReachTile(double left, double top, double right, double bottom) const;
+    // Whether anything drawn for an element of this extent in tile pixels, reaching that
+    // far beyond it, can fall on the tile.
+    bool mayReachTile(double left, double top, double right, double bottom, double reach) const;
     // The tile-pixel position of a point of the current tile.
     MapCore::Point scaleGeoPoint(const MapCore::GeoPoint& point) const;
     std::shared_ptr<MapCore::Point> scaleGeoPoint2(const MapCore::GeoPoint& point) const;
@@ -144,9 +144,11 @@ private:
     double m_originX = 0.0;
     double m_originY = 0.0;
     double m_scaleFactor = 1.0;
-    // Elements wholly outside this range of tile pixels, on either axis, are not matched.
-    double m_reachMin = 0.0;
-    double m_reachMax = 0.0;
+    // The scaled tile size of the job, and how far beyond it ways and points of interest
+    // are still matched.
+    double m_tileSize = 256.0;
+    double m_wayReach = 0.0;
+    double m_poiReach = 0.0;
     // While the water rectangle is matched, its shapes go in front of their level
     // lists so that everything else of layer 0 lies over it.
     bool m_matchingWater = false;
