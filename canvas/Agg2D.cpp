@@ -1590,8 +1590,10 @@ void Agg2D::blendImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, d
     }
     PixFormat pixImage(img.renBuf);
     const Rect r(imgX1, imgY1, imgX2, imgY2);
-    const int dx = int(dstX) - imgX1;
-    const int dy = int(dstY) - imgY1;
+    // Round down, not toward zero: a symbol that straddles a tile border sits at 252.5 in
+    // one tile and at -3.5 in the next, and both must land on the same device column.
+    const int dx = int(std::floor(dstX)) - imgX1;
+    const int dy = int(std::floor(dstY)) - imgY1;
     const agg::cover_type cover = agg::cover_type(alpha & 0xFF);
     if (m_blendMode == BlendAlpha) {
         m_renBase.blend_from(pixImage, &r, dx, dy, cover);
@@ -1643,7 +1645,7 @@ void Agg2D::copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, do
         return;
     }
     const Rect r(imgX1, imgY1, imgX2, imgY2);
-    m_renBase.copy_from(img.renBuf, &r, int(dstX) - imgX1, int(dstY) - imgY1);
+    m_renBase.copy_from(img.renBuf, &r, int(std::floor(dstX)) - imgX1, int(std::floor(dstY)) - imgY1);
 }
 
 void Agg2D::copyImage(Image& img, double dstX, double dstY)

@@ -735,6 +735,11 @@ TEST(Agg2DImages, BlendAtAPositionUsesEachPixelsAlpha)
     EXPECT_EQ(c.at(6, 5), kWhite);
     gr.blendImage(img, -1, -1, 255);
     EXPECT_EQ(c.at(0, 0), kBlue);
+    // Positions left of or above the buffer round down, like positions inside it.
+    c.fill(kWhite);
+    gr.blendImage(img, -0.5, -0.5, 255);
+    EXPECT_EQ(c.at(0, 0), kBlue);
+    EXPECT_EQ(c.countNot(kWhite), 1u);
 
     // Copies take the pixels as they are, alpha included.
     gr.copyImage(img, 12, 12);
