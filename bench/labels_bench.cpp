@@ -8,45 +8,13 @@
 #include "renderer/SymbolContainer.h"
 #include "renderer/support/LabelFixtures.h"
 
+#include "CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <malloc.h>
-#include <new>
 #include <random>
-
-namespace {
-
-std::atomic<long long> g_liveBytes{0};
-
-void* countedAlloc(std::size_t size)
-{
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    g_liveBytes += static_cast<long long>(malloc_usable_size(p));
-    return p;
-}
-
-void countedFree(void* p) noexcept
-{
-    if (p != nullptr) {
-        g_liveBytes -= static_cast<long long>(malloc_usable_size(p));
-        std::free(p);
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
 
 namespace {
 
@@ -103,7 +71,7 @@ void BM_DependencyCacheSweep10000Tiles(benchmark::State& state)
     std::size_t records = 0;
     std::size_t handed = 0;
     for (auto _ : state) {
-        const long long before = g_liveBytes.load();
+        const long long before = CountingAllocator::liveBytes();
         auto placement = std::make_unique<LabelPlacement>();
         for (int row = 0; row < kSide; ++row) {
             for (int col = 0; col < kSide; ++col) {
@@ -118,7 +86,7 @@ void BM_DependencyCacheSweep10000Tiles(benchmark::State& state)
                 benchmark::DoNotOptimize(result.data());
             }
         }
-        cacheBytes = g_liveBytes.load() - before;
+        cacheBytes = CountingAllocator::liveBytes() - before;
         const DependencyCache& cache = *placement->getDependencyCache();
         records = cache.getRecordCount();
         handed = 0;

@@ -15,46 +15,14 @@
 #include "renderer/support/SceneBuilder.h"
 #include "rendertheme/RenderThemeHandler.h"
 
+#include "CountingAllocator.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
-#include <malloc.h>
-#include <new>
 #include <sys/stat.h>
-
-namespace {
-
-std::atomic<long long> g_liveBytes{0};
-
-void* countedAlloc(std::size_t size)
-{
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    g_liveBytes += static_cast<long long>(malloc_usable_size(p));
-    return p;
-}
-
-void countedFree(void* p) noexcept
-{
-    if (p != nullptr) {
-        g_liveBytes -= static_cast<long long>(malloc_usable_size(p));
-        std::free(p);
-    }
-}
-
-} // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { countedFree(p); }
-void operator delete[](void* p) noexcept { countedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { countedFree(p); }
 
 namespace {
 
@@ -269,13 +237,13 @@ void BM_DependencyCacheSweep10000Tiles(benchmark::State& state)
         DatabaseRenderer renderer(source->open());
         for (std::size_t i = 0; i < tiles.size(); ++i) {
             if (i == 1000) {
-                warm = g_liveBytes.load();
+                warm = CountingAllocator::liveBytes();
             }
             renderer.executeJob(RenderFixtures::job(tiles[i], source->theme), bitmap);
             const DatabaseRenderer::JobTimings& t = renderer.getLastJobTimings();
             perTile.push_back(t.read + t.match + t.place + t.rasterise);
         }
-        end = g_liveBytes.load();
+        end = CountingAllocator::liveBytes();
         records = renderer.getLabelPlacement()->getDependencyCache()->getRecordCount();
     }
     const double counted = static_cast<double>(tiles.size() - 1000);
