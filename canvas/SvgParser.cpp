@@ -353,15 +353,22 @@ void parser::parse_circle(const char** attr)
         throw exception("parse_circle: Invalid radius: %f", r);
     }
     if (r != 0.0) {
-        const double k = 0.56 * r;
-        m_path.move_to(cx, cy - r);
-        m_path.curve4(cx + k, cy - r, cx + r, cy - k, cx + r, cy);
-        m_path.curve4(cx + r, cy + k, cx + k, cy + r, cx, cy + r);
-        m_path.curve4(cx - k, cy + r, cx - r, cy + k, cx - r, cy);
-        m_path.curve4(cx - r, cy - k, cx - k, cy - r, cx, cy - r);
-        m_path.close_subpath();
+        add_ellipse(cx, cy, r, r);
     }
     m_path.end_path();
+}
+
+// Four cubic quarter arcs, starting at the top.
+void parser::add_ellipse(double cx, double cy, double rx, double ry)
+{
+    const double kx = 0.56 * rx;
+    const double ky = 0.56 * ry;
+    m_path.move_to(cx, cy - ry);
+    m_path.curve4(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
+    m_path.curve4(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
+    m_path.curve4(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
+    m_path.curve4(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
+    m_path.close_subpath();
 }
 
 void parser::parse_ellipse(const char** attr)
@@ -391,14 +398,7 @@ void parser::parse_ellipse(const char** attr)
         if (ry < 0.0) {
             throw exception("parse_ellipse: Invalid y-radius: %f", ry);
         }
-        const double kx = 0.56 * rx;
-        const double ky = 0.56 * ry;
-        m_path.move_to(cx, cy - ry);
-        m_path.curve4(cx + kx, cy - ry, cx + rx, cy - ky, cx + rx, cy);
-        m_path.curve4(cx + rx, cy + ky, cx + kx, cy + ry, cx, cy + ry);
-        m_path.curve4(cx - kx, cy + ry, cx - rx, cy + ky, cx - rx, cy);
-        m_path.curve4(cx - rx, cy - ky, cx - kx, cy - ry, cx, cy - ry);
-        m_path.close_subpath();
+        add_ellipse(cx, cy, rx, ry);
     }
     m_path.end_path();
 }

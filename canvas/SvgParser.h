@@ -55,6 +55,7 @@ private:
     void parse_path(const char** attr);
     void parse_circle(const char** attr);
     void parse_ellipse(const char** attr);
+    void add_ellipse(double cx, double cy, double rx, double ry);
     void parse_rect(const char** attr);
     void parse_line(const char** attr);
     void parse_poly(const char** attr, bool close_flag);
