@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace MapGenerator {
 
@@ -35,11 +36,15 @@ Agg2D::Image imageOf(MapRenderTheme::Bitmap& bitmap)
                         static_cast<unsigned>(bitmap.getHeight()), bitmap.getWidth() * bitmap.getBpp());
 }
 
+// uint32_t is unsigned int on every platform the program is built for, so the decoded
+// code points go to the surface without another copy.
+static_assert(std::is_same<uint32_t, unsigned int>::value, "code points are unsigned int");
+
 std::vector<unsigned int> codePointsOf(const std::string& text)
 {
-    std::vector<uint32_t> codePoints;
+    std::vector<unsigned int> codePoints;
     MapCore::StringHelpers::convertTextToUTF32(text, codePoints);
-    return std::vector<unsigned int>(codePoints.begin(), codePoints.end());
+    return codePoints;
 }
 
 uint32_t bitsOf(float value)
