@@ -495,10 +495,7 @@ void DatabaseRenderer::addSymbol(const MapRenderTheme::Symbol& instruction, cons
     }
     const int halfWidth = instruction.bitmap->getWidth() / 2;
     const int halfHeight = instruction.bitmap->getHeight() / 2;
-    // Bitmaps are blended at whole pixels. A corner on a whole pixel keeps the parts that
-    // neighbouring tiles draw of one symbol aligned, however the blending rounds the
-    // position of the part left or above of a tile.
-    const MapCore::Point corner(std::floor(centre.x) - halfWidth, std::floor(centre.y) - halfHeight);
+    const MapCore::Point corner(centre.x - halfWidth, centre.y - halfHeight);
     auto symbol = std::make_shared<SymbolContainer>();
     symbol->init(instruction.bitmap, corner, false, 0.0f, instruction.forceDraw, instruction.priority);
     pointSymbols.push_back(std::move(symbol));
