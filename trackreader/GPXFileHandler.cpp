@@ -21,13 +21,6 @@ const char* const kGpxNamespace = "http://www.topografix.com/GPX/1/1";
 // most programs that read GPX know it.
 const char* const kTrackPointExtensionNamespace = "http://www.garmin.com/xmlschemas/TrackPointExtension/v2";
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-struct ParserFree {
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
 
 bool readLatLon(const char** attributes, double& latitude, double& longitude)
 {
@@ -318,21 +311,18 @@ void GPXFileHandler::keepPendingData()
 
 std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    TrackFileSupport::FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         return {};
     }
     auto handler = std::make_shared<GPXFileHandler>();
     handler->m_track->name = TrackFileSupport::baseName(path);
 
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+    const TrackFileSupport::ParserPtr parser = TrackFileSupport::createParser(
+        handler.get(), &GPXFileHandler::start_element, &GPXFileHandler::end_element, &GPXFileHandler::handle_data);
     if (!parser) {
         return {};
     }
-    XML_SetUserData(parser.get(), handler.get());
-    XML_SetStartElementHandler(parser.get(), &GPXFileHandler::start_element);
-    XML_SetEndElementHandler(parser.get(), &GPXFileHandler::end_element);
-    XML_SetCharacterDataHandler(parser.get(), &GPXFileHandler::handle_data);
 
     switch (TrackFileSupport::parseFile(file.get(), parser.get())) {
     case TrackFileSupport::ParseResult::ReadError:

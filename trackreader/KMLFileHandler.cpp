@@ -19,13 +19,6 @@ namespace {
 
 const char* const kKmlNamespace = "http://earth.google.com/kml/2.1";
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-struct ParserFree {
-    void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
-};
 
 bool isSpace(char c)
 {
@@ -244,14 +237,11 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
     auto handler = std::make_shared<KMLFileHandler>();
     handler->m_track->name = TrackFileSupport::baseName(path);
 
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate(nullptr));
+    const TrackFileSupport::ParserPtr parser = TrackFileSupport::createParser(
+        handler.get(), &KMLFileHandler::start_element, &KMLFileHandler::end_element, &KMLFileHandler::handle_data);
     if (!parser) {
         return {};
     }
-    XML_SetUserData(parser.get(), handler.get());
-    XML_SetStartElementHandler(parser.get(), &KMLFileHandler::start_element);
-    XML_SetEndElementHandler(parser.get(), &KMLFileHandler::end_element);
-    XML_SetCharacterDataHandler(parser.get(), &KMLFileHandler::handle_data);
 
     if (TrackFileSupport::hasSuffix(path, ".kmz")) {
         std::vector<std::string> entries;
@@ -284,7 +274,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
         return handler->m_track;
     }
 
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    TrackFileSupport::FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         return {};
     }

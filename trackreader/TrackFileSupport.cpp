@@ -18,10 +18,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 std::string TrackFileSupport::baseName(const std::string& path)
@@ -127,6 +123,19 @@ void TrackFileSupport::appendEscaped(std::string& out, const std::string& text)
     }
 }
 
+TrackFileSupport::ParserPtr TrackFileSupport::createParser(void* handler, XML_StartElementHandler start,
+                                                           XML_EndElementHandler end, XML_CharacterDataHandler text)
+{
+    ParserPtr parser(XML_ParserCreate(nullptr));
+    if (parser) {
+        XML_SetUserData(parser.get(), handler);
+        XML_SetStartElementHandler(parser.get(), start);
+        XML_SetEndElementHandler(parser.get(), end);
+        XML_SetCharacterDataHandler(parser.get(), text);
+    }
+    return parser;
+}
+
 TrackFileSupport::ParseResult TrackFileSupport::parseFile(FILE* file, XML_Parser parser)
 {
     std::vector<char> buffer(kReadChunkSize);
@@ -147,7 +156,7 @@ TrackFileSupport::ParseResult TrackFileSupport::parseFile(FILE* file, XML_Parser
 
 bool TrackFileSupport::writeFile(const std::string& path, const std::string& content)
 {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         return false;
     }

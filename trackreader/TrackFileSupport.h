@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace MapTrack {
@@ -14,6 +15,21 @@ public:
     static constexpr size_t kReadChunkSize = 8000000;
 
     enum class ParseResult { Ok, ParseError, ReadError };
+
+    struct FileCloser {
+        void operator()(FILE* file) const { std::fclose(file); }
+    };
+    using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+    struct ParserFree {
+        void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
+    };
+    using ParserPtr = std::unique_ptr<XML_ParserStruct, ParserFree>;
+
+    // An expat parser that calls the handler's three call-backs with the handler as its
+    // user data; empty when expat cannot make one.
+    static ParserPtr createParser(void* handler, XML_StartElementHandler start, XML_EndElementHandler end,
+                                  XML_CharacterDataHandler text);
 
     // The characters after the last "/" or "\\" (the whole path when it has neither).
     static std::string baseName(const std::string& path);
