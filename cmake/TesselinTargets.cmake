@@ -1,13 +1,14 @@
 # tesselin_library(<name> [DEPENDS <targets>...])
 # Builds the static library of the calling folder from every source file in it
-# (subfolders included). Headers are included as "<folder>/<File>.h".
+# (subfolders included). Headers are included as "<folder>/<File>.h". Resource files
+# (.qrc) are not taken: a folder builds them as an object library of their own, so that
+# linking registers them.
 function(tesselin_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
-    list(FILTER sources INCLUDE REGEX "\\.(cpp|c|h|qrc|ui)$")
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|c|h|ui)$")
     set(compiled ${sources})
     list(FILTER compiled INCLUDE REGEX "\\.(cpp|c)$")
     if(NOT compiled)
