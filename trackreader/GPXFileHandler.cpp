@@ -36,12 +36,6 @@ bool readLatLon(const char** attributes, double& latitude, double& longitude)
     return haveLat && haveLon;
 }
 
-bool isWritablePosition(double latitude, double longitude)
-{
-    return std::isfinite(latitude) && std::isfinite(longitude) && latitude >= -90.0 && latitude <= 90.0
-        && longitude >= -180.0 && longitude <= 180.0;
-}
-
 // lat="..." lon="..." with eight decimals. GPX longitudes lie in [-180, 180), so the
 // meridian 180 is written as -180 (also when rounding reaches it).
 void appendLatLon(std::string& out, double latitude, double longitude)
@@ -72,19 +66,6 @@ void appendTime(std::string& out, int64_t time)
         out += "<time>";
         out += TimeUtilities::convertTimeStampToStandardTimeString(time);
         out += "</time>\n";
-    }
-}
-
-void appendTextElement(std::string& out, const char* element, const std::string& text)
-{
-    if (!text.empty()) {
-        out += '<';
-        out += element;
-        out += '>';
-        TrackFileSupport::appendEscaped(out, text);
-        out += "</";
-        out += element;
-        out += ">\n";
     }
 }
 
@@ -353,7 +334,7 @@ std::string GPXFileHandler::trackToGpx(const GpsTrack& track)
     out += "</name>\n</metadata>\n";
 
     for (const auto& waypoint : track.waypoints) {
-        if (!waypoint || !isWritablePosition(waypoint->latitude, waypoint->longitude)) {
+        if (!waypoint || !TrackFileSupport::isWritablePosition(waypoint->latitude, waypoint->longitude)) {
             continue;
         }
         out += "<wpt";
@@ -361,21 +342,21 @@ std::string GPXFileHandler::trackToGpx(const GpsTrack& track)
         out += ">\n";
         appendElevation(out, waypoint->altitude);
         appendTime(out, waypoint->time);
-        appendTextElement(out, "name", waypoint->name);
-        appendTextElement(out, "desc", waypoint->description);
+        TrackFileSupport::appendTextElement(out, "name", waypoint->name);
+        TrackFileSupport::appendTextElement(out, "desc", waypoint->description);
         out += "</wpt>\n";
     }
 
     out += "<trk>";
-    appendTextElement(out, "name", track.name);
-    appendTextElement(out, "desc", track.description);
+    TrackFileSupport::appendTextElement(out, "name", track.name);
+    TrackFileSupport::appendTextElement(out, "desc", track.description);
     for (const auto& segment : track.segments) {
         if (!segment) {
             continue;
         }
         out += "<trkseg>\n";
         for (const auto& point : segment->points) {
-            if (!point || !isWritablePosition(point->latitude, point->longitude)) {
+            if (!point || !TrackFileSupport::isWritablePosition(point->latitude, point->longitude)) {
                 continue;
             }
             out += "<trkpt";

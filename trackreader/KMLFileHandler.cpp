@@ -25,25 +25,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool isWritablePosition(double latitude, double longitude)
-{
-    return std::isfinite(latitude) && std::isfinite(longitude) && latitude >= -90.0 && latitude <= 90.0
-        && longitude >= -180.0 && longitude <= 180.0;
-}
-
-void appendTextElement(std::string& out, const char* element, const std::string& text)
-{
-    if (!text.empty()) {
-        out += '<';
-        out += element;
-        out += '>';
-        TrackFileSupport::appendEscaped(out, text);
-        out += "</";
-        out += element;
-        out += ">\n";
-    }
-}
-
 void addPoint(TrackSegment& segment, const char* const* value, const char* const* valueEnd, bool withAltitude)
 {
     double longitude = 0.0;
@@ -301,18 +282,18 @@ std::string KMLFileHandler::trackToKml(const GpsTrack& track)
     TrackFileSupport::appendEscaped(out, DOCUMENT_NAME);
     out += "</name>\n";
     out += "<Folder>\n";
-    appendTextElement(out, "name", track.name);
-    appendTextElement(out, "description", track.description);
+    TrackFileSupport::appendTextElement(out, "name", track.name);
+    TrackFileSupport::appendTextElement(out, "description", track.description);
     for (const auto& segment : track.segments) {
         if (!segment) {
             continue;
         }
         out += "<Placemark>\n";
-        appendTextElement(out, "name", segment->name);
-        appendTextElement(out, "description", segment->description);
+        TrackFileSupport::appendTextElement(out, "name", segment->name);
+        TrackFileSupport::appendTextElement(out, "description", segment->description);
         out += "<MultiGeometry>\n<LineString>\n<coordinates>";
         for (const auto& point : segment->points) {
-            if (!point || !isWritablePosition(point->latitude, point->longitude)) {
+            if (!point || !TrackFileSupport::isWritablePosition(point->latitude, point->longitude)) {
                 continue;
             }
             const double altitude = std::isfinite(point->altitude) ? static_cast<double>(point->altitude) : 0.0;

@@ -123,6 +123,25 @@ void TrackFileSupport::appendEscaped(std::string& out, const std::string& text)
     }
 }
 
+void TrackFileSupport::appendTextElement(std::string& out, const char* element, const std::string& text)
+{
+    if (!text.empty()) {
+        out += '<';
+        out += element;
+        out += '>';
+        appendEscaped(out, text);
+        out += "</";
+        out += element;
+        out += ">\n";
+    }
+}
+
+bool TrackFileSupport::isWritablePosition(double latitude, double longitude)
+{
+    return std::isfinite(latitude) && std::isfinite(longitude) && latitude >= -90.0 && latitude <= 90.0
+        && longitude >= -180.0 && longitude <= 180.0;
+}
+
 TrackFileSupport::ParserPtr TrackFileSupport::createParser(void* handler, XML_StartElementHandler start,
                                                            XML_EndElementHandler end, XML_CharacterDataHandler text)
 {

@@ -50,6 +50,12 @@ public:
     // Appends text as XML character data: "&", "<" and ">" as entity references;
     // control characters that XML 1.0 cannot carry are dropped.
     static void appendEscaped(std::string& out, const std::string& text);
+    // <element>text</element> and a line break, the text escaped; nothing for an empty text.
+    static void appendTextElement(std::string& out, const char* element, const std::string& text);
+
+    // A finite latitude in [-90, 90] and longitude in [-180, 180]: what a written file
+    // may carry.
+    static bool isWritablePosition(double latitude, double longitude);
 
     // Feeds a whole file to the parser in chunks. ReadError when the file cannot be
     // read; ParseError when the XML is malformed (what was parsed before has been seen).
