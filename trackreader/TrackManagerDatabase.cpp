@@ -154,14 +154,16 @@ SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool vi
     return status;
 }
 
-// The segment rows of a track, without points; the statistics that are not stored stay
-// at their initial values.
-SqliteStatus readSegments(const SqliteDatabase& db, int64_t trackRowId,
-                          std::vector<std::shared_ptr<TrackSegment>>& out)
+const char* const SELECT_SEGMENTS_SQL = "SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
+                                        "seg_description, seg_avgspeed, seg_ascent, seg_descent FROM TRACK_SEGMENT "
+                                        "WHERE track_id=?1 ORDER BY segment_id";
+
+// Runs the prepared segment query (SELECT_SEGMENTS_SQL) for one track and appends its
+// segment rows, without points; the statistics that are not stored stay at their
+// initial values.
+SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vector<std::shared_ptr<TrackSegment>>& out)
 {
-    SqliteStatement query = db.prepare("SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
-                                       "seg_description, seg_avgspeed, seg_ascent, seg_descent FROM TRACK_SEGMENT "
-                                       "WHERE track_id=?1 ORDER BY segment_id");
+    query.reset();
     Binder bind(query);
     bind.integer(trackRowId);
     SqliteStatus status = bind.status();
@@ -560,6 +562,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
     }
     SqliteStatement query =
         db.prepare("SELECT track_id, track_name, track_description, track_time FROM TRACKS ORDER BY track_id DESC");
+    SqliteStatement segmentQuery = db.prepare(SELECT_SEGMENTS_SQL);
     SqliteStatus status = query.status();
     std::vector<std::shared_ptr<GpsTrack>> read;
     while (status.ok() && (status = query.step()).isRow()) {
@@ -568,7 +571,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
         track->name = query.columnText(1);
         track->description = query.columnText(2);
         track->time = query.columnInt64(3);
-        const SqliteStatus segments = readSegments(db, track->dbRowId, track->segments);
+        const SqliteStatus segments = readSegments(segmentQuery, track->dbRowId, track->segments);
         if (!segments.ok()) {
             status = segments;
             break;
@@ -610,7 +613,8 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t rowId)
 
     status = readWaypoints(db, rowId, false, track->waypoints);
     if (status.ok()) {
-        status = readSegments(db, rowId, track->segments);
+        SqliteStatement segments = db.prepare(SELECT_SEGMENTS_SQL);
+        status = readSegments(segments, rowId, track->segments);
     }
     if (status.ok()) {
         SqliteStatement points = db.prepare("SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, "
