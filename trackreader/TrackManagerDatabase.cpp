@@ -117,6 +117,15 @@ bool schemaObjectExists(const SqliteDatabase& db, const SchemaObject& object, Sq
     return status.isRow();
 }
 
+// Runs a statement whose only parameter is a row id (deletes by id).
+SqliteStatus runWithRowId(const SqliteDatabase& db, const char* sql, int64_t rowId)
+{
+    SqliteStatement statement = db.prepare(sql);
+    Binder bind(statement);
+    bind.integer(rowId);
+    return bind.ok() ? statement.execute() : bind.status();
+}
+
 // A course read back from the file: whole degrees, -1 (none) when it does not fit.
 int16_t courseFromColumn(double value)
 {
@@ -411,10 +420,7 @@ bool TrackManager::deleteWaypointFromDB(int64_t rowId)
     if (!openDatabase(db)) {
         return false;
     }
-    SqliteStatement remove = db.prepare("DELETE FROM POI WHERE poi_id=?1");
-    Binder bind(remove);
-    bind.integer(rowId);
-    const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
+    const SqliteStatus status = runWithRowId(db, "DELETE FROM POI WHERE poi_id=?1", rowId);
     if (!status.ok()) {
         return databaseFailed("Cannot delete the waypoint", status);
     }
@@ -538,10 +544,7 @@ bool TrackManager::removeOnlineMapFromDB(int64_t id)
     if (!openDatabase(db)) {
         return false;
     }
-    SqliteStatement remove = db.prepare("DELETE FROM ONLINE_MAPS WHERE map_id=?1");
-    Binder bind(remove);
-    bind.integer(id);
-    const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
+    const SqliteStatus status = runWithRowId(db, "DELETE FROM ONLINE_MAPS WHERE map_id=?1", id);
     if (!status.ok()) {
         return databaseFailed("Cannot delete the online map", status);
     }
@@ -786,10 +789,7 @@ bool TrackManager::deleteTrackFromDB(int64_t rowId)
         if (!status.ok()) {
             break;
         }
-        SqliteStatement remove = db.prepare(sql);
-        Binder bind(remove);
-        bind.integer(rowId);
-        status = bind.ok() ? remove.execute() : bind.status();
+        status = runWithRowId(db, sql, rowId);
     }
     if (status.ok()) {
         status = transaction.commit();
@@ -864,10 +864,7 @@ bool TrackManager::deleteTrackpointFromDB(int64_t rowId)
     if (!openDatabase(db)) {
         return false;
     }
-    SqliteStatement remove = db.prepare("DELETE FROM TRACK_POINT WHERE tp_id=?1");
-    Binder bind(remove);
-    bind.integer(rowId);
-    const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
+    const SqliteStatus status = runWithRowId(db, "DELETE FROM TRACK_POINT WHERE tp_id=?1", rowId);
     if (!status.ok()) {
         return databaseFailed("Cannot delete the track point", status);
     }
@@ -880,10 +877,7 @@ bool TrackManager::deleteAllTrackPointsFromSegment(int64_t segmentRowId)
     if (!openDatabase(db)) {
         return false;
     }
-    SqliteStatement remove = db.prepare("DELETE FROM TRACK_POINT WHERE segment_id=?1");
-    Binder bind(remove);
-    bind.integer(segmentRowId);
-    const SqliteStatus status = bind.ok() ? remove.execute() : bind.status();
+    const SqliteStatus status = runWithRowId(db, "DELETE FROM TRACK_POINT WHERE segment_id=?1", segmentRowId);
     if (!status.ok()) {
         return databaseFailed("Cannot delete the points of the segment", status);
     }
