@@ -157,14 +157,6 @@ SqliteStatus SqliteStatement::reset()
     return m_status;
 }
 
-SqliteStatus SqliteStatement::clearBindings()
-{
-    if (!m_stmt) {
-        return m_status;
-    }
-    return record(sqlite3_clear_bindings(m_stmt));
-}
-
 int SqliteStatement::columnCount() const
 {
     return m_stmt ? sqlite3_column_count(m_stmt) : 0;

@@ -43,9 +43,8 @@ public:
     SqliteStatus step();
     // Steps until the end; for statements that change rather than read.
     SqliteStatus execute();
-    // Makes the statement runnable again; bindings stay unless cleared.
+    // Makes the statement runnable again; the bindings stay.
     SqliteStatus reset();
-    SqliteStatus clearBindings();
     void finalize();
 
     int columnCount() const;
