@@ -6,7 +6,6 @@
 
 #include <clocale>
 #include <cmath>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
@@ -330,21 +329,6 @@ const SampleCounts kSamples[] = {
     {"opentracks-legacy_gpx_pause_resume.gpx", 2, 1, 4, 4}, // latitudes 100 and 200 left out
 };
 
-std::vector<std::string> gpxFilesIn(const std::string& dir)
-{
-    std::vector<std::string> files;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".gpx") == 0) {
-                files.push_back(name);
-            }
-        }
-        ::closedir(d);
-    }
-    return files;
-}
-
 } // namespace
 
 TEST(GPXSamples, CountsMatchTheSamplesDescription)
@@ -400,7 +384,7 @@ TEST(GPXSamples, EverySampleReadsWritesValidGpxAndReadsBackTheSame)
         GTEST_SKIP() << "test data folder " << TESSELIN_TESTDATA_DIR << " is absent";
     }
     const bool validate = TestSupport::xmllintAvailable();
-    const std::vector<std::string> files = gpxFilesIn(dir);
+    const std::vector<std::string> files = TestSupport::filesWithSuffix(dir, ".gpx");
     EXPECT_GE(files.size(), 30u);
     for (const std::string& file : files) {
         const auto track = GPXFileHandler::loadFile(dir + "/" + file);

@@ -8,13 +8,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
 using MapTrack::GpsTrack;
 using MapTrack::KMLFileHandler;
 using MapTrack::TrackSegment;
+using TestSupport::filesWithSuffix;
 using TestSupport::TempDirectory;
 using TestSupport::ZipFixtureWriter;
 
@@ -306,21 +306,6 @@ TextCounts countByText(const std::string& text)
         }
     }
     return counts;
-}
-
-std::vector<std::string> filesWithSuffix(const std::string& dir, const std::string& suffix)
-{
-    std::vector<std::string> files;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                files.push_back(name);
-            }
-        }
-        ::closedir(d);
-    }
-    return files;
 }
 
 } // namespace

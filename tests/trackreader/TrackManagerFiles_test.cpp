@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 using MapTrack::GpsTrack;
 using MapTrack::TrackManager;
+using TestSupport::filesWithSuffix;
 using TestSupport::TempDirectory;
 
 namespace {
@@ -35,21 +35,6 @@ std::shared_ptr<GpsTrack> sampleTrack()
     track->segments.push_back(segment);
     track->fileName = "/original/place.gpx";
     return track;
-}
-
-std::vector<std::string> filesWithSuffix(const std::string& dir, const std::string& suffix)
-{
-    std::vector<std::string> files;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                files.push_back(name);
-            }
-        }
-        ::closedir(d);
-    }
-    return files;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <dirent.h>
 #include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,21 @@ size_t pointCount(const MapTrack::GpsTrack& track)
         count += segment->points.size();
     }
     return count;
+}
+
+std::vector<std::string> filesWithSuffix(const std::string& dir, const std::string& suffix)
+{
+    std::vector<std::string> files;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                files.push_back(name);
+            }
+        }
+        ::closedir(d);
+    }
+    return files;
 }
 
 } // namespace TestSupport

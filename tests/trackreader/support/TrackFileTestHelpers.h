@@ -3,6 +3,7 @@
 #include "core/GpsTrack.h"
 
 #include <string>
+#include <vector>
 
 namespace TestSupport {
 
@@ -23,5 +24,9 @@ void expectSameTracks(const MapTrack::GpsTrack& expected, const MapTrack::GpsTra
 
 // Total number of points over all segments.
 size_t pointCount(const MapTrack::GpsTrack& track);
+
+// Names of the files in the folder that end with the suffix (case-sensitive), in the
+// order the folder lists them; empty when the folder cannot be read.
+std::vector<std::string> filesWithSuffix(const std::string& dir, const std::string& suffix);
 
 } // namespace TestSupport
