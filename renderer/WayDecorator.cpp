@@ -53,7 +53,6 @@ void WayDecorator::renderSymbol(const MapRenderTheme::LineSymbol& lineSymbol,
                                 const std::vector<std::vector<MapCore::Point>>& coordinates,
                                 std::vector<std::shared_ptr<SymbolContainer>>& waySymbols)
 {
-    waySymbols.reserve(waySymbols.size() + 64);
     if (coordinates.empty() || coordinates.front().size() < 2) {
         return;
     }
