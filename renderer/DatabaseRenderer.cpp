@@ -454,14 +454,16 @@ void DatabaseRenderer::renderWay(const std::shared_ptr<MapRenderTheme::Paint>& s
 void DatabaseRenderer::renderPointOfInterestCircle(float radius, const std::shared_ptr<MapRenderTheme::Paint>& fill,
                                                    const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
 {
-    if (!poiPosition) {
+    if (!poiPosition || (!fill && !stroke)) {
         return;
     }
+    // Fill and outline draw the same circle.
+    const auto circle = std::make_shared<CircleContainer>(poiPosition, radius);
     if (fill) {
-        addShape(fill.get(), std::make_shared<CircleContainer>(poiPosition, radius), level);
+        addShape(fill.get(), circle, level);
     }
     if (stroke) {
-        addShape(stroke.get(), std::make_shared<CircleContainer>(poiPosition, radius), level);
+        addShape(stroke.get(), circle, level);
     }
 }
 
