@@ -1,9 +1,6 @@
 #include "rendertheme/Caption.h"
 
 #include "rendertheme/CaptionBuilder.h"
-#include "rendertheme/XmlUtils.h"
-
-#include <utility>
 
 namespace MapRenderTheme {
 
@@ -31,26 +28,16 @@ void Caption::destroy()
     textKey.reset();
 }
 
-std::string Caption::getText(const std::vector<MapCore::Tag>& tags) const
-{
-    if (!textKey)
-        return {};
-    std::string text = textKey->getValue(tags);
-    return upperCase ? XmlUtils::toUpperAscii(std::move(text)) : text;
-}
-
 void Caption::renderNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags)
 {
-    const std::string text = getText(tags);
-    if (!text.empty())
-        callback.renderPointOfInterestCaption(text, this);
+    TextKey::showText(textKey.get(), upperCase, tags,
+                      [&](const std::string& text) { callback.renderPointOfInterestCaption(text, this); });
 }
 
 void Caption::renderWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags)
 {
-    const std::string text = getText(tags);
-    if (!text.empty())
-        callback.renderAreaCaption(text, this);
+    TextKey::showText(textKey.get(), upperCase, tags,
+                      [&](const std::string& text) { callback.renderAreaCaption(text, this); });
 }
 
 void Caption::scaleStrokeWidth(float /*scaleFactor*/) {}

@@ -24,9 +24,6 @@ public:
     void scaleStrokeWidth(float scaleFactor) override;
     void scaleTextSize(float scaleFactor) override;
 
-    // The text for an element's tags; empty when there is nothing to show.
-    std::string getText(const std::vector<MapCore::Tag>& tags) const;
-
     // Offset of a point label from its point, in pixels.
     float dy;
     std::shared_ptr<Paint> fill;

@@ -1,9 +1,6 @@
 #include "rendertheme/PathText.h"
 
 #include "rendertheme/PathTextBuilder.h"
-#include "rendertheme/XmlUtils.h"
-
-#include <utility>
 
 namespace MapRenderTheme {
 
@@ -31,21 +28,12 @@ void PathText::destroy()
     textKey.reset();
 }
 
-std::string PathText::getText(const std::vector<MapCore::Tag>& tags) const
-{
-    if (!textKey)
-        return {};
-    std::string text = textKey->getValue(tags);
-    return upperCase ? XmlUtils::toUpperAscii(std::move(text)) : text;
-}
-
 void PathText::renderNode(RenderCallback& /*callback*/, const std::vector<MapCore::Tag>& /*tags*/) {}
 
 void PathText::renderWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags)
 {
-    const std::string text = getText(tags);
-    if (!text.empty())
-        callback.renderWayText(text, this);
+    TextKey::showText(textKey.get(), upperCase, tags,
+                      [&](const std::string& text) { callback.renderWayText(text, this); });
 }
 
 void PathText::scaleStrokeWidth(float /*scaleFactor*/) {}

@@ -24,9 +24,6 @@ public:
     void scaleStrokeWidth(float scaleFactor) override;
     void scaleTextSize(float scaleFactor) override;
 
-    // The text for a way's tags; empty when there is nothing to show.
-    std::string getText(const std::vector<MapCore::Tag>& tags) const;
-
     std::shared_ptr<Paint> fill;
     // Text size at text scale 1.
     float fontSize;

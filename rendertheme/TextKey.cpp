@@ -36,11 +36,17 @@ std::shared_ptr<TextKey> TextKey::getInstance(const std::string& textKey)
 
 std::string TextKey::getValue(const std::vector<MapCore::Tag>& tags) const
 {
+    const std::string* value = findValue(tags);
+    return value ? *value : std::string();
+}
+
+const std::string* TextKey::findValue(const std::vector<MapCore::Tag>& tags) const
+{
     for (const MapCore::Tag& tag : tags) {
         if (tag.key == key)
-            return tag.value;
+            return &tag.value;
     }
-    return {};
+    return nullptr;
 }
 
 } // namespace MapRenderTheme

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Tag.h"
+#include "rendertheme/XmlUtils.h"
 
 #include <memory>
 #include <string>
@@ -20,6 +21,23 @@ public:
 
     // Value of the first tag with this key; empty when there is none.
     std::string getValue(const std::vector<MapCore::Tag>& tags) const;
+    // The same value in place in the tag list; null when there is none.
+    const std::string* findValue(const std::vector<MapCore::Tag>& tags) const;
+
+    // Hands a label's text for the tags to `show`, upper-cased (ASCII letters only) when
+    // asked; nothing when there is no key or no text. The text is copied only to be
+    // upper-cased, since labels are matched for every element of every tile.
+    template <typename Show>
+    static void showText(const TextKey* textKey, bool upperCase, const std::vector<MapCore::Tag>& tags, Show&& show)
+    {
+        const std::string* value = textKey ? textKey->findValue(tags) : nullptr;
+        if (value == nullptr || value->empty())
+            return;
+        if (upperCase)
+            show(XmlUtils::toUpperAscii(*value));
+        else
+            show(*value);
+    }
 
     std::string key;
 
