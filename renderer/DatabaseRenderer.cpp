@@ -33,8 +33,8 @@ namespace {
 
 // Room kept for the label and symbol lists of a job.
 const std::size_t kListReserve = 64;
-// Level lists keep their storage between jobs up to this many entries.
-const std::size_t kKeptLevelCapacity = 256;
+// Level, label and symbol lists keep their storage between jobs up to this many entries.
+const std::size_t kKeptListCapacity = 256;
 
 // Unused zoom levels start at 0, which needs no stroke scaling.
 const uint8_t kNoZoom = 0;
@@ -64,10 +64,15 @@ double threadMilliseconds()
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Empties the list for the next job; only an unusually large one gives its storage back.
 template <typename T>
-void releaseList(std::vector<T>& list)
+void recycleList(std::vector<T>& list)
 {
-    std::vector<T>().swap(list);
+    if (list.capacity() > kKeptListCapacity) {
+        std::vector<T>().swap(list);
+    } else {
+        list.clear();
+    }
 }
 
 } // namespace
@@ -544,18 +549,14 @@ void DatabaseRenderer::clearLists()
 {
     for (auto layer = wayLists.rbegin(); layer != wayLists.rend(); ++layer) {
         for (auto level = layer->rbegin(); level != layer->rend(); ++level) {
-            if (level->capacity() > kKeptLevelCapacity) {
-                releaseList(*level);
-            } else {
-                level->clear();
-            }
+            recycleList(*level);
         }
     }
-    releaseList(areaLabels);
-    releaseList(pointLabels);
-    releaseList(pointSymbols);
-    releaseList(wayNames);
-    releaseList(waySymbols);
+    recycleList(areaLabels);
+    recycleList(pointLabels);
+    recycleList(pointSymbols);
+    recycleList(wayNames);
+    recycleList(waySymbols);
     currentShape.reset();
     poiPosition.reset();
 }
