@@ -305,7 +305,13 @@ bool FontEngineFreetype::char_map(FT_Encoding map)
 
 bool FontEngineFreetype::height(double h)
 {
-    m_height = sizeTo26Dot6(h);
+    const unsigned size = sizeTo26Dot6(h);
+    // Paints put their size back before every measurement; an unchanged size keeps the
+    // glyph caches, and the shared face gets it back before the next glyph anyway.
+    if (size == m_height && m_cur_face) {
+        return true;
+    }
+    m_height = size;
     if (m_cur_face) {
         update_char_size();
         return true;
@@ -315,7 +321,11 @@ bool FontEngineFreetype::height(double h)
 
 bool FontEngineFreetype::width(double w)
 {
-    m_width = sizeTo26Dot6(w);
+    const unsigned size = sizeTo26Dot6(w);
+    if (size == m_width && m_cur_face) {
+        return true;
+    }
+    m_width = size;
     if (m_cur_face) {
         update_char_size();
         return true;
