@@ -4,7 +4,7 @@
 
 namespace MapCore {
 
-void StringHelpers::convertTextToUTF32(std::string text, std::vector<uint32_t>& codePoints)
+void StringHelpers::convertTextToUTF32(const std::string& text, std::vector<uint32_t>& codePoints)
 {
     // utfcpp rejects overlong forms, surrogates, values above U+10FFFF and truncated
     // sequences, which is exactly where the valid prefix ends.

@@ -12,7 +12,7 @@ public:
 
     // Appends the code points of the text's longest valid UTF-8 prefix; the rest of
     // the text is dropped.
-    static void convertTextToUTF32(std::string text, std::vector<uint32_t>& codePoints);
+    static void convertTextToUTF32(const std::string& text, std::vector<uint32_t>& codePoints);
 };
 
 } // namespace MapCore
