@@ -72,10 +72,10 @@ float AGGPaint::getTextHeight(const std::string&)
 
 float AGGPaint::getTextWidth(const std::string& text)
 {
-    std::vector<uint32_t> codePoints;
-    MapCore::StringHelpers::convertTextToUTF32(text, codePoints);
+    m_codePoints.clear();
+    MapCore::StringHelpers::convertTextToUTF32(text, m_codePoints);
     updateFont();
-    return static_cast<float>(m_agg2d.textWidth(codePoints));
+    return static_cast<float>(m_agg2d.textWidth(m_codePoints));
 }
 
 float AGGPaint::getStrokeWidth() const

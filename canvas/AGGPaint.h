@@ -7,6 +7,7 @@
 #include "rendertheme/Paint.h"
 #include "rendertheme/RenderDefs.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,9 @@ private:
     bool m_bold;
     bool m_italic;
     float m_textSize;
+    // Scratch for measuring, kept so that every label does not allocate; measuring runs
+    // under the font lock.
+    std::vector<uint32_t> m_codePoints;
 };
 
 } // namespace MapGenerator
