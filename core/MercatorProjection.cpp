@@ -59,7 +59,7 @@ double MercatorProjection::pixelYToLatitude(double pixelY, uint8_t zoom, int32_t
 
 int64_t MercatorProjection::pixelToTile(double pixel, uint8_t zoom, int32_t tileSize)
 {
-    const int64_t maxTile = static_cast<int64_t>(std::pow(2.0, zoom)) - 1;
+    const int64_t maxTile = getMapSize(zoom, 1) - 1;
     const double tile = pixel / tileSize;
     if (!(tile > 0.0)) {
         return 0; // negative or NaN
