@@ -1,7 +1,7 @@
 # Every outside library the project uses, as imported targets.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Svg)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network PrintSupport Svg Test)
 
 pkg_check_modules(AGG REQUIRED IMPORTED_TARGET libagg)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
@@ -14,7 +14,7 @@ find_path(UTF8CPP_INCLUDE_DIR utf8.h PATHS /usr/include/utf8cpp REQUIRED)
 add_library(Tesselin::utf8cpp INTERFACE IMPORTED)
 set_target_properties(Tesselin::utf8cpp PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${UTF8CPP_INCLUDE_DIR})
 
-find_path(CIMG_INCLUDE_DIR CImg.h REQUIRED)
+find_path(CIMG_INCLUDE_DIR CImg.h PATHS ${CMAKE_SOURCE_DIR}/third_party/cimg REQUIRED)
 add_library(Tesselin::cimg INTERFACE IMPORTED)
 set_target_properties(Tesselin::cimg PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES ${CIMG_INCLUDE_DIR}
