@@ -18,14 +18,14 @@ std::vector<std::shared_ptr<DownloadMapSource>> DownloadMapSource::createBuiltIn
     const std::string osm = "(C) OpenStreetMap contributors";
     const std::string mapQuest = "Tiles Courtesy of MapQuest";
     return {
-        std::make_shared<DownloadMapSource>("OpenStreetMap", "http://tile.openstreetmap.org/%z/%x/%y.png", 0, 22,
+        std::make_shared<DownloadMapSource>("OpenStreetMap", "https://tile.openstreetmap.org/%z/%x/%y.png", 0, 22,
                                             agent, "png", osm, false, -1),
-        std::make_shared<DownloadMapSource>("OpenCycleMap", "http://a.tile.opencyclemap.org/cycle/%z/%x/%y.png", 0,
+        std::make_shared<DownloadMapSource>("OpenCycleMap", "https://a.tile.opencyclemap.org/cycle/%z/%x/%y.png", 0,
                                             22, agent, "png", osm, false, -1),
-        std::make_shared<DownloadMapSource>("MapQuest-OSM", "http://otile1.mqcdn.com/tiles/1.0.0/map/%z/%x/%y.jpg", 0,
+        std::make_shared<DownloadMapSource>("MapQuest-OSM", "https://otile1.mqcdn.com/tiles/1.0.0/map/%z/%x/%y.jpg", 0,
                                             18, agent, "jpg", mapQuest, true, -1),
         std::make_shared<DownloadMapSource>("MapQuest Open Aerial",
-                                            "http://otile1.mqcdn.com/tiles/1.0.0/sat/%z/%x/%y.jpg", 0, 18, agent, "jpg",
+                                            "https://otile1.mqcdn.com/tiles/1.0.0/sat/%z/%x/%y.jpg", 0, 18, agent, "jpg",
                                             mapQuest, true, -1),
     };
 }

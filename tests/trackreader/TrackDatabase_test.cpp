@@ -109,7 +109,7 @@ TEST(TrackDatabase, NewFileGetsTheSchemaAndDefaultRowsOfTheMobileEditions)
         EXPECT_GT(sources[i]->id, 0);
         EXPECT_EQ(sources[i]->userAgent, "Mozilla Firefox");
     }
-    EXPECT_EQ(sources[3]->url, "http://tile.openstreetmap.org/%z/%x/%y.png");
+    EXPECT_EQ(sources[3]->url, "https://tile.openstreetmap.org/%z/%x/%y.png");
     EXPECT_EQ(sources[3]->maxZoom, 22);
     EXPECT_EQ(sources[0]->maxZoom, 18);
     EXPECT_TRUE(sources[0]->download);
