@@ -1,0 +1,13 @@
+#include "app/RasterMapDownloaderDialog.h"
+
+#include "app/Ui_RasterMapDownloaderDialog.h"
+
+RasterMapDownloaderDialog::RasterMapDownloaderDialog(CustMapViewWidget* mapWidget, QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui_RasterMapDownloaderDialog>())
+    , mapView(mapWidget)
+{
+    ui->setupUi(this);
+}
+
+RasterMapDownloaderDialog::~RasterMapDownloaderDialog() = default;
