@@ -91,16 +91,16 @@ public:
     std::shared_ptr<JobParameters> jobParameters;
     std::shared_ptr<JobQueue> jobQueue;
     std::shared_ptr<MapReader::MapDatabase> mapDatabase;
-    std::unique_ptr<MapMover> mapMover;
+    std::shared_ptr<MapMover> mapMover;
     std::shared_ptr<MapScaleBar> mapScaleBar;
     std::shared_ptr<MapViewPosition> mapViewPosition;
-    std::unique_ptr<AbstractMapWorker> mapWorker;
+    std::shared_ptr<AbstractMapWorker> mapWorker;
     std::shared_ptr<MapZoomControls> mapZoomControls;
-    std::unique_ptr<OverlayController> overlayController;
+    std::shared_ptr<OverlayController> overlayController;
     std::vector<std::shared_ptr<Overlay>> overlays;
     std::shared_ptr<MapViewProjection> mapViewProjection;
     std::shared_ptr<TouchEventHandler> touchEventHandler;
-    std::unique_ptr<ZoomAnimator> zoomAnimator;
+    std::shared_ptr<ZoomAnimator> zoomAnimator;
     std::shared_ptr<LocationOverlay> locationOverlay;
     std::shared_ptr<BookmarksOverlay> bookmarksOverlay;
     // Reached through an interface so that this library does not depend on the track
