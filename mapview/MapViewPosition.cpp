@@ -1,0 +1,224 @@
+#include "mapview/MapViewPosition.h"
+
+#include "core/CoreMutexLocker.h"
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "mapview/MapView.h"
+#include "mapview/MapViewProjection.h"
+#include "mapview/MapZoomControls.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace MapGenerator {
+
+using MapCore::MercatorProjection;
+
+namespace {
+
+int tileSize()
+{
+    return static_cast<int>(MapCore::MapSettings::getTileSizeScaled());
+}
+
+// The absolute map pixel of a point, truncated like the projection's toPoint.
+void pixelOf(const MapCore::GeoPoint& point, unsigned char zoomLevel, double& x, double& y)
+{
+    const int size = tileSize();
+    x = std::trunc(MercatorProjection::longitudeToPixelX(point.longitude, zoomLevel, size));
+    y = std::trunc(MercatorProjection::latitudeToPixelY(point.latitude, zoomLevel, size));
+}
+
+} // namespace
+
+MapViewPosition::MapViewPosition(MapView* view) : mapView(view) {}
+
+double MapViewPosition::validLatitude(double value)
+{
+    return MapCore::GeoPoint::isValidLatitude(value) ? value : 0.0;
+}
+
+double MapViewPosition::validLongitude(double value)
+{
+    return MapCore::GeoPoint::isValidLongitude(value) ? value : 0.0;
+}
+
+double MapViewPosition::getLatitude() const
+{
+    return validLatitude(latitude.load());
+}
+
+double MapViewPosition::getLongitude() const
+{
+    return validLongitude(longitude.load());
+}
+
+MapCore::GeoPoint MapViewPosition::getCenter() const
+{
+    return MapCore::GeoPoint(getLatitude(), getLongitude());
+}
+
+MapCore::MapPosition MapViewPosition::getMapPosition() const
+{
+    return MapCore::MapPosition(getCenter(), getZoomLevel());
+}
+
+void MapViewPosition::setCenter(const MapCore::GeoPoint& point)
+{
+    setCenterInternal(point);
+    mapView->redraw();
+}
+
+void MapViewPosition::setCenterInternal(const MapCore::GeoPoint& point)
+{
+    double oldX = 0.0;
+    double oldY = 0.0;
+    double newX = 0.0;
+    double newY = 0.0;
+    {
+        MapCore::CoreMutexLocker locker(mutex);
+        const MapCore::GeoPoint oldCenter = getCenter();
+        const unsigned char zoom = zoomLevel.load();
+        latitude.store(point.latitude);
+        longitude.store(point.longitude);
+        pixelOf(oldCenter, zoom, oldX, oldY);
+        pixelOf(MapCore::GeoPoint(point.latitude, point.longitude), zoom, newX, newY);
+    }
+    // The whole difference, so the picture and the overlays drawn on it stay together.
+    postTranslate(static_cast<float>(oldX - newX), static_cast<float>(oldY - newY));
+}
+
+void MapViewPosition::moveCenter(float dx, float dy)
+{
+    double newLatitude = 0.0;
+    double newLongitude = 0.0;
+    {
+        MapCore::CoreMutexLocker locker(mutex);
+        const int size = tileSize();
+        const unsigned char zoom = zoomLevel.load();
+        const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, size));
+        const double x = MercatorProjection::longitudeToPixelX(getLongitude(), zoom, size);
+        const double y = MercatorProjection::latitudeToPixelY(getLatitude(), zoom, size);
+        const double movedY = std::min(std::max(0.0, y - dy), mapSize);
+        const double movedX = std::min(std::max(0.0, x - dx), mapSize);
+        newLatitude = MercatorProjection::pixelYToLatitude(movedY, zoom, size);
+        newLongitude = MercatorProjection::pixelXToLongitude(movedX, zoom, size);
+    }
+    setCenterInternal(MapCore::GeoPoint(newLatitude, newLongitude));
+    mapView->redraw();
+}
+
+void MapViewPosition::setZoomLevel(unsigned char level)
+{
+    setZoomLevelInternal(level);
+    mapView->redraw();
+}
+
+void MapViewPosition::setZoomLevelInternal(unsigned char level)
+{
+    setZoomLevelInternal(level, mapView->getViewWidth() / 2, mapView->getViewHeight() / 2);
+}
+
+void MapViewPosition::setZoomLevelInternal(unsigned char level, int pivotX, int pivotY)
+{
+    float factor = 1.0f;
+    {
+        MapCore::CoreMutexLocker locker(mutex);
+        factor = setZoomLevelNew(level);
+    }
+    postScale(factor, static_cast<float>(pivotX), static_cast<float>(pivotY));
+}
+
+float MapViewPosition::setZoomLevelNew(int level)
+{
+    const unsigned char limited = limitZoomLevel(level);
+    const unsigned char old = zoomLevel.load();
+    if (limited == old)
+        return 1.0f;
+    zoomLevel.store(limited);
+    if (mapView->mapZoomControls)
+        mapView->mapZoomControls->onZoomLevelChange(limited);
+    return std::ldexp(1.0f, static_cast<int>(limited) - static_cast<int>(old));
+}
+
+unsigned char MapViewPosition::limitZoomLevel(int level) const
+{
+    const int lowest = mapView->mapZoomControls ? mapView->mapZoomControls->getZoomLevelMin() : 0;
+    const int highest = std::max(lowest, static_cast<int>(mapView->getZoomLevelMax()));
+    return static_cast<unsigned char>(std::min(std::max(level, lowest), highest));
+}
+
+void MapViewPosition::zoom(int zoomLevelDiff, float startScale)
+{
+    float factor = 1.0f;
+    {
+        MapCore::CoreMutexLocker locker(mutex);
+        factor = setZoomLevelNew(static_cast<int>(zoomLevel.load()) + zoomLevelDiff);
+    }
+    startZoomAnimation(startScale, factor);
+}
+
+void MapViewPosition::zoomWithoutAnimation(int zoomLevelDiff, int pivotX, int pivotY)
+{
+    setZoomLevelInternal(limitZoomLevel(static_cast<int>(zoomLevel.load()) + zoomLevelDiff), pivotX, pivotY);
+    mapView->redraw();
+}
+
+void MapViewPosition::setMapPosition(const std::shared_ptr<MapCore::MapPosition>& mapPosition)
+{
+    if (!mapPosition)
+        return;
+    setCenterInternal(mapPosition->geoPoint);
+    setZoomLevelInternal(mapPosition->zoomLevel);
+    mapView->redraw();
+}
+
+MapCore::GeoPoint MapViewPosition::getGeoPointForPosition(float x, float y, bool /*unused*/)
+{
+    if (!mapView->mapViewProjection)
+        return {};
+    return mapView->mapViewProjection->fromPixels(static_cast<int>(x), static_cast<int>(y));
+}
+
+std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox()
+{
+    MapCore::CoreMutexLocker locker(mutex);
+    const int size = tileSize();
+    const unsigned char zoom = zoomLevel.load();
+    const double x = MercatorProjection::longitudeToPixelX(getLongitude(), zoom, size);
+    const double y = MercatorProjection::latitudeToPixelY(getLatitude(), zoom, size);
+    const int halfWidth = mapView->getViewWidth() / 2;
+    const int halfHeight = mapView->getViewHeight() / 2;
+    const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, size));
+
+    const double south = MercatorProjection::pixelYToLatitude(std::min(mapSize, y + halfHeight), zoom, size);
+    const double west = MercatorProjection::pixelXToLongitude(std::max(0.0, x - halfWidth), zoom, size);
+    const double north = MercatorProjection::pixelYToLatitude(std::max(0.0, y - halfHeight), zoom, size);
+    const double east = MercatorProjection::pixelXToLongitude(std::min(mapSize, x + halfWidth), zoom, size);
+    auto box = std::make_shared<MapCore::BoundingBox>();
+    box->init(south, west, north, east);
+    return box;
+}
+
+void MapViewPosition::postTranslate(float dx, float dy)
+{
+    (void)dx;
+    (void)dy;
+}
+
+void MapViewPosition::postScale(float factor, float pivotX, float pivotY)
+{
+    (void)factor;
+    (void)pivotX;
+    (void)pivotY;
+}
+
+void MapViewPosition::startZoomAnimation(float startScale, float endScale)
+{
+    (void)startScale;
+    (void)endScale;
+    // Without an animator the new level is shown at once.
+    mapView->redraw();
+}
+
+} // namespace MapGenerator
