@@ -1,0 +1,29 @@
+#pragma once
+
+#include "canvas/AGGMutex.h"
+#include "mapview/Overlay.h"
+
+#include <memory>
+#include <vector>
+
+namespace MapGenerator {
+
+class OverlayItem;
+
+// An overlay of items drawn in list order. Owners change `items` directly while holding
+// `mutex`.
+class ListOverlay : public Overlay {
+public:
+    ListOverlay() = default;
+
+    // Draws every item onto the target, whose top-left pixel is the box's north-west corner.
+    void draw(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
+              const std::shared_ptr<MapRenderTheme::Bitmap>& target, float minimumStepKm) override;
+    // The first item in list order that is hit.
+    std::shared_ptr<OverlayItem> isUnderPixelPosition(float x, float y) override;
+
+    AGGMutex mutex;
+    std::vector<std::shared_ptr<OverlayItem>> items;
+};
+
+} // namespace MapGenerator

@@ -1,0 +1,203 @@
+#include "mapview/OverlayController.h"
+
+#include "canvas/AGGBitmap.h"
+#include "canvas/AGGMatrix.h"
+#include "core/BoundingBox.h"
+#include "core/CoordinatesUtil.h"
+#include "core/CoreMutexLocker.h"
+#include "core/Point.h"
+#include "mapview/MapView.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
+#include "mapview/Overlay.h"
+
+#include <cmath>
+#include <vector>
+
+namespace MapGenerator {
+
+const std::string OverlayController::THREAD_NAME = "OverlayController";
+
+OverlayController::OverlayController(MapView* view_, QObject* parent)
+    : PausableThread(parent)
+    , view(view_)
+    , matrix(std::make_shared<AGGMatrix>())
+{
+}
+
+OverlayController::~OverlayController()
+{
+    stopThread();
+    MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+}
+
+void OverlayController::requestRedraw()
+{
+    redrawNeeded.store(true);
+    wakeUp();
+}
+
+void OverlayController::requestSizeCheck()
+{
+    sizeChanged.store(true);
+    wakeUp();
+}
+
+void OverlayController::postScale(float scaleX, float scaleY, float pivotX, float pivotY)
+{
+    MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+    matrix->scale(scaleX, scaleY, pivotX, pivotY);
+}
+
+void OverlayController::postTranslate(float dx, float dy)
+{
+    MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+    matrix->translate(dx, dy);
+}
+
+bool OverlayController::hasWork()
+{
+    return sizeChanged.load() || redrawNeeded.load();
+}
+
+void OverlayController::doWork()
+{
+    if (checkSize()) {
+        checkRedraw();
+    }
+}
+
+std::string OverlayController::getThreadName()
+{
+    return THREAD_NAME;
+}
+
+QThread::Priority OverlayController::getThreadPriority()
+{
+    return QThread::LowPriority;
+}
+
+void OverlayController::afterRun()
+{
+    recycleBitmaps();
+}
+
+void OverlayController::recycleBitmaps() {}
+
+bool OverlayController::checkSize()
+{
+    lock(__FILE__, __LINE__);
+    const bool goOn = sizeChanged.load() ? changeSize() : true;
+    unlock(__FILE__, __LINE__);
+    if (!goOn && sizeChanged.load() && noSizePollMs > 0) {
+        // The view has no size yet; rest instead of spinning until it gets one.
+        QThread::msleep(static_cast<unsigned long>(noSizePollMs));
+    }
+    return goOn;
+}
+
+bool OverlayController::changeSize()
+{
+    const int w = view->getViewWidth();
+    const int h = view->getViewHeight();
+    if (w <= 0 || h <= 0) {
+        return false;
+    }
+    if (w == width && h == height) {
+        sizeChanged.store(false);
+        redrawNeeded.store(false);
+        return false;
+    }
+    auto front = std::make_shared<AGGBitmap>(w, h, 4);
+    auto back = std::make_shared<AGGBitmap>(w, h, 4);
+    if (front->getPixels() == nullptr || back->getPixels() == nullptr) {
+        // A size beyond the image limits: nothing can be drawn at it.
+        front.reset();
+        back.reset();
+    }
+    recycleBitmaps();
+    {
+        MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+        width = w;
+        height = h;
+        frontBitmap = front;
+        backBitmap = back;
+        sizeChanged.store(false);
+        redrawNeeded.store(true);
+    }
+    return true;
+}
+
+void OverlayController::checkRedraw()
+{
+    lock(__FILE__, __LINE__);
+    if (redrawNeeded.exchange(false)) {
+        redraw();
+    }
+    unlock(__FILE__, __LINE__);
+}
+
+void OverlayController::redraw()
+{
+    std::vector<std::shared_ptr<Overlay>> overlays;
+    std::shared_ptr<AGGBitmap> target;
+    {
+        MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+        if (!frontBitmap || !backBitmap) {
+            return;
+        }
+        target = backBitmap;
+        overlays = view->overlays;
+    }
+
+    canvas.attach(target->getPixels(), static_cast<unsigned>(target->getWidth()),
+                  static_cast<unsigned>(target->getHeight()), target->getWidth() * target->getBpp());
+    canvas.clearAll(0, 0, 0, 0);
+
+    const std::shared_ptr<MapViewPosition> position = view->getMapViewPosition();
+    if (position) {
+        const MapViewProjection projection(view);
+        const int cx = target->getWidth() / 2;
+        const int cy = target->getHeight() / 2;
+        const MapCore::GeoPoint west = projection.fromPixels(cx - 5, cy);
+        const MapCore::GeoPoint east = projection.fromPixels(cx + 5, cy);
+        const float minimumStepKm = static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
+            west.latitude, west.longitude, east.latitude, east.longitude));
+
+        const MapCore::MapPosition before = position->getMapPosition();
+        const std::shared_ptr<MapCore::BoundingBox> box = position->getBoundingBox();
+        if (box) {
+            for (const std::shared_ptr<Overlay>& overlay : overlays) {
+                if (overlay) {
+                    overlay->draw(*box, before.zoomLevel, target, minimumStepKm);
+                }
+            }
+        }
+
+        MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+        // Read under the lock: a pan from now on is appended to the matrix made here.
+        const MapCore::MapPosition after = position->getMapPosition();
+        adjustMatrix(before, after);
+        backBitmap = frontBitmap;
+        frontBitmap = target;
+    }
+    canvas.attach(nullptr, 0, 0, 0);
+    view->postInvalidate();
+}
+
+void OverlayController::adjustMatrix(const MapCore::MapPosition& before, const MapCore::MapPosition& after)
+{
+    if (!frontBitmap) {
+        return;
+    }
+    const MapViewProjection projection(view);
+    const std::shared_ptr<MapCore::Point> p1 = projection.toPoint(before.geoPoint, nullptr, before.zoomLevel);
+    const std::shared_ptr<MapCore::Point> p2 = projection.toPoint(after.geoPoint, nullptr, before.zoomLevel);
+    const float factor = static_cast<float>(std::pow(2.0, static_cast<int>(after.zoomLevel) - before.zoomLevel));
+    matrix->resetMatrix();
+    matrix->translate(static_cast<float>(p1->x - p2->x), static_cast<float>(p1->y - p2->y));
+    matrix->scale(factor, factor, static_cast<float>(frontBitmap->getWidth() / 2),
+                  static_cast<float>(frontBitmap->getHeight() / 2));
+}
+
+} // namespace MapGenerator

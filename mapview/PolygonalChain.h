@@ -1,0 +1,45 @@
+#pragma once
+
+#include "canvas/AGGMutex.h"
+#include "core/GeoPoint.h"
+#include "core/Point.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace MapGenerator {
+
+// The geometry of one line: its geographic points and their world pixels at the zoom it
+// was last projected at. World pixels are doubles so that lines sit exactly on the map at
+// the deepest zoom levels with a scaled tile size.
+class PolygonalChain {
+public:
+    explicit PolygonalChain(const std::vector<MapCore::GeoPoint>& points);
+    PolygonalChain(const PolygonalChain&) = delete;
+    PolygonalChain& operator=(const PolygonalChain&) = delete;
+
+    // Appends x, y pairs relative to the origin to `output`. Points closer to the last
+    // kept point than the minimum step are left out; a closed line repeats its first pair.
+    // False, output untouched, when the chain has fewer than 2 points. A chain keeps its
+    // projection (and its thinning) per zoom level until its point count changes or it is
+    // invalidated.
+    bool draw(uint8_t zoomLevel, const MapCore::Point& origin, bool close, std::vector<double>& output,
+              float minimumStepKm);
+    // At least 2 points and the first equals the last.
+    bool isClosed();
+
+    // x, y pairs of the kept points in world pixels, from the last projection.
+    std::vector<double> pixelCache;
+    uint8_t cachedZoom = 0;
+    int32_t cachedCount = 0;
+    // Set (under mutex) by whoever changes geoPoints, to force a new projection.
+    bool invalidated = false;
+    // Guards every field.
+    AGGMutex mutex;
+    std::vector<MapCore::GeoPoint> geoPoints;
+
+private:
+    bool isClosedLocked() const;
+};
+
+} // namespace MapGenerator
