@@ -99,6 +99,32 @@ TEST_F(ForeignTimeZone, TimeTextsAreWrittenInUtcAndReadBack)
     }
 }
 
+// A 32-bit time_t ends in January 2038; the C library's conversions must get 64 bits
+// on every target (32-bit x86 included), or later times come out wrong.
+static_assert(sizeof(time_t) >= 8, "time_t must have 64 bits");
+
+TEST_F(ForeignTimeZone, TimesAfter2038ConvertBothWays)
+{
+    const TimeCase cases[] = {
+        {"2038-01-19T03:14:07Z", 2147483647LL}, // last second of a signed 32-bit count
+        {"2038-01-19T03:14:08Z", 2147483648LL},
+        {"2038-06-01T12:00:00+02:00", 2158999200LL},
+        {"2100-01-01T00:00:00Z", 4102444800LL},
+        {"2106-02-07T06:28:16Z", 4294967296LL}, // beyond unsigned 32 bits
+        {"2400-02-29T12:00:00Z", 13574606400LL},
+        {"9999-12-31T23:59:59Z", 253402300799LL},
+    };
+    for (const TimeCase& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(TimeUtilities::getTimeStampForStandardTimeString(text.c_str()), c.seconds) << c.text;
+        const std::string written = TimeUtilities::convertTimeStampToStandardTimeString(c.seconds);
+        EXPECT_EQ(TimeUtilities::getTimeStampForStandardTimeString(written.c_str()), c.seconds) << written;
+    }
+    EXPECT_EQ(TimeUtilities::convertTimeStampToStandardTimeString(2147483648LL), "2038-01-19T03:14:08Z");
+    EXPECT_EQ(TimeUtilities::convertTimeStampToStandardTimeString(253402300799LL), "9999-12-31T23:59:59Z");
+    EXPECT_EQ(TimeUtilities::FormatHttpDate(4102444800LL), "Fri, 01 Jan 2100 00:00:00 GMT");
+}
+
 TEST(TimeUtilities, MkgmtimeCarriesFieldsByTheGregorianCalendar)
 {
     struct Case {
