@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -93,15 +94,31 @@ bool isInside(const std::string& root, const std::string& path)
     return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
 }
 
-// Creates `relativeDir` below root and checks that it resolves inside root, so that
-// a folder replaced by a link cannot lead the extraction elsewhere.
+// Creates `relativeDir` below root one folder at a time, checking each folder before
+// anything is made in it, so that a folder that is (or was replaced by) a link leading
+// out of root cannot make the extraction create anything elsewhere.
 bool makeDirectoryInside(const std::string& root, const std::string& relativeDir)
 {
-    const std::string full = relativeDir.empty() ? root : root + "/" + relativeDir;
-    if (FileSystemUtils::mkpath(full, 0777) != 0) {
-        return false;
+    std::string::size_type start = 0;
+    while (start < relativeDir.size()) {
+        std::string::size_type end = relativeDir.find('/', start);
+        if (end == std::string::npos) {
+            end = relativeDir.size();
+        }
+        if (end > start) {
+            const std::string folder = root + "/" + relativeDir.substr(0, end);
+            if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+                return false;
+            }
+            struct stat info;
+            if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)
+                || !isInside(root, canonicalPath(folder))) {
+                return false;
+            }
+        }
+        start = end + 1;
     }
-    return isInside(root, canonicalPath(full));
+    return true;
 }
 
 struct EntryPlan {

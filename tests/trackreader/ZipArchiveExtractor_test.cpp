@@ -211,13 +211,28 @@ TEST(ZipArchiveExtractor, DoesNotWriteThroughLinksInTheTarget)
     ASSERT_EQ(::symlink(tmp.file("elsewhere").c_str(), tmp.file("target/dir").c_str()), 0);
     ASSERT_EQ(::symlink(tmp.file("elsewhere/file").c_str(), tmp.file("target/file").c_str()), 0);
 
-    for (const char* name : {"dir/x.txt", "file"}) {
+    // Deeper entries must not even create empty folders through the link.
+    for (const char* name : {"dir/x.txt", "file", "dir/sub/x.txt", "dir/sub/deeper/"}) {
         ZipFixtureWriter zip;
         zip.addFile(name, "evil");
         ASSERT_TRUE(zip.writeTo(tmp.file("a.zip")));
         EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(tmp.file("a.zip"), tmp.file("target"), false)) << name;
         EXPECT_TRUE(tree(tmp.file("elsewhere")).empty()) << name;
     }
+    ZipFixtureWriter zip;
+    zip.addDirectory("dir/sub/");
+    ASSERT_TRUE(zip.writeTo(tmp.file("a.zip")));
+    EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(tmp.file("a.zip"), tmp.file("target"), false));
+    EXPECT_TRUE(tree(tmp.file("elsewhere")).empty());
+
+    // A link that stays inside the target is a folder like any other.
+    ASSERT_EQ(::mkdir(tmp.file("target/real").c_str(), 0777), 0);
+    ASSERT_EQ(::symlink("real", tmp.file("target/inside").c_str()), 0);
+    ZipFixtureWriter inside;
+    inside.addFile("inside/sub/x.txt", "fine");
+    ASSERT_TRUE(inside.writeTo(tmp.file("b.zip")));
+    EXPECT_TRUE(ZipArchiveExtractor::extractArchiveToDirectory(tmp.file("b.zip"), tmp.file("target"), false));
+    EXPECT_EQ(TestSupport::readWholeFile(tmp.file("target/real/sub/x.txt")), "fine");
 }
 
 TEST(ZipArchiveExtractor, ReadsSingleEntriesIntoMemory)
