@@ -53,16 +53,18 @@ public:
     bool getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, bool visibleOnly,
                             int64_t trackRowId, int unused = 0);
 
-    // Stores an online map source; returns its new row id or -1.
+    // Stores an online map source; returns its new row id, or -1 (also for a URL that
+    // is not http or https).
     int64_t addOnlineMap(const std::string& name, const std::string& url, int minZoom, int maxZoom,
                          const std::string& userAgent, const std::string& imageFormat, const std::string& copyright,
                          bool download);
     // The same with the fields of the source; the source's id is not changed.
     int64_t addOnlineMap(const MapGenerator::DownloadMapSource* source);
-    // Rewrites the row of the source's id.
+    // Rewrites the row of the source's id; refuses a URL that is not http or https.
     bool updateOnlineMap(const MapGenerator::DownloadMapSource* source);
-    // Appends the stored sources ordered by name. Sources whose URL is not http or
-    // https are not offered.
+    // Appends the stored sources ordered by name, also rows stored elsewhere with a URL
+    // that is not http or https (so that they can be deleted): check a URL with
+    // DownloadMapSource::isAcceptedUrl before fetching from it.
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& sources);
     bool removeOnlineMapFromDB(int64_t id);
 

@@ -445,6 +445,21 @@ bool TrackManager::getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>
 
 // --- Online map sources ---
 
+namespace {
+
+// Only web servers are stored as tile sources: a file from elsewhere must not make the
+// viewer fetch from anything else (file:, javascript:, ...).
+bool acceptsOnlineMapUrl(const DownloadMapSource& source, std::string& error)
+{
+    if (DownloadMapSource::isAcceptedUrl(source.url)) {
+        return true;
+    }
+    error = "The online map \"" + source.name + "\" needs an http or https address";
+    return false;
+}
+
+} // namespace
+
 int64_t TrackManager::insertOnlineMap(SqliteDatabase& db, const DownloadMapSource& source)
 {
     SqliteStatement insert = db.prepare("INSERT INTO ONLINE_MAPS (om_name,om_url,om_min_zoom,om_max_zoom,om_useragent,"
@@ -477,7 +492,7 @@ int64_t TrackManager::addOnlineMap(const std::string& name, const std::string& u
 int64_t TrackManager::addOnlineMap(const DownloadMapSource* source)
 {
     SqliteDatabase db;
-    if (!source || !openDatabase(db)) {
+    if (!source || !acceptsOnlineMapUrl(*source, lastDatabaseError) || !openDatabase(db)) {
         return -1;
     }
     return insertOnlineMap(db, *source);
@@ -486,7 +501,7 @@ int64_t TrackManager::addOnlineMap(const DownloadMapSource* source)
 bool TrackManager::updateOnlineMap(const DownloadMapSource* source)
 {
     SqliteDatabase db;
-    if (!source || !openDatabase(db)) {
+    if (!source || !acceptsOnlineMapUrl(*source, lastDatabaseError) || !openDatabase(db)) {
         return false;
     }
     SqliteStatement update = db.prepare("UPDATE ONLINE_MAPS SET om_name=?1, om_url=?2, om_min_zoom=?3, "
@@ -521,14 +536,11 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<DownloadMapSo
     SqliteStatus status = query.status();
     std::vector<std::shared_ptr<DownloadMapSource>> read;
     while (status.ok() && (status = query.step()).isRow()) {
-        const std::string url = query.columnText(2);
-        // A file from elsewhere must not make the viewer fetch from anything but a web
-        // server (file:, javascript:, ...).
-        if (!DownloadMapSource::isAcceptedUrl(url)) {
-            continue;
-        }
+        // Rows with another scheme (stored by an older program or another edition) are
+        // listed too, so that they can be corrected or deleted; whoever fetches tiles
+        // checks the URL with DownloadMapSource::isAcceptedUrl first.
         read.push_back(std::make_shared<DownloadMapSource>(
-            query.columnText(1), url, query.columnInt(3), query.columnInt(4), query.columnText(5), query.columnText(6),
+            query.columnText(1), query.columnText(2), query.columnInt(3), query.columnInt(4), query.columnText(5), query.columnText(6),
             query.columnText(7), query.columnInt(8) != 0, query.columnInt64(0)));
     }
     if (!status.ok()) {

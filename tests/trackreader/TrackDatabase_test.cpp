@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -365,11 +366,6 @@ TEST(TrackDatabase, OnlineMapSourcesRoundTrip)
     const int64_t id = manager.addOnlineMap("A \"quoted\" map", "https://a.example.org/%z/%x/%y.png", 2, 19,
                                             "Agent", "png", "(C) someone", true);
     ASSERT_GT(id, 0);
-    // Templates that would make the viewer fetch something other than a web page.
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x.org/%z", "http:/missing-slash",
-                            "", "tiles/%z/%x/%y.png"}) {
-        ASSERT_GT(manager.addOnlineMap(std::string("bad ") + url, url, 0, 22, "", "png", "", false), 0);
-    }
     std::vector<std::shared_ptr<DownloadMapSource>> sources;
     ASSERT_TRUE(manager.getOnlineMapsFromDB(sources));
     ASSERT_EQ(sources.size(), 5u);
@@ -396,6 +392,53 @@ TEST(TrackDatabase, OnlineMapSourcesRoundTrip)
     EXPECT_EQ(manager.addOnlineMap(nullptr), -1);
     EXPECT_FALSE(manager.updateOnlineMap(nullptr));
     EXPECT_EQ(manager.addWaypointToDB(nullptr, -1), -1);
+}
+
+TEST(TrackDatabase, OnlineMapSourcesAreWebServersButOtherStoredRowsCanBeDeleted)
+{
+    TempDirectory dir;
+    TrackManager manager;
+    ASSERT_TRUE(manager.initializeDatabase(dir.file("m.db")));
+    const std::vector<std::string> before = dumpTable(dir.file("m.db"), "ONLINE_MAPS");
+    std::vector<std::shared_ptr<DownloadMapSource>> stored;
+    ASSERT_TRUE(manager.getOnlineMapsFromDB(stored));
+    ASSERT_FALSE(stored.empty());
+
+    // Templates that would make the viewer fetch something other than a web page.
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x.org/%z", "http:/missing-slash",
+                            "", "tiles/%z/%x/%y.png"}) {
+        manager.lastDatabaseError.clear();
+        EXPECT_EQ(manager.addOnlineMap(std::string("bad ") + url, url, 0, 22, "", "png", "", false), -1) << url;
+        EXPECT_NE(manager.lastDatabaseError.find("http"), std::string::npos) << url;
+        DownloadMapSource changed = *stored[0];
+        changed.url = url;
+        EXPECT_FALSE(manager.updateOnlineMap(&changed)) << url;
+    }
+    EXPECT_EQ(dumpTable(dir.file("m.db"), "ONLINE_MAPS"), before);
+
+    // A row that another program stored with another scheme is listed, so that it can
+    // be corrected or deleted.
+    int64_t foreignId = -1;
+    {
+        FormattedTrackDb other(dir.file("m.db"));
+        ASSERT_TRUE(other.isOpen());
+        foreignId = other.addOnlineMap(
+            DownloadMapSource("Local tiles", "file:///srv/tiles/%z/%x/%y.png", 0, 18, "", "png", "", false, -1));
+        ASSERT_GT(foreignId, 0) << other.lastError();
+    }
+    std::vector<std::shared_ptr<DownloadMapSource>> listed;
+    ASSERT_TRUE(manager.getOnlineMapsFromDB(listed));
+    ASSERT_EQ(listed.size(), stored.size() + 1);
+    const auto foreign = std::find_if(listed.begin(), listed.end(), [&](const auto& s) { return s->id == foreignId; });
+    ASSERT_NE(foreign, listed.end());
+    EXPECT_EQ((*foreign)->url, "file:///srv/tiles/%z/%x/%y.png");
+    EXPECT_FALSE(DownloadMapSource::isAcceptedUrl((*foreign)->url));
+
+    DownloadMapSource corrected = **foreign;
+    corrected.url = "https://tiles.example.org/%z/%x/%y.png";
+    ASSERT_TRUE(manager.updateOnlineMap(&corrected));
+    ASSERT_TRUE(manager.removeOnlineMapFromDB(foreignId));
+    EXPECT_EQ(dumpTable(dir.file("m.db"), "ONLINE_MAPS"), before);
 }
 
 TEST(TrackDatabase, LockedDatabaseGivesErrorsAndChangesNothing)
