@@ -3,6 +3,7 @@
 #include "core/CoreMutexLocker.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
+#include "mapview/FrameBuffer.h"
 #include "mapview/MapView.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapZoomControls.h"
@@ -202,15 +203,14 @@ std::shared_ptr<MapCore::BoundingBox> MapViewPosition::getBoundingBox()
 
 void MapViewPosition::postTranslate(float dx, float dy)
 {
-    (void)dx;
-    (void)dy;
+    if (const std::shared_ptr<FrameBuffer> frameBuffer = mapView->frameBuffer)
+        frameBuffer->matrixPostTranslate(dx, dy);
 }
 
 void MapViewPosition::postScale(float factor, float pivotX, float pivotY)
 {
-    (void)factor;
-    (void)pivotX;
-    (void)pivotY;
+    if (const std::shared_ptr<FrameBuffer> frameBuffer = mapView->frameBuffer)
+        frameBuffer->matrixPostScale(factor, factor, pivotX, pivotY);
 }
 
 void MapViewPosition::startZoomAnimation(float startScale, float endScale)
