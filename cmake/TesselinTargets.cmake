@@ -1,14 +1,17 @@
-# tesselin_library(<name> [DEPENDS <targets>...])
+# tesselin_library(<name> [EXCLUDE <subfolders>...] [DEPENDS <targets>...])
 # Builds the static library of the calling folder from every source file in it
-# (subfolders included). Headers are included as "<folder>/<File>.h". Resource files
-# (.qrc) are not taken: a folder builds them as an object library of their own, so that
-# linking registers them.
+# (subfolders included, except those named by EXCLUDE, such as a program's main).
+# Headers are included as "<folder>/<File>.h". Resource files (.qrc) are not taken: a
+# folder builds them as an object library of their own, so that linking registers them.
 function(tesselin_library name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
         ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
     list(FILTER sources INCLUDE REGEX "\\.(cpp|c|h|ui)$")
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+    endforeach()
     set(compiled ${sources})
     list(FILTER compiled INCLUDE REGEX "\\.(cpp|c)$")
     if(NOT compiled)
