@@ -1,0 +1,266 @@
+#include "mapview/QHttpDownloader.h"
+
+#include "core/MapSettings.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+QHttpDownloader::QHttpDownloader(QObject* parent) : QObject(parent)
+{
+    m_timeoutTimer.setSingleShot(true);
+    m_transferTimer.setSingleShot(true);
+    connect(&m_timeoutTimer, &QTimer::timeout, this, &QHttpDownloader::timeoutTimer);
+    connect(&m_transferTimer, &QTimer::timeout, this, &QHttpDownloader::transferLimitReached);
+    m_manager = new QNetworkAccessManager(this);
+    connect(m_manager, &QNetworkAccessManager::finished, this, &QHttpDownloader::finishedRequest);
+}
+
+QHttpDownloader::~QHttpDownloader()
+{
+    stopTimers();
+    disconnect(m_manager, nullptr, nullptr, nullptr);
+    if (m_currentReply != nullptr) {
+        disconnect(m_currentReply, nullptr, this, nullptr);
+        m_currentReply = nullptr;
+    }
+    m_downloadedData.clear();
+}
+
+bool QHttpDownloader::isFetchableUrl(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+QByteArray QHttpDownloader::sanitizedUserAgent()
+{
+    // The agent comes from the settings file; a line break in it would start a header
+    // of its own.
+    QByteArray agent = QByteArray::fromStdString(MapCore::MapSettings::getInstance()->userAgent);
+    agent.replace('\r', QByteArray()).replace('\n', QByteArray()).replace('\0', QByteArray());
+    return agent;
+}
+
+void QHttpDownloader::beginRequest()
+{
+    dropCurrentReply();
+    stopTimers();
+    m_pendingFailure = false;
+    ++m_requestSerial;
+    m_downloadedData.clear();
+}
+
+void QHttpDownloader::downloadData(QString url)
+{
+    if (m_cancelled) {
+        return;
+    }
+    beginRequest();
+    const QUrl target(url, QUrl::TolerantMode);
+    if (!isFetchableUrl(target)) {
+        qDebug() << "Refusing to download" << url;
+        failSoon();
+        return;
+    }
+    QNetworkRequest request(target);
+    const QByteArray agent = sanitizedUserAgent();
+    if (!agent.isEmpty()) {
+        request.setRawHeader("User-Agent", agent);
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    watchReply(m_manager->get(request));
+}
+
+void QHttpDownloader::sendPostRequest(QNetworkRequest& request, const QByteArray& body)
+{
+    if (m_cancelled) {
+        return;
+    }
+    beginRequest();
+    if (!isFetchableUrl(request.url())) {
+        qDebug() << "Refusing to post to" << request.url().toString();
+        failSoon();
+        return;
+    }
+    // The caller's headers stay as they are; only where a redirect may lead is ours.
+    QNetworkRequest sent(request);
+    sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    watchReply(m_manager->post(sent, body));
+}
+
+void QHttpDownloader::watchReply(QNetworkReply* reply)
+{
+    m_currentReply = reply;
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            qOverload<qint64, qint64>(&QHttpDownloader::downloadProgress));
+    connect(reply, &QNetworkReply::readyRead, this, &QHttpDownloader::downloadReadReady);
+    restartIdleTimer();
+    if (m_transferLimit > 0) {
+        m_transferTimer.start(m_transferLimit);
+    }
+}
+
+void QHttpDownloader::dropCurrentReply()
+{
+    QNetworkReply* reply = m_currentReply;
+    m_currentReply = nullptr;
+    if (reply == nullptr) {
+        return;
+    }
+    disconnect(reply, nullptr, this, nullptr);
+    if (reply->isRunning()) {
+        reply->abort();
+    }
+    reply->deleteLater();
+}
+
+void QHttpDownloader::stopTimers()
+{
+    m_timeoutTimer.stop();
+    m_transferTimer.stop();
+}
+
+void QHttpDownloader::restartIdleTimer()
+{
+    if (m_timeout > 0) {
+        m_timeoutTimer.start(m_timeout);
+    }
+}
+
+void QHttpDownloader::failCurrent(const char* reason)
+{
+    qDebug() << reason;
+    stopTimers();
+    dropCurrentReply();
+    emit downloadFailed();
+}
+
+void QHttpDownloader::failSoon()
+{
+    m_pendingFailure = true;
+    const quint64 serial = m_requestSerial;
+    QTimer::singleShot(0, this, [this, serial]() {
+        if (!m_pendingFailure || serial != m_requestSerial || m_cancelled) {
+            return;
+        }
+        m_pendingFailure = false;
+        emit downloadFailed();
+    });
+}
+
+bool QHttpDownloader::takeAvailableBytes(QNetworkReply* reply)
+{
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0) {
+        return true;
+    }
+    if (m_downloadedData.size() + available > m_maxBodySize) {
+        return false;
+    }
+    m_downloadedData.append(reply->read(available));
+    return true;
+}
+
+void QHttpDownloader::downloadReadReady()
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply == nullptr || reply != m_currentReply || m_cancelled) {
+        return;
+    }
+    restartIdleTimer();
+    if (!takeAvailableBytes(reply)) {
+        failCurrent("Reply too large, aborting.");
+    }
+}
+
+void QHttpDownloader::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    QNetworkReply* reply = qobject_cast<QNetworkReply*>(sender());
+    if (reply == nullptr || reply != m_currentReply) {
+        return;
+    }
+    restartIdleTimer();
+    if (m_cancelled) {
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+        return;
+    }
+    if (bytesTotal > m_maxBodySize) {
+        failCurrent("Reply too large, aborting.");
+        return;
+    }
+    // Qt reports the received count as the total once a reply of unknown size ends;
+    // only a size the server announced makes a fraction.
+    if (bytesTotal >= 1 && reply->header(QNetworkRequest::ContentLengthHeader).isValid()) {
+        emit downloadProgress(static_cast<float>(static_cast<double>(bytesReceived) / static_cast<double>(bytesTotal)));
+    }
+}
+
+void QHttpDownloader::timeoutTimer()
+{
+    m_timeoutTimer.stop();
+    if (m_cancelled || m_currentReply == nullptr || !m_currentReply->isRunning()) {
+        return;
+    }
+    failCurrent("Timeout, aborting.");
+}
+
+void QHttpDownloader::transferLimitReached()
+{
+    if (m_cancelled || m_currentReply == nullptr || !m_currentReply->isRunning()) {
+        return;
+    }
+    failCurrent("Transfer limit reached, aborting.");
+}
+
+void QHttpDownloader::finishedRequest(QNetworkReply* reply)
+{
+    if (reply != m_currentReply) {
+        // A request that was dropped or aborted; nobody waits for it any more.
+        reply->deleteLater();
+        return;
+    }
+    stopTimers();
+    if (m_cancelled) {
+        return;
+    }
+    m_currentReply = nullptr;
+    disconnect(reply, nullptr, this, nullptr);
+    reply->deleteLater();
+
+    const bool bodyComplete = takeAvailableBytes(reply);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Without redirects followed, Qt reports a 3xx as no error; only 2xx carries the
+    // resource that was asked for.
+    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && bodyComplete;
+    if (ok) {
+        emit downloadFinished();
+    } else {
+        emit downloadFailed();
+    }
+}
+
+void QHttpDownloader::cancelDownload()
+{
+    stopTimers();
+    disconnect(m_manager, nullptr, nullptr, nullptr);
+    m_cancelled = true;
+    m_pendingFailure = false;
+    if (m_currentReply != nullptr && m_currentReply->isRunning()) {
+        qDebug() << "Cancel download requested";
+    }
+    dropCurrentReply();
+}
+
+void QHttpDownloader::abortDownload()
+{
+    stopTimers();
+    m_pendingFailure = false;
+    ++m_requestSerial;
+    dropCurrentReply();
+}

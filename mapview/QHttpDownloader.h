@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QUrl;
+
+// The program's HTTP client: one request at a time, run by the event loop of the thread
+// it lives on (the GUI thread). Map tiles and every online service of the main window go
+// through it.
+//
+// A request ends with exactly one of downloadFinished() (a 2xx reply; the body is in
+// m_downloadedData) or downloadFailed() (network or HTTP error, refused URL, redirect to
+// another origin, time-out, body over the size limit) unless it is aborted or the
+// downloader is cancelled. Completions always belong to the latest request: starting a
+// request drops the one still running without a signal.
+class QHttpDownloader : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int DEFAULT_TIMEOUT_MS = 20000;
+    static constexpr int DEFAULT_TRANSFER_LIMIT_MS = 300000;
+    static constexpr qint64 DEFAULT_MAX_BODY_SIZE = 16 * 1024 * 1024;
+
+    explicit QHttpDownloader(QObject* parent = nullptr);
+    ~QHttpDownloader() override;
+    QHttpDownloader(const QHttpDownloader&) = delete;
+    QHttpDownloader& operator=(const QHttpDownloader&) = delete;
+
+    // How long a transfer may go without receiving anything (before the first byte and
+    // between later ones) before it is aborted and reported as failed.
+    void setTimeout(int milliseconds) { m_timeout = milliseconds; }
+    int getTimeout() const { return m_timeout; }
+    // How long a whole transfer may take, however steadily the data comes.
+    void setTransferLimit(int milliseconds) { m_transferLimit = milliseconds; }
+    int getTransferLimit() const { return m_transferLimit; }
+    // The largest body accepted; a larger one fails the request.
+    void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
+    qint64 getMaxBodySize() const { return m_maxBodySize; }
+
+    // Drops the request under way without reporting it; the downloader takes the next
+    // request as usual.
+    void abortDownload();
+    bool isCancelled() const { return m_cancelled; }
+    // True while a request is under way.
+    bool isBusy() const { return m_currentReply != nullptr || m_pendingFailure; }
+
+    // The body of the latest request, complete once downloadFinished() was emitted.
+    QByteArray m_downloadedData;
+
+signals:
+    void downloadFinished();
+    void downloadFailed();
+    // Fraction received, 0 to 1; only when the server announced the size.
+    void downloadProgress(float progress);
+
+public slots:
+    // GET of an http or https URL with the user agent of the map settings.
+    void downloadData(QString url);
+    // Ends this downloader for good: the request under way is aborted and neither it nor
+    // any later request reports anything.
+    void cancelDownload();
+    // POST of the body with the caller's request (URL and headers as prepared).
+    void sendPostRequest(QNetworkRequest& request, const QByteArray& body);
+
+private slots:
+    void finishedRequest(QNetworkReply* reply);
+    void timeoutTimer();
+    void transferLimitReached();
+    void downloadReadReady();
+    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+
+private:
+    void beginRequest();
+    void watchReply(QNetworkReply* reply);
+    void dropCurrentReply();
+    void stopTimers();
+    void restartIdleTimer();
+    void failCurrent(const char* reason);
+    void failSoon();
+    bool takeAvailableBytes(QNetworkReply* reply);
+    static bool isFetchableUrl(const QUrl& url);
+    static QByteArray sanitizedUserAgent();
+
+    bool m_cancelled = false;
+    int m_timeout = DEFAULT_TIMEOUT_MS;
+    QNetworkAccessManager* m_manager = nullptr;
+    QNetworkReply* m_currentReply = nullptr;
+    QTimer m_timeoutTimer;
+    int m_transferLimit = DEFAULT_TRANSFER_LIMIT_MS;
+    qint64 m_maxBodySize = DEFAULT_MAX_BODY_SIZE;
+    QTimer m_transferTimer;
+    // A refused request reports its failure from the event loop, not from inside the
+    // caller's call; a newer request or an abort withdraws it.
+    bool m_pendingFailure = false;
+    quint64 m_requestSerial = 0;
+};

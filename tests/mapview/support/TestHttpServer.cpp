@@ -1,0 +1,308 @@
+#include "mapview/support/TestHttpServer.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QHostAddress>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace MapGeneratorTest {
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+QByteArray TestHttpServer::Request::header(const QByteArray& name) const
+{
+    const QByteArray wanted = name.toLower();
+    for (const auto& entry : headers) {
+        if (entry.first == wanted) {
+            return entry.second;
+        }
+    }
+    return QByteArray();
+}
+
+bool TestHttpServer::Request::hasHeader(const QByteArray& name) const
+{
+    const QByteArray wanted = name.toLower();
+    for (const auto& entry : headers) {
+        if (entry.first == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent)
+{
+    m_default = status(404, "not found");
+    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::acceptConnections);
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    m_server.close();
+    for (auto& entry : m_connections) {
+        entry.first->disconnect(this);
+        entry.first->abort();
+    }
+}
+
+bool TestHttpServer::start()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 TestHttpServer::port() const
+{
+    return m_server.serverPort();
+}
+
+QString TestHttpServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+}
+
+void TestHttpServer::setResponse(const QByteArray& path, const Response& response)
+{
+    m_responses[path] = response;
+}
+
+void TestHttpServer::setDefaultResponse(const Response& response)
+{
+    m_default = response;
+}
+
+void TestHttpServer::serveTiles(int tileSize)
+{
+    m_tileSize = tileSize;
+}
+
+void TestHttpServer::clearRecords()
+{
+    m_requests.clear();
+    m_maxOpen = m_open;
+}
+
+QByteArray TestHttpServer::pngTile(int size, unsigned int argb)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(QColor::fromRgba(argb));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TestHttpServer::Response TestHttpServer::ok(const QByteArray& body, const QByteArray& contentType)
+{
+    Response response;
+    response.body = body;
+    response.contentType = contentType;
+    return response;
+}
+
+TestHttpServer::Response TestHttpServer::status(int code, const QByteArray& body)
+{
+    Response response;
+    response.status = code;
+    response.body = body;
+    response.contentType = "text/plain";
+    return response;
+}
+
+TestHttpServer::Response TestHttpServer::redirect(const QByteArray& location)
+{
+    Response response = status(301, "moved");
+    response.location = location;
+    return response;
+}
+
+void TestHttpServer::acceptConnections()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        m_connections[socket] = Connection();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket]() { forget(socket); });
+    }
+}
+
+bool TestHttpServer::parseRequest(Connection& connection, Request& request) const
+{
+    const int headerEnd = connection.buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0) {
+        return false;
+    }
+    const QList<QByteArray> lines = connection.buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.path = requestLine.value(1);
+    int contentLength = 0;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const int colon = line.indexOf(':');
+        if (colon <= 0) {
+            continue;
+        }
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append(qMakePair(name, value));
+        if (name == "content-length") {
+            contentLength = value.toInt();
+        }
+    }
+    if (connection.buffer.size() < headerEnd + 4 + contentLength) {
+        return false;
+    }
+    request.body = connection.buffer.mid(headerEnd + 4, contentLength);
+    return true;
+}
+
+TestHttpServer::Response TestHttpServer::responseFor(const QByteArray& path) const
+{
+    const auto found = m_responses.find(path);
+    if (found != m_responses.end()) {
+        return found.value();
+    }
+    static const QRegularExpression tilePath(QStringLiteral("^/(\\d+)/(\\d+)/(\\d+)\\.png$"));
+    const QRegularExpressionMatch match = tilePath.match(QString::fromLatin1(path));
+    if (m_tileSize > 0 && match.hasMatch()) {
+        // A colour of its own for every tile, so a test can tell tiles apart.
+        const unsigned int x = match.captured(2).toUInt();
+        const unsigned int y = match.captured(3).toUInt();
+        const unsigned int colour = 0xFF000000u | ((x * 40u) & 0xFFu) << 16 | ((y * 40u) & 0xFFu) << 8 | 0x80u;
+        return ok(pngTile(m_tileSize, colour));
+    }
+    return m_default;
+}
+
+void TestHttpServer::readFrom(QTcpSocket* socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end()) {
+        return;
+    }
+    Connection& connection = found->second;
+    connection.buffer.append(socket->readAll());
+    if (connection.answered) {
+        return;
+    }
+    Request request;
+    if (!parseRequest(connection, request)) {
+        return;
+    }
+    connection.answered = true;
+    connection.counted = true;
+    ++m_open;
+    m_maxOpen = std::max(m_maxOpen, m_open);
+    m_requests.append(request);
+    const Response response = responseFor(request.path);
+    if (response.stall) {
+        m_stalled.append(socket);
+        return;
+    }
+    answer(socket, response);
+}
+
+void TestHttpServer::releaseStalled(const Response& response)
+{
+    const QList<QTcpSocket*> stalled = m_stalled;
+    m_stalled.clear();
+    for (QTcpSocket* socket : stalled) {
+        if (m_connections.count(socket) != 0) {
+            answer(socket, response);
+        }
+    }
+}
+
+void TestHttpServer::answer(QTcpSocket* socket, const Response& response)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
+    if (!response.location.isEmpty()) {
+        head += "Location: " + response.location + "\r\n";
+    }
+    if (response.sendContentLength) {
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    }
+    head += "Connection: close\r\n\r\n";
+    socket->write(head);
+
+    Connection& connection = m_connections[socket];
+    if (response.closeAfterBytes >= 0) {
+        socket->write(response.body.left(response.closeAfterBytes));
+        socket->flush();
+        finishAnswer(socket);
+        return;
+    }
+    if (response.dripBytes > 0 && response.dripIntervalMs > 0) {
+        connection.pending = response.body;
+        connection.dripBytes = response.dripBytes;
+        connection.dripTimer = new QTimer(socket);
+        connect(connection.dripTimer, &QTimer::timeout, this, [this, socket]() { dripNext(socket); });
+        connection.dripTimer->start(response.dripIntervalMs);
+        dripNext(socket);
+        return;
+    }
+    socket->write(response.body);
+    finishAnswer(socket);
+}
+
+void TestHttpServer::dripNext(QTcpSocket* socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end()) {
+        return;
+    }
+    Connection& connection = found->second;
+    socket->write(connection.pending.left(connection.dripBytes));
+    connection.pending.remove(0, connection.dripBytes);
+    if (connection.pending.isEmpty()) {
+        connection.dripTimer->stop();
+        finishAnswer(socket);
+    }
+}
+
+void TestHttpServer::finishAnswer(QTcpSocket* socket)
+{
+    Connection& connection = m_connections[socket];
+    if (connection.counted) {
+        connection.counted = false;
+        --m_open;
+    }
+    socket->disconnectFromHost();
+}
+
+void TestHttpServer::forget(QTcpSocket* socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end()) {
+        return;
+    }
+    if (found->second.counted) {
+        --m_open;
+    }
+    m_connections.erase(found);
+    m_stalled.removeAll(socket);
+    socket->deleteLater();
+}
+
+} // namespace MapGeneratorTest

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+
+#include <map>
+
+class QTcpSocket;
+class QTimer;
+
+namespace MapGeneratorTest {
+
+// An HTTP/1.1 server inside the test process on 127.0.0.1 (a free port), run by the
+// event loop of the thread that made it. Every answer closes its connection. What it
+// answers is chosen per path, with a default for all other paths; everything it was
+// asked is recorded.
+class TestHttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/octet-stream";
+        // Sent as "Location" when not empty.
+        QByteArray location;
+        // Accept the request and send nothing until releaseStalled().
+        bool stall = false;
+        // Send the body in pieces of dripBytes, one every dripIntervalMs.
+        int dripBytes = 0;
+        int dripIntervalMs = 0;
+        // Announce the whole body, send this many bytes of it and close.
+        int closeAfterBytes = -1;
+        // Whether "Content-Length" is sent (otherwise the close ends the body).
+        bool sendContentLength = true;
+    };
+
+    struct Request {
+        QByteArray method;
+        QByteArray path;
+        // Header names in lower case, in the order received.
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        // The first header of that name (any case), or an empty array.
+        QByteArray header(const QByteArray& name) const;
+        bool hasHeader(const QByteArray& name) const;
+    };
+
+    explicit TestHttpServer(QObject* parent = nullptr);
+    ~TestHttpServer() override;
+
+    // Listens on 127.0.0.1 at a port the system picks.
+    bool start();
+    quint16 port() const;
+    // "http://127.0.0.1:<port>" followed by the path.
+    QString url(const QString& path) const;
+
+    void setResponse(const QByteArray& path, const Response& response);
+    void setDefaultResponse(const Response& response);
+    // Answers every path of the form "/z/x/y.png" with a PNG tile (see pngTile), unless
+    // a response was set for the path.
+    void serveTiles(int tileSize = 256);
+
+    // Answers the stalled requests with the response given for them now.
+    void releaseStalled(const Response& response);
+
+    const QList<Request>& requests() const { return m_requests; }
+    int requestCount() const { return m_requests.size(); }
+    // Requests received and not yet fully answered, and the most there ever were at once.
+    int openRequests() const { return m_open; }
+    int maxOpenRequests() const { return m_maxOpen; }
+    void clearRecords();
+
+    // A PNG of the given size in one colour (0xAARRGGBB).
+    static QByteArray pngTile(int size, unsigned int argb);
+    static Response ok(const QByteArray& body, const QByteArray& contentType = "image/png");
+    static Response status(int code, const QByteArray& body = QByteArray());
+    static Response redirect(const QByteArray& location);
+
+private slots:
+    void acceptConnections();
+
+private:
+    struct Connection {
+        QByteArray buffer;
+        bool answered = false;
+        bool counted = false;
+        QByteArray pending;
+        QTimer* dripTimer = nullptr;
+        int dripBytes = 0;
+    };
+
+    void readFrom(QTcpSocket* socket);
+    bool parseRequest(Connection& connection, Request& request) const;
+    Response responseFor(const QByteArray& path) const;
+    void answer(QTcpSocket* socket, const Response& response);
+    void dripNext(QTcpSocket* socket);
+    void finishAnswer(QTcpSocket* socket);
+    void forget(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    QMap<QByteArray, Response> m_responses;
+    Response m_default;
+    int m_tileSize = 0;
+    QList<Request> m_requests;
+    std::map<QTcpSocket*, Connection> m_connections;
+    QList<QTcpSocket*> m_stalled;
+    int m_open = 0;
+    int m_maxOpen = 0;
+};
+
+} // namespace MapGeneratorTest
