@@ -40,7 +40,10 @@ bool CircleOverlay::draw(const MapCore::BoundingBox& /*boundingBox*/, uint8_t zo
     top = cy - r;
     right = cx + r;
     bottom = cy + r;
-    if (!target || !std::isfinite(r) || right < 0.0 || left > target->getWidth() || bottom < 0.0 || top > target->getHeight()) {
+    // A circle wider than the whole world plane means nothing on the map, and its outline
+    // would take the rasteriser minutes.
+    const double worldSize = static_cast<double>(MapCore::MercatorProjection::getMapSize(zoomLevel, tileSize));
+    if (!target || !std::isfinite(r) || r > worldSize || right < 0.0 || left > target->getWidth() || bottom < 0.0 || top > target->getHeight()) {
         return true;
     }
     AGGPaint* const paints[2] = {secondPaint.get(), firstPaint.get()};
