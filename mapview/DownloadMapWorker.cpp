@@ -1,0 +1,140 @@
+#include "mapview/DownloadMapWorker.h"
+
+#include "canvas/AGGBitmap.h"
+#include "core/MapSettings.h"
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/FileSystemTileCache.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/InMemoryTileCache.h"
+#include "mapview/JobQueue.h"
+#include "mapview/MapView.h"
+#include "renderer/MapGeneratorJob.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QMutexLocker>
+
+namespace MapGenerator {
+
+const std::string DownloadMapWorker::THREAD_NAME = "DownloadMapWorker";
+
+DownloadMapWorker::DownloadMapWorker(MapView* view, QObject* parent)
+    : AbstractMapWorker(parent),
+      mapView(view),
+      fileSystemTileCache(view->fileSystemTileCache),
+      inMemoryTileCache(view->inMemoryTileCache),
+      jobQueue(view->jobQueue)
+{
+    const int tileSize = static_cast<int>(MapCore::MapSettings::getTileSizeScaled());
+    tileBitmap = std::make_shared<AGGBitmap>(tileSize, tileSize, 4);
+}
+
+DownloadMapWorker::~DownloadMapWorker()
+{
+    stopThread();
+    // The tile source may outlive this worker; it must not hand it another download.
+    DownloadMapRenderer* renderer = nullptr;
+    {
+        QMutexLocker locker(&mutex);
+        renderer = downloadRenderer;
+    }
+    if (renderer != nullptr) {
+        renderer->setDownloadWorker(nullptr);
+    }
+}
+
+void DownloadMapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor)
+{
+    DownloadMapRenderer* previous = nullptr;
+    DownloadMapRenderer* next = dynamic_cast<DownloadMapRenderer*>(processor.get());
+    {
+        QMutexLocker locker(&mutex);
+        previous = downloadRenderer;
+        mapJobProcessor = std::move(processor);
+        downloadRenderer = next;
+    }
+    // Outside the worker lock: the tile source's lock comes first in the lock order.
+    if (previous != nullptr && previous != next) {
+        previous->setDownloadWorker(nullptr);
+    }
+    if (next != nullptr) {
+        next->setDownloadWorker(this);
+    }
+}
+
+bool DownloadMapWorker::hasWork()
+{
+    return jobQueue && !jobQueue->isEmpty();
+}
+
+void DownloadMapWorker::doWork()
+{
+    std::shared_ptr<MapJobProcessor> processor;
+    DownloadMapRenderer* renderer = nullptr;
+    {
+        QMutexLocker locker(&mutex);
+        processor = mapJobProcessor;
+        renderer = downloadRenderer;
+    }
+    // Without a free slot (or any tile source yet) the jobs wait in the queue.
+    if (renderer == nullptr || !renderer->isReadyForNewJob()) {
+        QThread::msleep(50);
+        return;
+    }
+    const std::shared_ptr<MapGeneratorJob> job = jobQueue->poll();
+    if (!job) {
+        return;
+    }
+    if ((inMemoryTileCache && inMemoryTileCache->containsKey(job)) ||
+        (fileSystemTileCache && fileSystemTileCache->containsKey(job))) {
+        return;
+    }
+    renderer->executeJob(job, std::shared_ptr<AGGBitmap>());
+}
+
+bool DownloadMapWorker::imageSizeAcceptable(const unsigned char* data, int size)
+{
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), size);
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QSize announced = reader.size();
+    return announced.isValid() && announced.width() <= MAX_TILE_IMAGE_SIDE &&
+           announced.height() <= MAX_TILE_IMAGE_SIDE;
+}
+
+void DownloadMapWorker::downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int size)
+{
+    if (data == nullptr || size <= 0) {
+        return;
+    }
+    QMutexLocker locker(&mutex);
+    if (!imageSizeAcceptable(data, size)) {
+        return;
+    }
+    const std::shared_ptr<AGGBitmap> bitmap =
+        AGGBitmap::getBitmapFromCompressedData(data, static_cast<std::size_t>(size), "auto", tileBitmap);
+    if (!bitmap) {
+        return;
+    }
+    const std::shared_ptr<FrameBuffer> frameBuffer = mapView->frameBuffer;
+    if (!frameBuffer || !job || !job->tile) {
+        return;
+    }
+    const bool drawn = frameBuffer->drawBitmap(*job->tile, bitmap);
+    // Only a tile the view shows goes into memory; the disk cache keeps every tile when
+    // the settings keep tiles between runs.
+    if (drawn && inMemoryTileCache) {
+        inMemoryTileCache->put(job, *bitmap);
+    }
+    mapView->postInvalidate();
+    if (fileSystemTileCache) {
+        fileSystemTileCache->put(job, *bitmap);
+    }
+}
+
+} // namespace MapGenerator
