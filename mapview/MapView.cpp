@@ -1,57 +1,650 @@
 #include "mapview/MapView.h"
 
-#include <algorithm>
-
-// The engine thread classes land one by one; until a class exists, an empty stand-in
-// lets the view's owning pointers compile (nothing can create one before then).
-#if __has_include("mapview/MapMover.h")
-#include "mapview/MapMover.h"
-#else
-namespace MapGenerator {
-class MapMover {};
-} // namespace MapGenerator
-#endif
-#if __has_include("mapview/AbstractMapWorker.h")
-#include "mapview/AbstractMapWorker.h"
-#else
-namespace MapGenerator {
-class AbstractMapWorker {};
-} // namespace MapGenerator
-#endif
-#if __has_include("mapview/OverlayController.h")
+#include "canvas/AGGBitmap.h"
+#include "canvas/Agg2D.h"
+#include "core/CoordinatesUtil.h"
+#include "core/CoreMutexLocker.h"
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "core/SimpleCFile.h"
+#include "core/Tile.h"
+#include "core/TrackPoint.h"
+#include "core/TrackWayPoint.h"
+#include "mapreader/FileOpenResult.h"
+#include "mapreader/MapDatabase.h"
+#include "mapview/FileSystemTileCache.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/InMemoryTileCache.h"
+#include "mapview/JobQueue.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
+#include "mapview/MapWorker.h"
+#include "mapview/MapZoomControls.h"
+#include "mapview/Overlay.h"
 #include "mapview/OverlayController.h"
-#else
-namespace MapGenerator {
-class OverlayController {};
-} // namespace MapGenerator
+#include "renderer/DatabaseRenderer.h"
+#include "renderer/DebugSettings.h"
+#include "renderer/JobParameters.h"
+#include "renderer/MapGeneratorJob.h"
+#include "renderer/SQLMapRenderer.h"
+#include "rendertheme/XmlRenderTheme.h"
+
+// Engine parts that land one by one.
+#if __has_include("mapview/MapScaleBar.h")
+#include "mapview/MapScaleBar.h"
+#define TESSELIN_HAS_SCALE_BAR 1
 #endif
 #if __has_include("mapview/ZoomAnimator.h")
 #include "mapview/ZoomAnimator.h"
-#else
-namespace MapGenerator {
-class ZoomAnimator {};
-} // namespace MapGenerator
+#define TESSELIN_HAS_ZOOM_ANIMATOR 1
+#endif
+#if __has_include("mapview/MapMover.h")
+#include "mapview/MapMover.h"
+#define TESSELIN_HAS_MAP_MOVER 1
+#endif
+#if __has_include("mapview/TouchEventHandler.h")
+#include "mapview/TouchEventHandler.h"
+#define TESSELIN_HAS_TOUCH_HANDLER 1
 #endif
 
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdint>
+
 namespace MapGenerator {
+
+namespace {
+
+bool isReadable(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The string hash that names the disk cache of a source without a stored id.
+int stringHash(const std::string& text)
+{
+    uint32_t hash = 0;
+    for (const char c : text)
+        hash = 31u * hash + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+    return static_cast<int32_t>(hash);
+}
+
+} // namespace
 
 MapView::MapView(void* /*parent*/) {}
 
-MapView::~MapView() = default;
+MapView::~MapView()
+{
+    destroy();
+}
 
-void MapView::redraw() {}
+// --- Engine life cycle -------------------------------------------------------------
+
+bool MapView::switchMapGenerator(MapJobProcessor::MapType type, int newCacheId, void* parent, const std::string& name,
+                                 std::shared_ptr<DownloadMapSource> source)
+{
+    if (newCacheId < 0)
+        newCacheId = stringHash(name);
+    destroy();
+    cacheId = newCacheId;
+    initialize(type, parent);
+    onSizeChanged(getWidth(), getHeight());
+
+    if (type == MapJobProcessor::MAP_TYPE_VECTOR_FILE) {
+        if (setMapFile(name) != MapReader::FileOpenResult::SUCCESS) {
+            setMapFileName(std::string());
+            return false;
+        }
+        return true;
+    }
+    if (type == MapJobProcessor::MAP_TYPE_SQLITE_TILES) {
+        auto* renderer = dynamic_cast<SQLMapRenderer*>(mapJobProcessor.get());
+        if (renderer == nullptr || !renderer->setDatabase(name)) {
+            setMapFileName(std::string());
+            return false;
+        }
+        setMapFileName(name);
+        setupNonFileMap();
+        return true;
+    }
+    (void)source;
+    return false;
+}
+
+void MapView::initialize(MapJobProcessor::MapType type, void* /*parent*/)
+{
+    MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();
+
+    debugSettings = std::make_shared<DebugSettings>(false, false, false);
+    fileSystemTileCache = std::make_shared<FileSystemTileCache>(settings->diskCacheCapacity, cacheId);
+    fileSystemTileCache->setPersistent(settings->persistentMapCache);
+    frameBuffer = std::make_shared<FrameBuffer>(this);
+    inMemoryTileCache = std::make_shared<InMemoryTileCache>(settings->memoryCacheCapacity);
+    jobQueue = std::make_shared<JobQueue>(this);
+    mapViewPosition = std::make_shared<MapViewPosition>(this);
+#ifdef TESSELIN_HAS_SCALE_BAR
+    mapScaleBar = std::make_shared<MapScaleBar>(this);
+    {
+        MapCore::CoreMutexLocker locker(mapScaleBar->mutex, __FILE__, __LINE__);
+        mapScaleBar->redrawNeeded = true;
+        mapScaleBar->imperialUnits = !settings->useMetricUnits;
+    }
+#endif
+    mapZoomControls = std::make_shared<MapZoomControls>(this);
+    mapViewProjection = std::make_shared<MapViewProjection>(this);
+#ifdef TESSELIN_HAS_TOUCH_HANDLER
+    touchEventHandler = std::make_shared<TouchEventHandler>(this);
+#endif
+
+    // The threads get no Qt parent: the view owns them and joins them before anything
+    // they use goes, whatever order the platform view's bases are destroyed in.
+    if (type == MapJobProcessor::MAP_TYPE_VECTOR_FILE) {
+        mapDatabase = std::make_shared<MapReader::MapDatabase>();
+        mapJobProcessor = std::make_shared<DatabaseRenderer>(mapDatabase);
+        mapWorker = std::make_shared<MapWorker>(this);
+    } else if (type == MapJobProcessor::MAP_TYPE_SQLITE_TILES) {
+        mapDatabase.reset();
+        mapJobProcessor = std::make_shared<SQLMapRenderer>(MapJobProcessor::MAP_TYPE_SQLITE_TILES);
+        mapWorker = std::make_shared<MapWorker>(this);
+    } else {
+        mapDatabase.reset();
+    }
+
+    if (mapWorker) {
+        mapWorker->start();
+        mapWorker->setDatabaseRenderer(mapJobProcessor);
+    }
+#ifdef TESSELIN_HAS_MAP_MOVER
+    mapMover = std::make_shared<MapMover>(this);
+    mapMover->start();
+#endif
+#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
+    zoomAnimator = std::make_shared<ZoomAnimator>(this);
+    zoomAnimator->start();
+#endif
+    overlayController = std::make_shared<OverlayController>(this);
+    overlayController->start();
+
+    if (!settings->themeFile.empty() && endsWith(settings->themeFile, "xml") && isReadable(settings->themeFile))
+        setRenderTheme(settings->themeFile, settings->themeDir, false);
+    else
+        setRenderTheme(settings->defaultThemeFile, settings->defaultThemeDir, false);
+}
+
+void MapView::destroy()
+{
+    if (!frameBuffer)
+        return;
+    // Every thread ends before any object it might touch goes: a step under way (a
+    // redraw from the mover, the last animation frame) still finds the whole engine.
+    std::vector<std::shared_ptr<PausableThread>> threads;
+    threads.push_back(overlayController);
+#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
+    threads.push_back(zoomAnimator);
+#endif
+#ifdef TESSELIN_HAS_MAP_MOVER
+    threads.push_back(mapMover);
+#endif
+    threads.push_back(mapWorker);
+    for (const auto& thread : threads)
+        if (thread)
+            thread->interrupt();
+    for (const auto& thread : threads)
+        if (thread)
+            thread->wait();
+    overlayController.reset();
+    zoomAnimator.reset();
+    mapMover.reset();
+    mapWorker.reset();
+
+    frameBuffer.reset();
+    inMemoryTileCache.reset();
+    fileSystemTileCache.reset();
+    mapJobProcessor.reset();
+    if (mapDatabase)
+        mapDatabase->closeFile();
+    mapDatabase.reset();
+    setMapFileName(std::string());
+    mapZoomControls.reset();
+}
+
+void MapView::setMapFileName(const std::string& name)
+{
+    MapCore::CoreMutexLocker locker(viewMutex, __FILE__, __LINE__);
+    mapFile = name;
+}
+
+void MapView::pauseEngineThreads()
+{
+#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
+    if (zoomAnimator)
+        zoomAnimator->pause();
+#endif
+    if (mapWorker)
+        mapWorker->pause();
+#ifdef TESSELIN_HAS_MAP_MOVER
+    if (mapMover)
+        mapMover->pause();
+#endif
+#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
+    if (zoomAnimator)
+        zoomAnimator->awaitPausing();
+#endif
+#ifdef TESSELIN_HAS_MAP_MOVER
+    if (mapMover) {
+        mapMover->awaitPausing();
+        mapMover->stopMove();
+    }
+#endif
+    if (mapWorker)
+        mapWorker->awaitPausing();
+    if (jobQueue)
+        jobQueue->clear();
+}
+
+void MapView::proceedEngineThreads()
+{
+#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
+    if (zoomAnimator)
+        zoomAnimator->proceed();
+#endif
+    if (mapWorker)
+        mapWorker->proceed();
+#ifdef TESSELIN_HAS_MAP_MOVER
+    if (mapMover)
+        mapMover->proceed();
+#endif
+}
+
+// --- Sources and themes --------------------------------------------------------------
+
+std::shared_ptr<MapReader::FileOpenResult> MapView::setMapFile(const std::string& path)
+{
+    if (!mapFile.empty() && path == mapFile)
+        return MapReader::FileOpenResult::SUCCESS;
+
+    // No thread may read the old file once it closes, nor see the new one half set up.
+    pauseEngineThreads();
+    if (mapDatabase)
+        mapDatabase->closeFile();
+    setMapFileName(std::string());
+
+    std::shared_ptr<MapReader::FileOpenResult> result;
+    auto file = std::make_unique<SimpleCFile>();
+    if (mapDatabase && file->openFile(path, "rb")) {
+        // The database takes the file, also when it refuses it.
+        result = mapDatabase->openFile(file.release());
+        if (result == MapReader::FileOpenResult::SUCCESS) {
+            setMapFileName(path);
+            placeViewAtStart();
+        }
+    }
+    proceedEngineThreads();
+    clearAndRedrawMapView();
+    return result;
+}
+
+bool MapView::setupNonFileMap()
+{
+    pauseEngineThreads();
+    placeViewAtStart();
+    proceedEngineThreads();
+    clearAndRedrawMapView();
+    return true;
+}
+
+void MapView::placeViewAtStart()
+{
+    if (!mapViewPosition)
+        return;
+    const std::shared_ptr<MapCore::MapPosition> start = MapCore::MapSettings::getInstance()->startMapPosition;
+    if (start) {
+        mapViewPosition->setCenterInternal(start->geoPoint);
+        mapViewPosition->setZoomLevelInternal(start->zoomLevel);
+    } else if (mapJobProcessor) {
+        mapViewPosition->setCenterInternal(mapJobProcessor->getStartPoint());
+        mapViewPosition->setZoomLevelInternal(mapJobProcessor->getStartZoomLevel());
+    }
+}
+
+bool MapView::setRenderTheme(const std::string& themeFile, const std::string& relativePathPrefix, bool redrawNow)
+{
+    if (!isReadable(themeFile))
+        return false;
+    const float textScale =
+        jobParameters ? jobParameters->textScale : MapCore::MapSettings::getInstance()->textScale;
+    // A new theme object is what makes the tile renderer build the theme anew.
+    auto parameters =
+        std::make_shared<JobParameters>(std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, relativePathPrefix),
+                                        textScale);
+    if (!redrawNow) {
+        MapCore::CoreMutexLocker locker(viewMutex, __FILE__, __LINE__);
+        jobParameters = parameters;
+        return true;
+    }
+    pauseEngineThreads();
+    {
+        MapCore::CoreMutexLocker locker(viewMutex, __FILE__, __LINE__);
+        jobParameters = parameters;
+    }
+    if (inMemoryTileCache)
+        inMemoryTileCache->clear();
+    if (fileSystemTileCache && mapJobProcessor && mapJobProcessor->mapType == MapJobProcessor::MAP_TYPE_VECTOR_FILE)
+        fileSystemTileCache->clear();
+    proceedEngineThreads();
+    clearAndRedrawMapView();
+    return true;
+}
+
+void MapView::handleSettingsChanged()
+{
+    MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();
+    if (fileSystemTileCache)
+        fileSystemTileCache->setPersistent(settings->persistentMapCache);
+#ifdef TESSELIN_HAS_SCALE_BAR
+    if (mapScaleBar) {
+        {
+            MapCore::CoreMutexLocker locker(mapScaleBar->mutex, __FILE__, __LINE__);
+            mapScaleBar->imperialUnits = !settings->useMetricUnits;
+            mapScaleBar->redrawNeeded = true;
+        }
+        mapScaleBar->redrawScaleBar();
+    }
+#endif
+    postInvalidate();
+}
+
+int MapView::getLoadedMapType() const
+{
+    return mapJobProcessor ? static_cast<int>(mapJobProcessor->mapType) : 0;
+}
+
+void MapView::onPause()
+{
+    paused = true;
+#if defined(TESSELIN_HAS_ZOOM_ANIMATOR) && defined(TESSELIN_HAS_MAP_MOVER)
+    if (mapWorker && mapMover && zoomAnimator && overlayController) {
+        mapWorker->pause();
+        mapMover->pause();
+        zoomAnimator->pause();
+        overlayController->pause();
+    }
+#endif
+}
+
+void MapView::onResume()
+{
+#if defined(TESSELIN_HAS_ZOOM_ANIMATOR) && defined(TESSELIN_HAS_MAP_MOVER)
+    if (mapWorker && mapMover && zoomAnimator && overlayController) {
+        mapWorker->proceed();
+        mapMover->proceed();
+        zoomAnimator->proceed();
+        overlayController->proceed();
+    }
+#endif
+    paused = false;
+}
+
+// --- View ------------------------------------------------------------------------------
+
+void MapView::onSizeChanged(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return;
+    viewWidth = width;
+    viewHeight = height;
+    if (!frameBuffer)
+        return;
+    sizeKnown = true;
+    {
+        MapCore::CoreMutexLocker locker(viewMutex, __FILE__, __LINE__);
+        frameBuffer->destroy(true);
+        frameBuffer->onSizeChanged();
+        if (overlayController)
+            overlayController->requestSizeCheck();
+    }
+    redraw();
+}
+
+void MapView::redraw()
+{
+    const int width = getViewWidth();
+    const int height = getViewHeight();
+    if (width <= 0 || height <= 0 || isZoomAnimatorRunning() || !sizeKnown || paused)
+        return;
+
+    // One consistent set of source, parameters and debug flags for every job of this
+    // redraw, even while the GUI thread switches theme or file.
+    std::string file;
+    std::shared_ptr<JobParameters> parameters;
+    std::shared_ptr<DebugSettings> debug;
+    {
+        MapCore::CoreMutexLocker locker(viewMutex, __FILE__, __LINE__);
+        file = mapFile;
+        parameters = jobParameters;
+        debug = debugSettings;
+    }
+    const std::shared_ptr<JobQueue> queue = jobQueue;
+    const std::shared_ptr<InMemoryTileCache> memoryCache = inMemoryTileCache;
+    const std::shared_ptr<FileSystemTileCache> diskCache = fileSystemTileCache;
+    const std::shared_ptr<FrameBuffer> frame = frameBuffer;
+    const std::shared_ptr<MapViewPosition> position = mapViewPosition;
+
+    if (queue)
+        queue->removeLeastPriorityJobs(20);
+
+    if (!file.empty() && queue && memoryCache && diskCache && frame && position) {
+        const MapCore::MapPosition centre = position->getMapPosition();
+        const uint8_t zoom = centre.zoomLevel;
+        const int32_t tileSize = static_cast<int32_t>(MapCore::MapSettings::getTileSizeScaled());
+        const double pixelLeft =
+            MapCore::MercatorProjection::longitudeToPixelX(centre.geoPoint.longitude, zoom, tileSize) - (width >> 1);
+        const double pixelTop =
+            MapCore::MercatorProjection::latitudeToPixelY(centre.geoPoint.latitude, zoom, tileSize) - (height >> 1);
+        const int64_t tileLeft = MapCore::MercatorProjection::pixelXToTileX(pixelLeft, zoom, tileSize);
+        const int64_t tileTop = MapCore::MercatorProjection::pixelYToTileY(pixelTop, zoom, tileSize);
+        const int64_t tileRight = MapCore::MercatorProjection::pixelXToTileX(pixelLeft + width, zoom, tileSize);
+        const int64_t tileBottom = MapCore::MercatorProjection::pixelYToTileY(pixelTop + height, zoom, tileSize);
+
+        for (int64_t y = tileTop; y <= tileBottom; ++y) {
+            for (int64_t x = tileLeft; x <= tileRight; ++x) {
+                auto tile = std::make_shared<MapCore::Tile>(x, y, zoom);
+                auto job = std::make_shared<MapGeneratorJob>(tile, file, parameters, debug);
+                if (memoryCache->containsKey(job)) {
+                    // May have been evicted since the test: then it counts as a miss.
+                    const std::shared_ptr<MapRenderTheme::Bitmap> bitmap = memoryCache->get(job);
+                    if (bitmap) {
+                        frame->drawBitmap(*tile, bitmap);
+                        continue;
+                    }
+                }
+                if (!diskCache->containsKey(job)) {
+                    queue->addJob(job);
+                    continue;
+                }
+                const std::shared_ptr<MapRenderTheme::Bitmap> bitmap = diskCache->get(job);
+                if (bitmap) {
+                    frame->drawBitmap(*tile, bitmap);
+                    memoryCache->put(job, *bitmap);
+                } else {
+                    queue->addJob(job);
+                }
+            }
+        }
+        queue->setScheduleNeeded();
+        if (const std::shared_ptr<AbstractMapWorker> worker = mapWorker)
+            worker->wakeUp();
+    }
+
+    if (const std::shared_ptr<OverlayController> overlays = overlayController)
+        overlays->requestRedraw();
+#ifdef TESSELIN_HAS_SCALE_BAR
+    if (const std::shared_ptr<MapScaleBar> scaleBar = mapScaleBar) {
+        bool shown = false;
+        {
+            MapCore::CoreMutexLocker locker(scaleBar->mutex, __FILE__, __LINE__);
+            shown = scaleBar->shown;
+        }
+        if (shown)
+            scaleBar->redrawScaleBar();
+    }
+#endif
+    postInvalidate();
+}
+
+void MapView::clearAndRedrawMapView()
+{
+    if (jobQueue)
+        jobQueue->clear();
+    if (frameBuffer)
+        frameBuffer->clear(true);
+    redraw();
+}
 
 bool MapView::isZoomAnimatorRunning() const
 {
+#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
+    const std::shared_ptr<ZoomAnimator> animator = zoomAnimator;
+    return animator && animator->isRunning();
+#else
     return false;
+#endif
 }
 
 unsigned char MapView::getZoomLevelMax() const
 {
-    constexpr unsigned char kMaxZoom = 22;
-    if (!mapJobProcessor)
-        return kMaxZoom;
-    return std::min<unsigned char>(kMaxZoom, mapJobProcessor->getZoomLevelMax());
+    unsigned char maximum = 22;
+    if (mapZoomControls)
+        maximum = mapZoomControls->getZoomLevelMax();
+    if (mapJobProcessor)
+        maximum = std::min<unsigned char>(maximum, mapJobProcessor->getZoomLevelMax());
+    return maximum;
+}
+
+// --- The view as an image ----------------------------------------------------------------
+
+std::shared_ptr<AGGBitmap> MapView::getMapAsImage()
+{
+    const std::shared_ptr<FrameBuffer> frame = frameBuffer;
+    if (!frame)
+        return nullptr;
+    std::shared_ptr<AGGBitmap> image;
+    {
+        MapCore::CoreMutexLocker locker(frame->mutex, __FILE__, __LINE__);
+        if (frame->frontBitmap && frame->frontBitmap->getWidth() > 0)
+            image = AGGBitmap::getBitmapFromData(frame->frontBitmap->getPixels(), frame->frontBitmap->getWidth(),
+                                                 frame->frontBitmap->getHeight(), 4);
+    }
+    if (!image || image->getWidth() < 1)
+        return nullptr;
+
+    Agg2D canvas;
+    canvas.attach(image->getPixels(), static_cast<unsigned>(image->getWidth()),
+                  static_cast<unsigned>(image->getHeight()), image->getWidth() * 4);
+
+    const unsigned char zoom = mapViewPosition ? mapViewPosition->getZoomLevel() : 0;
+    const std::shared_ptr<OverlayController> overlays = overlayController;
+    if (zoom > 3 && overlays) {
+        MapCore::CoreMutexLocker locker(overlays->mutex, __FILE__, __LINE__);
+        if (overlays->frontBitmap && overlays->frontBitmap->getWidth() > 0) {
+            const std::shared_ptr<AGGBitmap>& bitmap = overlays->frontBitmap;
+            Agg2D::Image overlayImage(bitmap->getPixels(), static_cast<unsigned>(bitmap->getWidth()),
+                                      static_cast<unsigned>(bitmap->getHeight()), bitmap->getWidth() * 4);
+            canvas.blendImage(overlayImage, 0.0, 0.0, 255);
+        }
+    }
+#ifdef TESSELIN_HAS_SCALE_BAR
+    if (const std::shared_ptr<MapScaleBar> scaleBar = mapScaleBar) {
+        MapCore::CoreMutexLocker locker(scaleBar->mutex, __FILE__, __LINE__);
+        if (scaleBar->shown && scaleBar->mapScaleBitmap && scaleBar->mapScaleBitmap->getWidth() > 0) {
+            const float factor = MapCore::MapSettings::getScaleFactor();
+            const std::shared_ptr<AGGBitmap>& bitmap = scaleBar->mapScaleBitmap;
+            Agg2D::Image barImage(bitmap->getPixels(), static_cast<unsigned>(bitmap->getWidth()),
+                                  static_cast<unsigned>(bitmap->getHeight()), bitmap->getWidth() * 4);
+            const int x = static_cast<int>(5.0f * factor);
+            const int y = static_cast<int>(static_cast<float>(image->getHeight()) -
+                                           static_cast<float>(MapScaleBar::BITMAP_HEIGHT) * factor - 5.0f * factor);
+            canvas.blendImage(barImage, x, y, 255);
+        }
+    }
+#endif
+    return image;
+}
+
+bool MapView::saveMapToImage(const std::string& fileName)
+{
+    const std::shared_ptr<AGGBitmap> image = getMapAsImage();
+    if (!image)
+        return false;
+    return AGGBitmap::saveBitmapToFile(fileName, image.get(), std::string(), 100);
+}
+
+// --- Overlays and editing ------------------------------------------------------------------
+
+std::shared_ptr<OverlayItem> MapView::getOverlayItemUnderPixelPosition(float x, float y)
+{
+    MapCore::CoreMutexLocker locker(viewMutex, __FILE__, __LINE__);
+    for (const std::shared_ptr<Overlay>& overlay : overlays) {
+        if (!overlay)
+            continue;
+        std::shared_ptr<OverlayItem> item = overlay->isUnderPixelPosition(x, y);
+        if (item)
+            return item;
+    }
+    return nullptr;
+}
+
+void MapView::startTrackEditingMode(std::shared_ptr<AGGBitmap> /*waypointBitmap*/) {}
+
+void MapView::stopTrackEditingMode() {}
+
+void MapView::setLocationOverlayPosition(double /*latitude*/, double /*longitude*/, float /*accuracy*/,
+                                         float /*bearing*/, bool /*centerView*/)
+{
+}
+
+void MapView::cancelMouseOperation()
+{
+    draggedWaypoint.reset();
+    pressedButton = -1;
+    movedFlag = 0;
+}
+
+void MapView::removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/, bool /*deleteFromDatabase*/) {}
+
+void MapView::addOrUpdateWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/,
+                                  std::shared_ptr<AGGBitmap> /*bitmap*/, bool /*databaseOnly*/)
+{
+}
+
+void MapView::refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> /*bitmap*/) {}
+
+bool MapView::handleMousePress(float /*x*/, float /*y*/, int /*button*/)
+{
+    return false;
+}
+
+bool MapView::handleMouseMove(float /*x*/, float /*y*/, bool /*pressed*/)
+{
+    return false;
+}
+
+bool MapView::handleMouseRelease(float /*x*/, float /*y*/)
+{
+    return false;
 }
 
 } // namespace MapGenerator

@@ -54,6 +54,7 @@ class ZoomAnimator;
 class MapView {
 public:
     explicit MapView(void* parent = nullptr);
+    // Stops and joins the engine threads before anything else goes.
     virtual ~MapView();
     MapView(const MapView&) = delete;
     MapView& operator=(const MapView&) = delete;
@@ -64,21 +65,86 @@ public:
     // A repaint request; may come from any thread.
     virtual void postInvalidate() = 0;
 
+    // The view got a new size: with an engine and a size of at least 1 x 1, the frame
+    // buffer and the overlays take it and the view redraws. Nothing is drawn before the
+    // first such call.
+    virtual void onSizeChanged(int width, int height);
+    // Track editing through the installed track manager; nothing without one.
+    virtual void startTrackEditingMode(std::shared_ptr<AGGBitmap> waypointBitmap);
+    virtual void stopTrackEditingMode();
+    // Called back by the view's own pointer handling.
+    virtual void wayPointClicked(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) = 0;
+    virtual void wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) = 0;
+    virtual void trackPointAdded(std::shared_ptr<MapTrack::TrackPoint> trackPoint) = 0;
+
     // The size engine threads may read: set by onSizeChanged.
     int getViewWidth() const { return viewWidth.load(); }
     int getViewHeight() const { return viewHeight.load(); }
 
+    // --- Sources and themes (GUI thread) ---
+    // Builds the engine anew for a map file (type 1), an SQLite tile database (type 2)
+    // or an online source (any other type; `name` is its URL template, `source` may be
+    // empty). A negative cacheId is replaced by the string hash of the name. False when
+    // the file or database cannot be opened; the new engine then shows no map.
+    bool switchMapGenerator(MapJobProcessor::MapType type, int cacheId, void* parent, const std::string& name,
+                            std::shared_ptr<DownloadMapSource> source = nullptr);
+    void initialize(MapJobProcessor::MapType type, void* parent);
+    // Stops and joins every engine thread, then releases the engine.
+    void destroy();
+    // Opens a map file into the map database. SUCCESS (the shared object) when it is open,
+    // the reader's result when it is no valid map file, an empty pointer when it cannot
+    // be opened at all.
+    std::shared_ptr<MapReader::FileOpenResult> setMapFile(const std::string& path);
+    // Places the view for a newly set tile database or online source; always true.
+    bool setupNonFileMap();
+    // False, with the theme unchanged, when the file cannot be read.
+    bool setRenderTheme(const std::string& themeFile, const std::string& relativePathPrefix, bool redrawNow);
+    // Settings changed: cache persistence and scale-bar units follow at once.
+    void handleSettingsChanged();
+    // The tile source's type, 0 without one.
+    int getLoadedMapType() const;
+    void onPause();
+    void onResume();
+
+    // --- View ---
+    // Draws the cached visible tiles into the frame buffer and queues the others; any
+    // thread that changed the view.
     virtual void redraw();
+    // Drops everything queued and shown, then redraws.
+    void clearAndRedrawMapView();
 
     std::shared_ptr<MapViewPosition> getMapViewPosition() const { return mapViewPosition; }
     bool isZoomAnimatorRunning() const;
     // The smaller of 22 and the tile source's own limit.
     unsigned char getZoomLevelMax() const;
 
+    // --- The view as an image ---
+    // A copy of the picture with the overlays (from zoom level 4) and the scale bar over
+    // it; empty without a picture.
+    std::shared_ptr<AGGBitmap> getMapAsImage();
+    // PNG or JPEG by the file name; false without a picture or when writing fails.
+    bool saveMapToImage(const std::string& fileName);
+
+    // --- Overlays and editing ---
+    // The first overlay item under the view pixel, in overlay order; empty when none.
+    std::shared_ptr<OverlayItem> getOverlayItemUnderPixelPosition(float x, float y);
+    void setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing,
+                                    bool centerView);
+    void cancelMouseOperation();
+    void removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool deleteFromDatabase);
+    void addOrUpdateWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, std::shared_ptr<AGGBitmap> bitmap,
+                             bool databaseOnly);
+    void refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> bitmap);
+
+    // The view's own pointer handling (the map widget handles the pointer itself).
+    bool handleMousePress(float x, float y, int button);
+    bool handleMouseMove(float x, float y, bool pressed);
+    bool handleMouseRelease(float x, float y);
+
     // --- Members (public: the engine objects and the track manager reach them) ---
     MapGenerator::AGGMutex viewMutex;
-    bool sizeKnown = false;
-    bool paused = false;
+    std::atomic<bool> sizeKnown{false};
+    std::atomic<bool> paused{false};
     std::atomic<int> viewWidth{0};
     std::atomic<int> viewHeight{0};
     std::string mapFile;
@@ -117,6 +183,16 @@ public:
     std::shared_ptr<MapTrack::TrackWayPoint> draggedWaypoint;
     int movedFlag = 0;
     float pressedItemHalfHeight = 0.0f;
+
+private:
+    // The source name changes under the view lock, so a redraw sees it whole.
+    void setMapFileName(const std::string& name);
+    // Parks the animator, the tile worker and the mover, stops the mover and empties
+    // the queue; the threads stay parked until proceedEngineThreads.
+    void pauseEngineThreads();
+    void proceedEngineThreads();
+    // The settings' start position, else the source's start point and zoom level.
+    void placeViewAtStart();
 };
 
 } // namespace MapGenerator
