@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace MapReader {
@@ -72,6 +73,8 @@ public:
     // Track editing through the installed track manager; nothing without one.
     virtual void startTrackEditingMode(std::shared_ptr<AGGBitmap> waypointBitmap);
     virtual void stopTrackEditingMode();
+    // Installs the track manager that shows and edits tracks on this view.
+    void setTrackManager(std::shared_ptr<TrackManagerInterface> manager) { trackManager = std::move(manager); }
     // Called back by the view's own pointer handling.
     virtual void wayPointClicked(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) = 0;
     virtual void wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) = 0;
