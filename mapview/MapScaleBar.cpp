@@ -99,6 +99,8 @@ void MapScaleBar::configurePaints()
     text.setTypeface(RenderDefs::FontFamily::DEFAULT, RenderDefs::FontStyle::BOLD, false);
     text.setTextSize(17.0f * s);
     text.setColor(AGGPaint::BLACK);
+    // Letters are filled only; an outline in black would cover the white halo drawn first.
+    text.setStyle(RenderDefs::Style::FILL);
     text.unlockFont();
 
     AGGPaint& textStroke = scaleTextStrokePaint();
