@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QModelIndex>
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CGlobalSettings;
+class MobileTrackManagerDialog;
+class QHttpDownloader;
+class QLabel;
+class QProgressDialog;
+class RasterMapDownloaderDialog;
+class RouteCreateDialog;
+class Ui_MainWindow;
+
+namespace MapAddons {
+class LocationQueryItem;
+}
+namespace MapGenerator {
+class AGGPaint;
+}
+namespace MapTrack {
+class GpsTrack;
+class TrackWayPoint;
+} // namespace MapTrack
+
+// The program's one window: the map, its menus and tool bar, the search and track docks.
+// It opens maps and themes, keeps the recent-file lists and stores its state at exit.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Shows the window, reopens the last map and tracks and runs the update check when
+    // the settings ask for it. Hides QWidget::show on purpose: it is what main calls.
+    void show();
+    void test_loadMapDelayed();
+
+    // A map file (".map" in any case) or, for any other path, an SQLite tile database.
+    // Interactive: asks about the map position and reports failures.
+    bool openOfflineMap(const QString& path, bool interactive);
+    bool openThemeFile(const QString& path, bool showErrors, bool keepOutOfHistory);
+    void updateRecentFilesMenu();
+    void updateRecentTracksMenu();
+    bool openTrackFile(const QString& path, bool alertOnError, bool remember);
+
+    // Puts a path at the front of a recent list, at most once, keeping at most 11 entries.
+    static void addToRecentList(QStringList& list, const QString& path);
+
+    Ui_MainWindow* form() const { return ui.get(); }
+
+public slots:
+    // Maps and themes.
+    void actionOpenMapPressed();
+    void openRecentFile();
+    void actionOpenThemePressed();
+    void openRecentStyle();
+    void actionResetRenderThemeToDefault();
+    void actionReloadRenderTheme();
+    void actionOpenOnlineMapPressed();
+    void actionExitPressed();
+
+    // Other window actions.
+    void testActionPressed();
+    void actionInfoPressed();
+    void actionOpenAndroMapsWebsitePressed();
+    void actionAppWebsitePressed();
+    void actionMobacWebsitePressed();
+    void actionChangelogPressed();
+    void actionDiscussionForumPressed();
+    void actionSettingsPressed();
+    void actionSaveMapAsImage();
+    void actionPrintMap();
+    void actionCheckForUpdatesPressed();
+    void actionMobileTrackManagerPressed();
+    void actionRasterMapDownloader();
+    void actionZoomIn();
+    void actionZoomOut();
+    void actionShowHideSearchWindow();
+    void actionShowHideTrackWindow();
+
+    // Track files and the track list.
+    void actionOpenTrackFromFile();
+    void openRecentTrack();
+    void tracksListViewDoubleClicked(const QModelIndex& index);
+    void tracksListViewSelectedRowChanged(int row);
+    void tracksListViewRemoveSelectedTrack();
+    void trackListRightMouseButtonPressed(const QPoint& globalPos);
+    void btnGotoGPSPositionPressed();
+
+    // Track creation and editing.
+    void actionCreateTrackPressed();
+    void btnSaveTrackPressed();
+    void btnCancelTrackPressed();
+    void createTrackListViewDoubleClicked(const QModelIndex& index);
+    void createTrackListViewSelectedRowChanged(int row);
+    void createTrackListViewRemoveSelectedTrack();
+    void createTrackListRightMouseButtonPressed(const QPoint& globalPos);
+    void createTrackWaypointListViewDoubleClicked(const QModelIndex& index);
+    void createTrackWaypointListViewSelectedRowChanged(int row);
+    void createTrackWaypointListViewRemoveSelectedTrack();
+    void createTrackWaypointListRightMouseButtonPressed(const QPoint& globalPos);
+    void slot_addWaypoint(double lat, double lng);
+    void slot_addTrackpoint(double lat, double lng);
+    void slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
+
+    // Place search.
+    void btnSeachLocationPressed();
+    void searchResultListViewDoubleClicked(const QModelIndex& index);
+    void searchResultListViewMouseButtonPressed(const QPoint& globalPos);
+    void locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items);
+    void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
+
+    // Routes.
+    void actionCreateRoute();
+
+private:
+    // The main window's flags without the buttons a dialog of it must not have.
+    Qt::WindowFlags dialogFlags() const;
+    void storeViewPositionAsStart();
+
+    CGlobalSettings* settings = nullptr; // not owned
+    std::unique_ptr<Ui_MainWindow> ui;
+    QLabel* statusLabel = nullptr;
+    std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> searchResults;
+    std::vector<std::shared_ptr<MapTrack::GpsTrack>> loadedTracks;
+    std::vector<std::shared_ptr<MapGenerator::AGGPaint>> trackPaints;
+    MobileTrackManagerDialog* mobileTrackManager = nullptr;
+    RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
+    RouteCreateDialog* routeDialog = nullptr;
+    QHttpDownloader* pendingRequest = nullptr;
+    QProgressDialog* progressDialog = nullptr;
+};
