@@ -156,8 +156,10 @@ void CGlobalSettings::loadSettings()
     engine->defaultThemeDir = utf8(defaultThemeDir);
     qDebug() << "Style path: " << defaultThemeFile;
 
+    // The default names the documents folder, which stands for the default theme even
+    // where that folder does not exist (yet).
     const QFileInfo styleInfo(lastStyleDir);
-    if (styleInfo.isDir()) {
+    if (styleInfo.isDir() || !settings.contains(QStringLiteral("lastStyleDir"))) {
         engine->themeFile = utf8(defaultThemeFile);
         engine->themeDir = utf8(defaultThemeDir);
     } else {
