@@ -1,0 +1,707 @@
+#include "app/CustMapViewWidget.h"
+
+#include "app/CGlobalSettings.h"
+#include "app/ModalDialogs.h"
+#include "canvas/AGGBitmap.h"
+#include "canvas/AGGMatrix.h"
+#include "canvas/AGGPaint.h"
+#include "canvas/QtImageProcessor.h"
+#include "canvas/QtSVGProcessor.h"
+#include "canvas/SimpleImageScaler.h"
+#include "canvas/StandardFontProvider.h"
+#include "core/BoundingBox.h"
+#include "core/CoreMutexLocker.h"
+#include "core/GeoPoint.h"
+#include "core/GpsTrack.h"
+#include "core/MapSettings.h"
+#include "core/TrackWayPoint.h"
+#include "mapview/FrameBuffer.h"
+#include "mapview/MapMover.h"
+#include "mapview/MapScaleBar.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/OverlayController.h"
+#include "mapview/OverlayItem.h"
+#include "mapview/QHttpDownloader.h"
+#include "mapview/TouchEventHandler.h"
+#include "trackreader/TrackManager.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QTextStream>
+#include <QTouchEvent>
+#include <QTransform>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+using MapCore::CoreMutexLocker;
+
+namespace {
+
+// Draws an engine bitmap (BGRA bytes, i.e. ARGB32 words) in place, through the
+// transform, without copying its pixels.
+void drawEngineBitmap(QPainter& painter, MapGenerator::AGGBitmap& bitmap, const QTransform& transform)
+{
+    const int width = bitmap.getWidth();
+    const int height = bitmap.getHeight();
+    unsigned char* pixels = bitmap.getPixels();
+    if (!pixels || width <= 0 || height <= 0) {
+        return;
+    }
+    const QImage image(pixels, width, height, width * 4, QImage::Format_ARGB32);
+    painter.setTransform(transform);
+    painter.drawImage(0, 0, image);
+    painter.resetTransform();
+}
+
+// The pending pan and zoom of a picture; rotation and shear are not shown.
+QTransform pictureTransform(const MapGenerator::AGGMatrix* matrix)
+{
+    if (!matrix) {
+        return QTransform();
+    }
+    double sx = 1.0;
+    double sy = 1.0;
+    double tx = 0.0;
+    double ty = 0.0;
+    matrix->m_affine.scaling(&sx, &sy);
+    matrix->m_affine.translation(&tx, &ty);
+    return QTransform(sx, 0.0, 0.0, sy, tx, ty);
+}
+
+QString numberText(double value)
+{
+    QString text;
+    QTextStream stream(&text);
+    stream << value;
+    return text;
+}
+
+} // namespace
+
+CustMapViewWidget::CustMapViewWidget(QWidget* parent) : QWidget(parent), MapGenerator::MapView(parent)
+{
+    CGlobalSettings::getInstance();
+
+    MapGenerator::AGGBitmap::m_imageScaler = std::make_shared<SimpleImageScaler>(SimpleImageScaler::BILINEAR);
+    MapGenerator::AGGBitmap::m_pngProcessor = std::make_shared<QtImageProcessor>();
+    MapGenerator::AGGBitmap::m_jpgProcessor = std::make_shared<QtImageProcessor>();
+    MapGenerator::AGGBitmap::m_svgProcessor = std::make_shared<QtSVGProcessor>();
+    MapGenerator::AGGPaint::m_fontProvider =
+        std::make_shared<StandardFontProvider>(MapCore::MapSettings::getInstance()->fontsDir.c_str());
+
+    m_trackManager = std::make_shared<MapTrack::TrackManager>(this);
+    setTrackManager(m_trackManager);
+
+    m_downloader = new QHttpDownloader(this);
+    connect(m_downloader, &QHttpDownloader::downloadFailed, this, &CustMapViewWidget::downloadFailed);
+    connect(m_downloader, &QHttpDownloader::downloadFinished, this, &CustMapViewWidget::downloadFinished);
+    connect(m_downloader, qOverload<float>(&QHttpDownloader::downloadProgress), this,
+            &CustMapViewWidget::downloadProgress);
+
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &CustMapViewWidget::sig_requestPaint, this, &CustMapViewWidget::slot_requestPaint,
+            Qt::AutoConnection);
+    setAttribute(Qt::WA_MouseTracking);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::WheelFocus);
+    setAttribute(Qt::WA_StaticContents);
+}
+
+CustMapViewWidget::~CustMapViewWidget()
+{
+    delete m_downloader;
+    m_downloader = nullptr;
+    m_grabbedWaypoint.reset();
+    // The engine threads call postInvalidate, getWidth and getHeight of this object:
+    // they must be joined while it is still whole, not by the base destructor.
+    MapGenerator::MapView::destroy();
+}
+
+int CustMapViewWidget::getWidth()
+{
+    return width();
+}
+
+int CustMapViewWidget::getHeight()
+{
+    return height();
+}
+
+void CustMapViewWidget::postInvalidate()
+{
+    emit sig_requestPaint();
+}
+
+void CustMapViewWidget::startTrackEditingMode(std::shared_ptr<MapGenerator::AGGBitmap> waypointBitmap)
+{
+    m_trackEditingMode = 1;
+    MapGenerator::MapView::startTrackEditingMode(std::move(waypointBitmap));
+}
+
+void CustMapViewWidget::stopTrackEditingMode()
+{
+    m_trackEditingMode = 0;
+    MapGenerator::MapView::stopTrackEditingMode();
+}
+
+void CustMapViewWidget::wayPointClicked(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/) {}
+
+void CustMapViewWidget::wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/) {}
+
+void CustMapViewWidget::trackPointAdded(std::shared_ptr<MapTrack::TrackPoint> /*trackPoint*/) {}
+
+void CustMapViewWidget::slot_requestPaint()
+{
+    // Many tiles finish in a burst: one paint for all of them, at the event loop's pace.
+    update();
+}
+
+void CustMapViewWidget::resizeEvent(QResizeEvent* /*event*/)
+{
+    onSizeChanged(width(), height());
+}
+
+void CustMapViewWidget::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    const unsigned int background = static_cast<unsigned int>(MapGenerator::FrameBuffer::MAP_VIEW_BACKGROUND);
+    painter.fillRect(0, 0, width(), height(),
+                     QColor((background >> 24) & 0xFF, (background >> 16) & 0xFF, (background >> 8) & 0xFF));
+
+    if (!frameBuffer) {
+        return;
+    }
+
+    QTransform pinch;
+    if (m_pinchActive) {
+        const double cx = width() / 2.0;
+        const double cy = height() / 2.0;
+        pinch = QTransform(m_pinchScale, 0.0, 0.0, m_pinchScale, cx - cx * m_pinchScale, cy - cy * m_pinchScale);
+    }
+
+    {
+        CoreMutexLocker lock(frameBuffer->mutex, __FILE__, __LINE__);
+        if (frameBuffer->frontBitmap) {
+            drawEngineBitmap(painter, *frameBuffer->frontBitmap,
+                             m_pinchActive ? pinch : pictureTransform(frameBuffer->matrix.get()));
+        }
+    }
+
+    int zoomLevel = 0;
+    if (mapViewPosition) {
+        CoreMutexLocker lock(mapViewPosition->mutex, __FILE__, __LINE__);
+        zoomLevel = mapViewPosition->getZoomLevel();
+    }
+
+    if (zoomLevel > 3 && overlayController) {
+        CoreMutexLocker lock(overlayController->mutex, __FILE__, __LINE__);
+        if (overlayController->frontBitmap) {
+            drawEngineBitmap(painter, *overlayController->frontBitmap,
+                             m_pinchActive ? pinch : pictureTransform(overlayController->matrix.get()));
+        }
+    }
+
+    if (mapScaleBar) {
+        CoreMutexLocker lock(mapScaleBar->mutex, __FILE__, __LINE__);
+        const std::shared_ptr<MapGenerator::AGGBitmap> bitmap = mapScaleBar->getBitmap();
+        if (mapScaleBar->shown && bitmap) {
+            const float s = MapCore::MapSettings::getScaleFactor();
+            const int x = static_cast<int>(5.0f * s);
+            const int y = static_cast<int>(static_cast<float>(height()) -
+                                           static_cast<float>(MapGenerator::MapScaleBar::BITMAP_HEIGHT) * s - 5.0f * s);
+            drawEngineBitmap(painter, *bitmap, QTransform::fromTranslate(x, y));
+        }
+    }
+}
+
+MapCore::GeoPoint CustMapViewWidget::geoPointAt(int x, int y) const
+{
+    return mapViewPosition->getGeoPointForPosition(static_cast<float>(x), static_cast<float>(y), false);
+}
+
+void CustMapViewWidget::updateMouseStatusInfo(double x, double y)
+{
+    if (!mapViewPosition) {
+        return;
+    }
+    if (x < 0 || y < 0) {
+        x = width() / 2;
+        y = height() / 2;
+    }
+    const MapCore::GeoPoint point =
+        mapViewPosition->getGeoPointForPosition(static_cast<float>(x), static_cast<float>(y), false);
+    int zoomLevel = 0;
+    {
+        CoreMutexLocker lock(mapViewPosition->mutex, __FILE__, __LINE__);
+        zoomLevel = mapViewPosition->getZoomLevel();
+    }
+    if (statusLabel) {
+        statusLabel->setText(QStringLiteral("Zoom: %1, Lat: %2, Lon: %3")
+                                 .arg(zoomLevel)
+                                 .arg(point.latitude, 0, 'g', 11)
+                                 .arg(point.longitude, 0, 'g', 11));
+    }
+}
+
+// --- Online requests ---
+
+void CustMapViewWidget::createProgessDialog(const QString& title, const QString& label)
+{
+    hideProgressDialog();
+    m_progressDialog = new QProgressDialog(this);
+    m_progressDialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint |
+                                     Qt::CustomizeWindowHint);
+    m_progressDialog->setWindowModality(Qt::WindowModal);
+    m_progressDialog->setWindowTitle(title);
+    m_progressDialog->setLabelText(label);
+    m_progressDialog->setValue(0);
+    m_progressDialog->setMaximum(0);
+    m_progressDialog->setAutoClose(false);
+    m_progressDialog->setAutoReset(false);
+    connect(m_progressDialog, &QProgressDialog::canceled, this, &CustMapViewWidget::progressDialogCanceled);
+    m_progressDialog->show();
+}
+
+void CustMapViewWidget::hideProgressDialog()
+{
+    if (m_progressDialog) {
+        m_progressDialog->hide();
+        m_progressDialog->deleteLater();
+        m_progressDialog = nullptr;
+    }
+}
+
+void CustMapViewWidget::progressDialogCanceled()
+{
+    m_requestKind = None;
+    // The downloader stays usable; the aborted transfer reports nothing.
+    m_downloader->abortDownload();
+    hideProgressDialog();
+}
+
+void CustMapViewWidget::startRequest(RequestKind kind, const QString& url, const QString& title, const QString& label)
+{
+    createProgessDialog(title, label);
+    m_requestKind = kind;
+    m_downloader->downloadData(url);
+}
+
+void CustMapViewWidget::searchForLocation(const QString& text, bool limitToView)
+{
+    // Percent-encoded as a whole, so that "&", "#" and "+" are searched for rather than
+    // read as parts of the address.
+    QString url = CGlobalSettings::serviceUrl(CGlobalSettings::getInstance()->placeSearchServiceUrl,
+                                              QStringLiteral("/search?format=json&q=")) +
+                  QString::fromLatin1(QUrl::toPercentEncoding(text)) + QStringLiteral("&limit=20");
+    if (limitToView && mapViewPosition) {
+        const std::shared_ptr<MapCore::BoundingBox> box = mapViewPosition->getBoundingBox();
+        if (box) {
+            url += QStringLiteral("&bounded=1&viewbox=") + numberText(box->minLongitude) + QLatin1Char(',') +
+                   numberText(box->minLatitude) + QLatin1Char(',') + numberText(box->maxLongitude) +
+                   QLatin1Char(',') + numberText(box->maxLatitude);
+        }
+    }
+    startRequest(PlaceSearch, url, QStringLiteral("Searching..."),
+                 QStringLiteral("Searching location information from remote server. This can take a few seconds..."));
+}
+
+void CustMapViewWidget::slot_whatIsHereQuery()
+{
+    if (!mapViewPosition) {
+        return;
+    }
+    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
+    const QString url = CGlobalSettings::serviceUrl(CGlobalSettings::getInstance()->placeSearchServiceUrl,
+                                                    QStringLiteral("/reverse?format=json")) +
+                        QStringLiteral("&lat=") + numberText(point.latitude) + QStringLiteral("&lon=") +
+                        numberText(point.longitude) + QStringLiteral("&zoom=18&addressdetails=0");
+    startRequest(ReverseGeocoding, url, QStringLiteral("Querying..."),
+                 QStringLiteral("Querying location information from remote server. This can take a few seconds..."));
+}
+
+void CustMapViewWidget::checkForAppUpdates(int buildNumber)
+{
+    m_runningBuildNumber = buildNumber;
+    startRequest(UpdateCheck,
+                 CGlobalSettings::serviceUrl(CGlobalSettings::getInstance()->updateSiteUrl,
+                                             QStringLiteral("/updates/mac.txt")),
+                 QStringLiteral("Checking for updates..."), QString());
+}
+
+void CustMapViewWidget::downloadFinished()
+{
+    hideProgressDialog();
+    const RequestKind kind = m_requestKind;
+    m_requestKind = None;
+    const QByteArray body = m_downloader->m_downloadedData;
+    switch (kind) {
+    case PlaceSearch:
+        handlePlaceSearchReply(body);
+        break;
+    case ReverseGeocoding:
+        handleReverseGeocodingReply(body);
+        break;
+    case UpdateCheck:
+        handleUpdateReply(body);
+        break;
+    case None:
+        break;
+    }
+}
+
+void CustMapViewWidget::downloadFailed()
+{
+    qDebug() << "Download failed";
+    hideProgressDialog();
+    const RequestKind kind = m_requestKind;
+    m_requestKind = None;
+    QString text;
+    switch (kind) {
+    case PlaceSearch:
+        text = QStringLiteral("Error while searching. Note that an internet connection is required.");
+        break;
+    case UpdateCheck:
+        text = QStringLiteral("Error while checking for updates. Note that an internet connection is required.");
+        break;
+    case ReverseGeocoding:
+        text = QStringLiteral("Error while querying. Note that address lookups require an internet connection.");
+        break;
+    case None:
+        return;
+    }
+    ModalDialogs::instance().warning(this, QStringLiteral("Error"), text);
+}
+
+void CustMapViewWidget::downloadProgress(float /*progress*/) {}
+
+// The reply readers belong to the place search and the update check, which fill them in.
+void CustMapViewWidget::handlePlaceSearchReply(const QByteArray& /*body*/) {}
+
+void CustMapViewWidget::handleReverseGeocodingReply(const QByteArray& /*body*/) {}
+
+void CustMapViewWidget::handleUpdateReply(const QByteArray& /*body*/) {}
+
+void CustMapViewWidget::slot_openAsOSMPermalink()
+{
+    if (!mapViewPosition) {
+        return;
+    }
+    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
+    int zoomLevel = 0;
+    {
+        CoreMutexLocker lock(mapViewPosition->mutex, __FILE__, __LINE__);
+        zoomLevel = mapViewPosition->getZoomLevel();
+    }
+    const QString link = CGlobalSettings::serviceUrl(CGlobalSettings::getInstance()->webMapUrl,
+                                                     QStringLiteral("/#map=%1/%2/%3&layers=C"))
+                             .arg(zoomLevel)
+                             .arg(point.latitude, 0, 'g', 11)
+                             .arg(point.longitude, 0, 'g', 11);
+    QDesktopServices::openUrl(QUrl(link));
+}
+
+// --- Context menu ---
+
+std::unique_ptr<QMenu> CustMapViewWidget::createContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    if (m_trackEditingMode) {
+        menu->addAction(QStringLiteral("Add waypoint"), this, &CustMapViewWidget::slot_addWaypoint);
+    }
+    menu->addAction(QStringLiteral("What is here?"), this, &CustMapViewWidget::slot_whatIsHereQuery);
+    menu->addAction(QStringLiteral("Get geo position"), this, &CustMapViewWidget::slot_getGeoForMousePositionLocation);
+    menu->addAction(QStringLiteral("Center here"), this, &CustMapViewWidget::slot_centerHere);
+    menu->addAction(QStringLiteral("Open in OpenStreetMap"), this, &CustMapViewWidget::slot_openAsOSMPermalink);
+    return menu;
+}
+
+void CustMapViewWidget::slot_addWaypoint()
+{
+    if (!mapViewPosition) {
+        return;
+    }
+    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
+    emit sig_addWaypoint(point.latitude, point.longitude);
+}
+
+void CustMapViewWidget::slot_centerHere()
+{
+    if (!mapViewPosition) {
+        return;
+    }
+    mapViewPosition->setCenter(geoPointAt(m_pressX, m_pressY));
+}
+
+void CustMapViewWidget::slot_getGeoForMousePositionLocation()
+{
+    if (!mapViewPosition) {
+        return;
+    }
+    const MapCore::GeoPoint point = geoPointAt(m_pressX, m_pressY);
+    const QString text = numberText(point.latitude) + QLatin1Char(';') + numberText(point.longitude);
+    bool ok = false;
+    ModalDialogs::instance().getText(this, QStringLiteral("Location on map"), QStringLiteral("Latitude/Longitude"),
+                                     QLineEdit::Normal, text, &ok,
+                                     Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint |
+                                         Qt::CustomizeWindowHint);
+}
+
+// --- Input ---
+
+bool CustMapViewWidget::isWaypointOfEditedTrack(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint) const
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = m_trackManager->editedTrack;
+    return track && std::find(track->waypoints.begin(), track->waypoints.end(), waypoint) != track->waypoints.end();
+}
+
+void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!mapViewPosition) {
+        return;
+    }
+    const int x = qRound(event->localPos().x());
+    const int y = qRound(event->localPos().y());
+    if (event->button() == Qt::RightButton) {
+        m_pressX = x;
+        m_pressY = y;
+        const std::unique_ptr<QMenu> menu = createContextMenu();
+        ModalDialogs::instance().execMenu(menu.get(), mapToGlobal(QPoint(x, y)));
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    m_pressX = x;
+    m_pressY = y;
+    m_grabbedWaypoint.reset();
+    const std::shared_ptr<MapGenerator::OverlayItem> item =
+        getOverlayItemUnderPixelPosition(static_cast<float>(x), static_cast<float>(y));
+    if (item) {
+        m_grabbedWaypoint = std::dynamic_pointer_cast<MapTrack::TrackWayPoint>(item->payload);
+    }
+    if (m_trackEditingMode && m_grabbedWaypoint && !isWaypointOfEditedTrack(m_grabbedWaypoint)) {
+        m_grabbedWaypoint.reset();
+    }
+    if (m_grabbedWaypoint) {
+        return;
+    }
+    if (touchEventHandler) {
+        touchEventHandler->onActionDown(static_cast<float>(x), static_cast<float>(y), static_cast<int>(event->button()));
+    }
+}
+
+void CustMapViewWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!mapViewPosition || m_pinchActive) {
+        return;
+    }
+    const QPointF position = event->localPos();
+    updateMouseStatusInfo(position.x(), position.y());
+    if (m_trackEditingMode && m_grabbedWaypoint) {
+        const MapCore::GeoPoint point = geoPointAt(qRound(position.x()), qRound(position.y()));
+        m_grabbedWaypoint->latitude = point.latitude;
+        m_grabbedWaypoint->longitude = point.longitude;
+        m_trackManager->requestEditedTrackWaypointRedraw(m_grabbedWaypoint.get());
+        return;
+    }
+    if (touchEventHandler) {
+        touchEventHandler->onActionMove(static_cast<float>(position.x()), static_cast<float>(position.y()));
+    }
+}
+
+void CustMapViewWidget::endPinch()
+{
+    m_pinchActive = false;
+    if (touchEventHandler) {
+        touchEventHandler->onScale(m_pinchScale);
+        touchEventHandler->onScaleEnd();
+    }
+    update();
+}
+
+void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!mapViewPosition) {
+        return;
+    }
+    const int x = qRound(event->localPos().x());
+    const int y = qRound(event->localPos().y());
+    if (m_pinchActive) {
+        endPinch();
+        updateMouseStatusInfo(x, y);
+    }
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (m_grabbedWaypoint) {
+        if (m_trackEditingMode) {
+            emit sig_editWaypoint(m_grabbedWaypoint);
+        } else {
+            ModalDialogs::instance().information(this, QStringLiteral("Waypoint"),
+                                                 QStringLiteral("Name: ") +
+                                                     QString::fromStdString(m_grabbedWaypoint->name) +
+                                                     QLatin1Char('\n') +
+                                                     QString::fromStdString(m_grabbedWaypoint->description));
+        }
+    } else if (m_trackEditingMode) {
+        const MapCore::GeoPoint point = geoPointAt(x, y);
+        emit sig_addTrackpoint(point.latitude, point.longitude);
+    }
+    if (touchEventHandler) {
+        touchEventHandler->onActionUp(static_cast<float>(x), static_cast<float>(y));
+    }
+    m_grabbedWaypoint.reset();
+}
+
+void CustMapViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!mapViewPosition) {
+        return;
+    }
+    const int x = qRound(event->localPos().x());
+    const int y = qRound(event->localPos().y());
+    mapViewPosition->zoomWithoutAnimation(m_shiftHeld ? -1 : 1, x, y);
+    updateMouseStatusInfo(x, y);
+}
+
+void CustMapViewWidget::wheelEvent(QWheelEvent* event)
+{
+    event->accept();
+    if (!mapViewPosition) {
+        return;
+    }
+    const int x = static_cast<int>(event->position().x());
+    const int y = static_cast<int>(event->position().y());
+    mapViewPosition->zoomWithoutAnimation(event->angleDelta().y() > 0 ? 1 : -1, x, y);
+    updateMouseStatusInfo(x, y);
+}
+
+void CustMapViewWidget::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    switch (event->key()) {
+    case Qt::Key_Plus:
+        if (mapViewPosition) {
+            mapViewPosition->zoom(1, 1.0f);
+        }
+        break;
+    case Qt::Key_Minus:
+        if (mapViewPosition) {
+            mapViewPosition->zoom(-1, 1.0f);
+        }
+        break;
+    case Qt::Key_Left:
+        if (mapMover) {
+            mapMover->moveLeft();
+        }
+        break;
+    case Qt::Key_Up:
+        if (mapMover) {
+            mapMover->moveUp();
+        }
+        break;
+    case Qt::Key_Right:
+        if (mapMover) {
+            mapMover->moveRight();
+        }
+        break;
+    case Qt::Key_Down:
+        if (mapMover) {
+            mapMover->moveDown();
+        }
+        break;
+    case Qt::Key_Shift:
+        m_shiftHeld = true;
+        break;
+    default:
+        break;
+    }
+    updateMouseStatusInfo(-1, -1);
+}
+
+void CustMapViewWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        // Auto-repeat sends releases while the key is held; only the real one stops.
+        if (mapMover && !event->isAutoRepeat()) {
+            mapMover->moveSpeedX = 0.0f;
+            mapMover->moveSpeedY = 0.0f;
+        }
+        break;
+    case Qt::Key_Shift:
+        m_shiftHeld = false;
+        break;
+    default:
+        break;
+    }
+    updateMouseStatusInfo(-1, -1);
+}
+
+bool CustMapViewWidget::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        event->accept();
+        const auto* touch = static_cast<QTouchEvent*>(event);
+        const QList<QTouchEvent::TouchPoint>& points = touch->touchPoints();
+        if (!mapViewPosition || points.size() != 2) {
+            return true;
+        }
+        const QPointF now = points[0].pos() - points[1].pos();
+        const QPointF start = points[0].startPos() - points[1].startPos();
+        const double d = std::hypot(now.x(), now.y());
+        const double d0 = std::hypot(start.x(), start.y());
+        const Qt::TouchPointStates states = touch->touchPointStates();
+        if (states & Qt::TouchPointPressed) {
+            m_pinchScale = 1.0f;
+            m_lastPinchRatio = 1.0f;
+            m_pinchActive = true;
+            if (touchEventHandler) {
+                touchEventHandler->onScaleBegin(static_cast<float>(width() / 2), static_cast<float>(height() / 2));
+            }
+        } else if (states & Qt::TouchPointMoved) {
+            const double ratio = d / d0;
+            const float value = static_cast<float>(ratio / m_lastPinchRatio) * m_pinchScale;
+            if (std::isnan(value) || value >= 10.0f) {
+                m_pinchScale = 10.0f;
+            } else {
+                m_pinchScale = std::max(0.1f, value);
+            }
+            m_lastPinchRatio = static_cast<float>(ratio);
+            update();
+        } else if (states & Qt::TouchPointReleased) {
+            endPinch();
+        }
+        return true;
+    }
+    case QEvent::Gesture:
+        // The pinch is read from the touch points themselves.
+        event->accept();
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
