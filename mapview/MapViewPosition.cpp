@@ -7,6 +7,7 @@
 #include "mapview/MapView.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapZoomControls.h"
+#include "mapview/ZoomAnimator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,8 +216,11 @@ void MapViewPosition::postScale(float factor, float pivotX, float pivotY)
 
 void MapViewPosition::startZoomAnimation(float startScale, float endScale)
 {
-    (void)startScale;
-    (void)endScale;
+    if (const std::shared_ptr<ZoomAnimator> animator = mapView->zoomAnimator) {
+        animator->startAnimation(startScale, endScale, static_cast<float>(mapView->getViewWidth() / 2),
+                                 static_cast<float>(mapView->getViewHeight() / 2));
+        return;
+    }
     // Without an animator the new level is shown at once.
     mapView->redraw();
 }

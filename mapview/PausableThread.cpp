@@ -97,12 +97,13 @@ void PausableThread::run()
 void PausableThread::park()
 {
     QMutexLocker locker(&waitMutex);
-    if (!pausing.load())
-        return;
-    waiting.store(true);
-    parkedCondition.wakeAll();
-    while (pausing.load() && !interrupted.load())
+    // Announced again after every wake-up: a pause that ended and was asked for anew
+    // before this thread woke finds it still parked, and must see it as parked.
+    while (pausing.load() && !interrupted.load()) {
+        if (!waiting.exchange(true))
+            parkedCondition.wakeAll();
         condition.wait(&waitMutex);
+    }
     // A wake-up that only ended the pause announces no work.
     wakePending = false;
 }

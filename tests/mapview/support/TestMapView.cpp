@@ -1,0 +1,36 @@
+#include "mapview/support/TestMapView.h"
+
+#include "mapview/MapViewPosition.h"
+#include "mapview/MapViewProjection.h"
+#include "mapview/MapZoomControls.h"
+
+namespace MapGeneratorTest {
+
+TestMapView::TestMapView(int initialWidth, int initialHeight) : width(initialWidth), height(initialHeight)
+{
+    viewWidth = initialWidth;
+    viewHeight = initialHeight;
+}
+
+void TestMapView::setSize(int newWidth, int newHeight)
+{
+    width = newWidth;
+    height = newHeight;
+    viewWidth = newWidth;
+    viewHeight = newHeight;
+}
+
+void TestMapView::redraw()
+{
+    ++redrawCalls;
+    MapView::redraw();
+}
+
+void TestMapView::createViewParts()
+{
+    mapViewPosition = std::make_shared<MapGenerator::MapViewPosition>(this);
+    mapZoomControls = std::make_shared<MapGenerator::MapZoomControls>(this);
+    mapViewProjection = std::make_shared<MapGenerator::MapViewProjection>(this);
+}
+
+} // namespace MapGeneratorTest
