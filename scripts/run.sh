@@ -5,7 +5,12 @@ cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)"
-if [ -x build/app/tesselinqt ]; then
-    exec build/app/tesselinqt
+# On the first run only (an empty settings store), point the program at a sample map
+# with the default style, so that it opens with a rendered map and needs no network:
+# the real sample map of ../shared/testdata/maps when present, else a small town
+# written into the user's data folder.
+if [ -x build/tests/app/tesselin_firstrun ]; then
+    build/tests/app/tesselin_firstrun ../shared/testdata/maps \
+        "${XDG_DATA_HOME:-$HOME/.local/share}/Tesselin/tesselfeld.map" build/app/osmarender
 fi
-echo "Built the map engine libraries. The viewer window (tesselinqt) is not built yet."
+exec build/app/tesselinqt

@@ -1,0 +1,521 @@
+// The program's window: start-up, opening each kind of map and themes, the recent
+// lists, and what a second start restores.
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/MainWindow.h"
+#include "app/OpenOnlineMapDialog.h"
+#include "app/RasterMapDownloaderDialog.h"
+#include "app/Ui_MainWindow.h"
+#include "app/support/FakeModalDialogs.h"
+#include "app/support/GuiTestEnvironment.h"
+#include "core/MapSettings.h"
+#include "mapreader/support/MapFileWriter.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/support/TestHttpServer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <utime.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using AppTest::FakeModalDialogs;
+using AppTest::GuiTestEnvironment;
+using MapGeneratorTest::TestHttpServer;
+using TesselinTest::MapFileSpec;
+using TesselinTest::MapFileWriter;
+using TesselinTest::WaySpec;
+
+// How long a map may take to draw; TESSELIN_GUI_TEST_TIMEOUT_MS changes it for slow
+// machines (sanitizers).
+int drawTimeoutMs()
+{
+    const char* value = std::getenv("TESSELIN_GUI_TEST_TIMEOUT_MS");
+    return value && *value ? std::atoi(value) : 15000;
+}
+
+constexpr double kLat = 46.5;
+constexpr double kLon = 7.5;
+
+// A map of about 2 x 2 km that is one residential area, so that every tile of the view
+// shows its fill.
+QString writeMap(const QString& path)
+{
+    MapFileSpec spec = MapFileSpec::simple(kLat - 0.01, kLon - 0.015, kLat + 0.01, kLon + 0.015, 14, 0, 21);
+    spec.startPosition = MapCore::GeoPoint(kLat, kLon);
+    spec.startZoomLevel = 15;
+    spec.wayTags = {"landuse=residential"};
+    spec.ways.push_back(WaySpec::line({MapCore::GeoPoint(kLat - 0.01, kLon - 0.015),
+                                       MapCore::GeoPoint(kLat - 0.01, kLon + 0.015),
+                                       MapCore::GeoPoint(kLat + 0.01, kLon + 0.015),
+                                       MapCore::GeoPoint(kLat + 0.01, kLon - 0.015),
+                                       MapCore::GeoPoint(kLat - 0.01, kLon - 0.015)},
+                                      {0}));
+    EXPECT_TRUE(MapFileWriter::writeToFile(spec, path.toStdString()));
+    return path;
+}
+
+// A theme that fills residential areas and the background in one colour.
+void writeTheme(const QString& path, const char* colour)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<rendertheme version=\"1\" map-background=\"%1\">\n"
+                              "  <rule e=\"way\" k=\"landuse\" v=\"residential\">\n"
+                              "    <area fill=\"%1\"/>\n"
+                              "  </rule>\n"
+                              "</rendertheme>\n")
+                   .arg(QLatin1String(colour))
+                   .toUtf8());
+}
+
+// The theme's modification time is kept in whole seconds: an edit is only seen when
+// the time moves on.
+void moveModificationTimeForward(const QString& path, int seconds)
+{
+    struct utimbuf times;
+    times.actime = std::time(nullptr) + seconds;
+    times.modtime = times.actime;
+    ASSERT_EQ(utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+// An SQLite tile database holding every tile of zoom level 2 in one colour.
+QString writeTileDatabase(const QString& path, QRgb colour)
+{
+    QImage tile(256, 256, QImage::Format_ARGB32);
+    tile.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE tiles (x int, y int, z int, s int, image blob, PRIMARY KEY (x,y,z,s))", nullptr,
+                 nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO tiles VALUES (?, ?, 15, 0, ?)", -1, &insert, nullptr);
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            sqlite3_bind_int(insert, 1, x);
+            sqlite3_bind_int(insert, 2, y);
+            sqlite3_bind_blob(insert, 3, png.constData(), png.size(), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+        }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    return path;
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8
+        && std::abs(qBlue(a) - qBlue(b)) <= 8;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        GuiTestEnvironment::clearSettingsStore();
+        GuiTestEnvironment::seedSettings(GuiTestEnvironment::closedServerBase());
+        mapPath = writeMap(folder.filePath(QStringLiteral("valley.map")));
+        // Every window starts on a local map.
+        seed({{"lastMapType", 1}, {"lastMapDir", mapPath}});
+        GuiTestEnvironment::restartSettings();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CGlobalSettings::destroyInstance();
+    }
+
+    static void seed(const QList<QPair<QString, QVariant>>& values)
+    {
+        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+        for (const auto& value : values)
+            store.setValue(value.first, value.second);
+        store.sync();
+    }
+
+    void start()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    Ui_MainWindow& ui() { return *window->form(); }
+    CustMapViewWidget* mapView() { return ui().mapView; }
+    CGlobalSettings* settings() { return CGlobalSettings::getInstance(); }
+    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
+
+    // The colour at the map's centre once it is no longer the empty view's background
+    // and satisfies the condition; an invalid answer (0) when the time runs out.
+    QRgb waitForCentreColour(const std::function<bool(QRgb)>& accept)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QRgb centre = 0;
+        while (timer.elapsed() < drawTimeoutMs()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            const QImage picture = mapView()->grab().toImage();
+            centre = picture.pixel(picture.width() / 2, picture.height() / 2);
+            if (!near(centre, qRgb(238, 238, 238)) && accept(centre))
+                return centre;
+            QTest::qWait(20);
+        }
+        return 0;
+    }
+    bool drawsColour(QRgb expected)
+    {
+        return waitForCentreColour([expected](QRgb c) { return near(c, expected); }) != 0;
+    }
+
+    QTemporaryDir folder;
+    QString mapPath;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartsWithTheFormsSizeAndHiddenExtras)
+{
+    start();
+    EXPECT_EQ(window->size(), QSize(1028, 606));
+    EXPECT_EQ(window->centralWidget(), mapView());
+    for (QAction* hidden : {ui().actionTest, ui().actionTesselin_Map_support_forum, ui().actionRaster_map_downloader})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    EXPECT_TRUE(ui().actionOpenMap->isVisible());
+    for (QMenu* recent : {ui().menuRecent_maps, ui().menuRecent_styles, ui().menuRecent_tracks}) {
+        for (const QAction* entry : recent->actions())
+            EXPECT_FALSE(entry->isSeparator()) << recent->objectName().toStdString();
+    }
+    EXPECT_FALSE(ui().dockWidgetSearch->isHidden());
+    EXPECT_FALSE(ui().dockWidgetTracks->isHidden());
+    EXPECT_TRUE(ui().dockWidgetTrackEdit->isHidden());
+    EXPECT_EQ(window->dockWidgetArea(ui().dockWidgetTracks), Qt::LeftDockWidgetArea);
+    EXPECT_GT(ui().dockWidgetTracks->y(), ui().dockWidgetSearch->y()) << "tracks below search";
+}
+
+TEST_F(MainWindowTest, ShowHideEntriesBringClosedDocksBack)
+{
+    start();
+    ui().dockWidgetSearch->close();
+    EXPECT_TRUE(ui().dockWidgetSearch->isHidden());
+    ui().actionShow_hide_search_window->trigger();
+    EXPECT_FALSE(ui().dockWidgetSearch->isHidden());
+    ui().actionShow_hide_tracks_window->trigger();
+    EXPECT_TRUE(ui().dockWidgetTracks->isHidden());
+    ui().actionShow_hide_tracks_window->trigger();
+    EXPECT_FALSE(ui().dockWidgetTracks->isHidden());
+}
+
+TEST_F(MainWindowTest, RasterMapDownloaderIsOneWindow)
+{
+    start();
+    window->actionRasterMapDownloader();
+    auto* first = window->findChild<RasterMapDownloaderDialog*>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    first->close();
+    window->actionRasterMapDownloader();
+    EXPECT_EQ(window->findChildren<RasterMapDownloaderDialog*>().size(), 1);
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(MainWindowTest, AboutBoxRunsModally)
+{
+    start();
+    QString title;
+    dialogs().dialogAnswers.push_back([&title](QDialog* dialog) {
+        title = dialog->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    ui().actionInfo->trigger();
+    EXPECT_EQ(title, QStringLiteral("Info"));
+}
+
+TEST_F(MainWindowTest, MapFileOpensAtStartAndDraws)
+{
+    writeTheme(folder.filePath(QStringLiteral("red.xml")), "#d02020");
+    seed({{"lastStyleDir", folder.filePath(QStringLiteral("red.xml"))}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    EXPECT_TRUE(drawsColour(qRgb(0xd0, 0x20, 0x20)));
+    EXPECT_TRUE(dialogs().interactions.empty()) << "the start asks nothing";
+    EXPECT_EQ(mapView()->getMapViewPosition()->getZoomLevel(), 15);
+}
+
+TEST_F(MainWindowTest, MissingLastMapFallsBackToTheOnlineMap)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.setDefaultResponse(TestHttpServer::ok(TestHttpServer::pngTile(256, 0xFF2060C0)));
+    seed({{"lastMapDir", folder.filePath(QStringLiteral("gone.map"))},
+          {"lastOnlineMapUrl", server.url(QStringLiteral("/%z/%x/%y.png"))}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    EXPECT_TRUE(drawsColour(qRgb(0x20, 0x60, 0xC0)));
+    EXPECT_TRUE(dialogs().interactions.empty());
+    EXPECT_EQ(settings()->lastMapType, 1) << "the next start tries the file again";
+    EXPECT_GT(server.requestCount(), 0);
+}
+
+TEST_F(MainWindowTest, TileDatabaseOpensAsTypeTwoWhateverItsSuffix)
+{
+    start();
+    const QString database = writeTileDatabase(folder.filePath(QStringLiteral("tiles.DB")), qRgb(0x30, 0xA0, 0x40));
+    dialogs().fileAnswers.push_back({database});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    ui().actionOpenMap->trigger();
+    const auto questions = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Question"));
+    EXPECT_EQ(questions[0].text, QStringLiteral("Do you want to keep the current map position?"));
+    const auto files = dialogs().ofKind(FakeModalDialogs::Kind::OpenFile);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].title, QStringLiteral("Open offline map"));
+    EXPECT_EQ(files[0].text, mapPath) << "starts at the last map";
+
+    EXPECT_TRUE(drawsColour(qRgb(0x30, 0xA0, 0x40)));
+    EXPECT_EQ(settings()->lastMapType, 2);
+    EXPECT_EQ(settings()->lastMapDir, database);
+    EXPECT_EQ(settings()->recentMaps.first(), database);
+}
+
+TEST_F(MainWindowTest, KeepingThePositionAcrossMaps)
+{
+    start();
+    mapView()->getMapViewPosition()->setMapPosition(
+        std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat + 0.002, kLon + 0.003), 16));
+    const QString second = writeMap(folder.filePath(QStringLiteral("second.MAP")));
+    dialogs().messageBoxAnswers.push_back(QMessageBox::Yes);
+    ASSERT_TRUE(window->openOfflineMap(second, true));
+    auto position = mapView()->getMapViewPosition();
+    EXPECT_NEAR(position->getLatitude(), kLat + 0.002, 1e-6);
+    EXPECT_NEAR(position->getLongitude(), kLon + 0.003, 1e-6);
+    EXPECT_EQ(position->getZoomLevel(), 16);
+    EXPECT_EQ(settings()->lastMapType, 1) << "\".MAP\" is a map file too";
+
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    ASSERT_TRUE(window->openOfflineMap(mapPath, true));
+    position = mapView()->getMapViewPosition();
+    EXPECT_NEAR(position->getLatitude(), kLat, 1e-6) << "the map's own start";
+    EXPECT_EQ(position->getZoomLevel(), 15);
+}
+
+TEST_F(MainWindowTest, FailedMapIsReportedAndChangesNothing)
+{
+    start();
+    const QStringList recent = settings()->recentMaps;
+    const QString broken = folder.filePath(QStringLiteral("broken.map"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a map");
+    file.close();
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    EXPECT_FALSE(window->openOfflineMap(broken, true));
+    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Error while opening map file! Only Mapsforge (.map) and OSMDroid "
+                                            "SQLite (.sdlitedb) offline maps are supported."));
+    EXPECT_EQ(settings()->recentMaps, recent);
+    EXPECT_EQ(settings()->lastMapDir, mapPath);
+
+    EXPECT_FALSE(window->openOfflineMap(broken, false));
+    EXPECT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).size(), 2u) << "silent when not interactive";
+}
+
+TEST(RecentList, PutsThePathFirstOnceAndKeepsEleven)
+{
+    QStringList list;
+    for (int i = 0; i < 12; ++i)
+        MainWindow::addToRecentList(list, QStringLiteral("/maps/%1.map").arg(i));
+    ASSERT_EQ(list.size(), 11);
+    EXPECT_EQ(list.first(), QStringLiteral("/maps/11.map"));
+    EXPECT_EQ(list.last(), QStringLiteral("/maps/1.map"));
+
+    MainWindow::addToRecentList(list, QStringLiteral("/maps/5.map"));
+    EXPECT_EQ(list.size(), 11);
+    EXPECT_EQ(list.first(), QStringLiteral("/maps/5.map"));
+    EXPECT_EQ(list.count(QStringLiteral("/maps/5.map")), 1);
+
+    MainWindow::addToRecentList(list, QStringLiteral("/maps/5.MAP"));
+    EXPECT_EQ(list.size(), 11) << "a path differing in case is another entry; the oldest goes";
+    EXPECT_EQ(list.mid(0, 2), (QStringList{"/maps/5.MAP", "/maps/5.map"}));
+}
+
+TEST_F(MainWindowTest, RecentMenusShowFileNamesAndReopen)
+{
+    const QString other = folder.filePath(QStringLiteral("sub/valley.map"));
+    QDir().mkpath(folder.filePath(QStringLiteral("sub")));
+    writeMap(other);
+    start();
+    ASSERT_TRUE(window->openOfflineMap(other, false));
+    ASSERT_TRUE(window->openOfflineMap(mapPath, false));
+    EXPECT_EQ(settings()->recentMaps, (QStringList{mapPath, other}));
+    const QList<QAction*> entries = ui().menuRecent_maps->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("valley.map"));
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("valley.map"));
+    EXPECT_EQ(entries[1]->data().toString(), other);
+
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    entries[1]->trigger();
+    EXPECT_EQ(settings()->recentMaps, (QStringList{other, mapPath}));
+    EXPECT_EQ(settings()->lastMapDir, other);
+}
+
+TEST_F(MainWindowTest, ThemeOpenReloadAndResetChangeTheTiles)
+{
+    start();
+    const QString theme = folder.filePath(QStringLiteral("style.xml"));
+    writeTheme(theme, "#d02020");
+    dialogs().fileAnswers.push_back({theme});
+    ui().actionOpenStyle->trigger();
+    EXPECT_TRUE(drawsColour(qRgb(0xd0, 0x20, 0x20)));
+    EXPECT_EQ(settings()->recentStyles, QStringList{theme});
+    EXPECT_EQ(settings()->lastStyleDir, theme);
+    const auto files = dialogs().ofKind(FakeModalDialogs::Kind::OpenFile);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].title, QStringLiteral("Open Mapsforge XML theme"));
+    EXPECT_EQ(files[0].label, QStringLiteral("Mapsforge XML theme (*.xml)"));
+    ASSERT_EQ(ui().menuRecent_styles->actions().size(), 1);
+    EXPECT_EQ(ui().menuRecent_styles->actions()[0]->text(), QStringLiteral("style.xml"));
+
+    writeTheme(theme, "#2040d0");
+    moveModificationTimeForward(theme, 5);
+    ui().actionReloadTheme->trigger();
+    EXPECT_TRUE(drawsColour(qRgb(0x20, 0x40, 0xd0)));
+
+    ui().actionReset_theme->trigger();
+    const QRgb reset = waitForCentreColour(
+        [](QRgb c) { return !near(c, qRgb(0x20, 0x40, 0xd0)) && !near(c, qRgb(0xd0, 0x20, 0x20)); });
+    EXPECT_NE(reset, 0u) << "the default style draws the area in its own colour";
+    EXPECT_EQ(settings()->lastStyleDir, CGlobalSettings::checkPathEndsWithSeparator(folder.path()));
+    EXPECT_EQ(settings()->recentStyles, QStringList{theme}) << "the default style stays out of the list";
+    const auto* engine = MapCore::MapSettings::getInstance();
+    EXPECT_EQ(engine->themeFile, engine->defaultThemeFile);
+
+    ui().actionReloadTheme->trigger();
+    EXPECT_EQ(settings()->recentStyles.first(), QString::fromStdString(engine->defaultThemeFile));
+}
+
+TEST_F(MainWindowTest, MissingThemeIsReportedAndTheOldOneStays)
+{
+    start();
+    const QString theme = folder.filePath(QStringLiteral("style.xml"));
+    writeTheme(theme, "#d02020");
+    ASSERT_TRUE(window->openThemeFile(theme, true, false));
+    EXPECT_TRUE(drawsColour(qRgb(0xd0, 0x20, 0x20)));
+    EXPECT_FALSE(window->openThemeFile(folder.filePath(QStringLiteral("none.xml")), true, false));
+    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Error while Mapsforge XML render theme."));
+    EXPECT_EQ(settings()->lastStyleDir, theme);
+    EXPECT_TRUE(drawsColour(qRgb(0xd0, 0x20, 0x20)));
+}
+
+TEST_F(MainWindowTest, OnlineMapFromTheDialogDrawsFromTheLocalServer)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.setDefaultResponse(TestHttpServer::ok(TestHttpServer::pngTile(256, 0xFFC08020)));
+    start();
+    const QString url = server.url(QStringLiteral("/tiles/%z/%x/%y.png"));
+    dialogs().dialogAnswers.push_back([&url](QDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("edtMapUrl"))->setText(url);
+        dialog->findChild<QLineEdit*>(QStringLiteral("edtUserAgent"))->setText(QStringLiteral("Test agent"));
+        static_cast<OpenOnlineMapDialog*>(dialog)->acceptedPressed();
+        return dialog->result();
+    });
+    ui().actionOnline_map->trigger();
+    EXPECT_TRUE(drawsColour(qRgb(0xC0, 0x80, 0x20)));
+    EXPECT_EQ(settings()->lastMapType, 3);
+    EXPECT_EQ(settings()->lastOnlineMapUrl, url);
+    EXPECT_EQ(MapCore::MapSettings::getInstance()->userAgent, "Test agent");
+    ASSERT_GT(server.requestCount(), 0);
+    EXPECT_TRUE(server.requests().first().path.startsWith("/tiles/"));
+
+    // Cancelling changes nothing.
+    dialogs().dialogAnswers.push_back([](QDialog*) { return int(QDialog::Rejected); });
+    ui().actionOnline_map->trigger();
+    EXPECT_EQ(settings()->lastOnlineMapUrl, url);
+}
+
+TEST_F(MainWindowTest, SecondStartRestoresWindowDocksPositionAndMap)
+{
+    start();
+    ASSERT_NE(waitForCentreColour([](QRgb) { return true; }), 0u);
+    window->resize(900, 560);
+    ui().dockWidgetTracks->close();
+    mapView()->getMapViewPosition()->setMapPosition(
+        std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat + 0.001, kLon - 0.002), 17));
+    window.reset();
+
+    GuiTestEnvironment::restartSettings();
+    EXPECT_TRUE(settings()->hideTrackDockWidget);
+    EXPECT_FALSE(settings()->hideSearchDockWidget);
+    start();
+    EXPECT_EQ(window->size(), QSize(900, 560));
+    EXPECT_TRUE(ui().dockWidgetTracks->isHidden());
+    EXPECT_FALSE(ui().dockWidgetSearch->isHidden());
+    EXPECT_TRUE(ui().dockWidgetTrackEdit->isHidden());
+    auto position = mapView()->getMapViewPosition();
+    ASSERT_TRUE(position);
+    EXPECT_NEAR(position->getLatitude(), kLat + 0.001, 1e-6);
+    EXPECT_NEAR(position->getLongitude(), kLon - 0.002, 1e-6);
+    EXPECT_EQ(position->getZoomLevel(), 17);
+    EXPECT_EQ(QString::fromStdString(mapView()->mapFile), mapPath);
+    EXPECT_EQ(ui().edtLatitude->text(), QString::number(kLat + 0.001, 'g', 11));
+}
+
+TEST_F(MainWindowTest, PositionIsForgottenWhenNotRemembered)
+{
+    seed({{"rememberMapPosition", false}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    window.reset();
+    QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                    QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+    EXPECT_FALSE(store.value(QStringLiteral("positionIsDefined")).toBool());
+}
+
+TEST_F(MainWindowTest, ScreenshotOfTheWindow)
+{
+    start();
+    ASSERT_NE(waitForCentreColour([](QRgb) { return true; }), 0u);
+    QTest::qWait(200);
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
+    QDir().mkpath(output);
+    EXPECT_TRUE(window->grab().save(output + QStringLiteral("/main_window.png")));
+}
+
+} // namespace
