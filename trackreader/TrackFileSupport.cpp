@@ -2,11 +2,18 @@
 
 #include "core/CNumbers.h"
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace MapTrack {
@@ -16,6 +23,64 @@ namespace {
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char kReplacementCharacter[] = "\xEF\xBF\xBD"; // U+FFFD
+
+bool inRange(unsigned char c, unsigned char low, unsigned char high)
+{
+    return c >= low && c <= high;
+}
+
+// Length of the well-formed UTF-8 sequence of more than one byte that starts at `text`
+// (at most `available` bytes); 0 when there is none, with `illFormed` set to the bytes
+// of its maximal ill-formed part, which one replacement character stands for.
+size_t multiByteLength(const unsigned char* text, size_t available, size_t& illFormed)
+{
+    const unsigned char lead = text[0];
+    size_t length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    if (inRange(lead, 0xC2, 0xDF)) {
+        length = 2;
+    } else if (inRange(lead, 0xE0, 0xEF)) {
+        length = 3;
+        secondLow = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        secondHigh = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (inRange(lead, 0xF0, 0xF4)) {
+        length = 4;
+        secondLow = lead == 0xF0 ? 0x90 : 0x80;
+        secondHigh = lead == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+    } else {
+        illFormed = 1;
+        return 0;
+    }
+    size_t good = 1;
+    while (good < length && good < available
+           && inRange(text[good], good == 1 ? secondLow : 0x80, good == 1 ? secondHigh : 0xBF)) {
+        ++good;
+    }
+    if (good < length) {
+        illFormed = good;
+        return 0;
+    }
+    // U+FFFE and U+FFFF are no XML characters.
+    if (lead == 0xEF && text[1] == 0xBF && (text[2] == 0xBE || text[2] == 0xBF)) {
+        illFormed = 3;
+        return 0;
+    }
+    return length;
+}
+
+// Where a text may be cut at or before `limit` without splitting a UTF-8 sequence.
+size_t utf8Boundary(const char* text, size_t limit)
+{
+    size_t cut = limit;
+    // At most three continuation bytes can belong to the sequence that the cut splits.
+    for (size_t back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) {
+        --cut;
+    }
+    return (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 ? limit : cut;
 }
 
 } // namespace
@@ -103,7 +168,22 @@ bool TrackFileSupport::parseFloat(const std::string& text, float& value)
 
 void TrackFileSupport::appendEscaped(std::string& out, const std::string& text)
 {
-    for (const char c : text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        if (bytes[i] >= 0x80) {
+            size_t illFormed = 0;
+            const size_t length = multiByteLength(bytes + i, size - i, illFormed);
+            if (length > 0) {
+                out.append(text, i, length);
+                i += length;
+            } else {
+                out += kReplacementCharacter;
+                i += illFormed;
+            }
+            continue;
+        }
+        const char c = text[i++];
         switch (c) {
         case '&':
             out += "&amp;";
@@ -121,6 +201,17 @@ void TrackFileSupport::appendEscaped(std::string& out, const std::string& text)
             out += c;
         }
     }
+}
+
+bool TrackFileSupport::appendLimited(std::string& text, const char* data, size_t length)
+{
+    const size_t room = text.size() < kMaxElementText ? kMaxElementText - text.size() : 0;
+    if (length <= room) {
+        text.append(data, length);
+        return true;
+    }
+    text.append(data, utf8Boundary(data, room));
+    return false;
 }
 
 void TrackFileSupport::appendTextElement(std::string& out, const char* element, const std::string& text)
@@ -173,16 +264,83 @@ TrackFileSupport::ParseResult TrackFileSupport::parseFile(FILE* file, XML_Parser
     }
 }
 
+namespace {
+
+// The file that writing to `path` should replace: the target of a symbolic link, else
+// the path itself.
+std::string replacedFile(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved)) {
+            return resolved;
+        }
+    }
+    return path;
+}
+
+bool writeAll(int fd, const std::string& content)
+{
+    const char* data = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
 bool TrackFileSupport::writeFile(const std::string& path, const std::string& content)
 {
-    FilePtr file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
+    if (path.empty()) {
         return false;
     }
-    const bool written = std::fwrite(content.data(), 1, content.size(), file.get()) == content.size();
-    FILE* raw = file.release();
-    const bool closed = std::fclose(raw) == 0;
-    return written && closed;
+    const std::string target = replacedFile(path);
+    struct stat old;
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        return false;
+    }
+    const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
+
+    // A name of its own in the target's folder, so that the rename cannot cross file
+    // systems and two writers do not share a temporary file.
+    static std::atomic<unsigned> counter{0};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = target + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+    if (replacing) {
+        // The creation mask may have narrowed what the old file allowed.
+        (void)::fchmod(fd, mode);
+    }
+    // Synced before the rename so that a crash cannot leave an empty file in place of
+    // the old one.
+    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+    }
+    return ok;
 }
 
 } // namespace MapTrack

@@ -13,6 +13,9 @@ class TrackFileSupport {
 public:
     // Bytes read per chunk of a track file; most files are parsed in one call.
     static constexpr size_t kReadChunkSize = 8000000;
+    // Most text kept of one element (a name, a description, one coordinate group); a
+    // hostile or broken file cannot make the readers hold more.
+    static constexpr size_t kMaxElementText = 1024 * 1024;
 
     enum class ParseResult { Ok, ParseError, ReadError };
 
@@ -48,8 +51,14 @@ public:
     static bool parseFloat(const std::string& text, float& value);
 
     // Appends text as XML character data: "&", "<" and ">" as entity references;
-    // control characters that XML 1.0 cannot carry are dropped.
+    // control characters that XML 1.0 cannot carry are dropped, and every ill-formed
+    // UTF-8 sequence (and U+FFFE, U+FFFF) becomes U+FFFD, so that a written file always
+    // reads back.
     static void appendEscaped(std::string& out, const std::string& text);
+
+    // Appends up to kMaxElementText bytes in all to the text; what does not fit is
+    // dropped, never in the middle of a UTF-8 sequence. False when something was dropped.
+    static bool appendLimited(std::string& text, const char* data, size_t length);
     // <element>text</element> and a line break, the text escaped; nothing for an empty text.
     static void appendTextElement(std::string& out, const char* element, const std::string& text);
 
@@ -61,8 +70,10 @@ public:
     // read; ParseError when the XML is malformed (what was parsed before has been seen).
     static ParseResult parseFile(FILE* file, XML_Parser parser);
 
-    // Writes the text to a new file (replacing an old one); false when the file cannot
-    // be created or not all of it was written.
+    // Writes the text to a temporary file in the same folder and renames it over the
+    // path, so that an old file stays whole when writing fails. An old file's permission
+    // bits are kept; a path that is a symbolic link has the file it points to replaced.
+    // False when the file cannot be created or not all of it was written.
     static bool writeFile(const std::string& path, const std::string& content);
 };
 
