@@ -138,44 +138,61 @@ void GPXFileHandler::start_element(void* userData, const char* name, const char*
     if (!handler || !name) {
         return;
     }
+    // An exception must not unwind through expat's C frames.
+    try {
+        handler->startElement(name, attributes);
+    } catch (...) {
+        handler->abortParse();
+    }
+}
+
+void GPXFileHandler::abortParse()
+{
+    m_failed = true;
+    if (m_parser) {
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+}
+
+void GPXFileHandler::startElement(const char* name, const char** attributes)
+{
     const Element element = classify(name);
     double latitude = 0.0;
     double longitude = 0.0;
     switch (element) {
     case ELEMENT_WPT:
         if (readLatLon(attributes, latitude, longitude)) {
-            handler->m_currentWaypoint = std::make_shared<TrackWayPoint>(latitude, longitude, 0.0f, 0, std::string(),
-                                                                         std::string(), -1, true);
+            m_currentWaypoint =
+                std::make_shared<TrackWayPoint>(latitude, longitude, 0.0f, 0, std::string(), std::string(), -1, true);
         } else {
-            handler->m_currentWaypoint.reset();
+            m_currentWaypoint.reset();
         }
         break;
     case ELEMENT_TRKPT:
     case ELEMENT_RTEPT:
         if (readLatLon(attributes, latitude, longitude)) {
-            handler->m_currentPoint = std::make_shared<TrackPoint>(latitude, longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
+            m_currentPoint = std::make_shared<TrackPoint>(latitude, longitude, 0.0f, 0, -1.0f, -1, 0.0f, -1);
         } else {
-            handler->m_currentPoint.reset();
+            m_currentPoint.reset();
         }
         break;
     case ELEMENT_TRKSEG:
-        handler->m_currentSegment = std::make_shared<TrackSegment>();
-        handler->m_currentSegment->name =
-            MapCore::CNumbers::format("Segment %d", static_cast<int>(handler->m_track->segments.size()));
+        m_currentSegment = std::make_shared<TrackSegment>();
+        m_currentSegment->name = MapCore::CNumbers::format("Segment %d", static_cast<int>(m_track->segments.size()));
         break;
     case ELEMENT_RTE:
-        handler->m_currentSegment = std::make_shared<TrackSegment>();
+        m_currentSegment = std::make_shared<TrackSegment>();
         break;
     case ELEMENT_NAME:
     case ELEMENT_DESC:
     case ELEMENT_ELE:
     case ELEMENT_TIME:
-        handler->m_text.clear();
+        m_text.clear();
         break;
     default:
         break;
     }
-    handler->m_elements.push_back(element);
+    m_elements.push_back(element);
 }
 
 void GPXFileHandler::handle_data(void* userData, const char* text, int length)
@@ -184,7 +201,11 @@ void GPXFileHandler::handle_data(void* userData, const char* text, int length)
     if (!handler || !text || length <= 0 || !handler->collectsText()) {
         return;
     }
-    handler->m_text.append(text, static_cast<size_t>(length));
+    try {
+        TrackFileSupport::appendLimited(handler->m_text, text, static_cast<size_t>(length));
+    } catch (...) {
+        handler->abortParse();
+    }
 }
 
 void GPXFileHandler::finishText(Element element)
@@ -238,52 +259,57 @@ void GPXFileHandler::end_element(void* userData, const char* name)
     if (!handler || !name || handler->m_elements.empty()) {
         return;
     }
+    try {
+        handler->endElement();
+    } catch (...) {
+        handler->abortParse();
+    }
+}
+
+void GPXFileHandler::endElement()
+{
     // expat reports properly nested elements only, so the top of the stack is this one.
-    const Element element = handler->m_elements.back();
+    const Element element = m_elements.back();
     switch (element) {
     case ELEMENT_WPT:
-        if (handler->m_currentWaypoint) {
-            handler->m_track->waypoints.push_back(handler->m_currentWaypoint);
-            handler->m_currentWaypoint.reset();
+        if (m_currentWaypoint) {
+            m_track->waypoints.push_back(m_currentWaypoint);
+            m_currentWaypoint.reset();
         }
         break;
     case ELEMENT_TRKPT:
     case ELEMENT_RTEPT:
-        if (handler->m_currentPoint && handler->m_currentSegment) {
-            handler->m_currentSegment->points.push_back(handler->m_currentPoint);
+        if (m_currentPoint && m_currentSegment) {
+            m_currentSegment->points.push_back(m_currentPoint);
         }
-        handler->m_currentPoint.reset();
+        m_currentPoint.reset();
         break;
     case ELEMENT_TRKSEG:
     case ELEMENT_RTE:
-        if (handler->m_currentSegment) {
-            handler->m_track->segments.push_back(handler->m_currentSegment);
-            handler->m_currentSegment.reset();
+        if (m_currentSegment) {
+            m_track->segments.push_back(m_currentSegment);
+            m_currentSegment.reset();
         }
         break;
     case ELEMENT_NAME:
     case ELEMENT_DESC:
     case ELEMENT_ELE:
     case ELEMENT_TIME:
-        handler->finishText(element);
+        finishText(element);
         break;
     default:
         break;
     }
-    handler->m_elements.pop_back();
+    m_elements.pop_back();
 }
 
 void GPXFileHandler::keepPendingData()
 {
-    // A file cut off while recording still shows the way up to the cut.
-    if (m_currentPoint && m_currentSegment) {
-        m_currentSegment->points.push_back(m_currentPoint);
-    }
+    // A file cut off while recording still shows the way up to the cut. A point or
+    // waypoint whose element did not end is left out: its elevation and time may be
+    // missing, and an elevation of 0 would be a false drop to sea level.
     if (m_currentSegment && !m_currentSegment->points.empty()) {
         m_track->segments.push_back(m_currentSegment);
-    }
-    if (m_currentWaypoint) {
-        m_track->waypoints.push_back(m_currentWaypoint);
     }
     m_currentPoint.reset();
     m_currentSegment.reset();
@@ -304,11 +330,15 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
     if (!parser) {
         return {};
     }
+    handler->m_parser = parser.get();
 
     switch (TrackFileSupport::parseFile(file.get(), parser.get())) {
     case TrackFileSupport::ParseResult::ReadError:
         return {};
     case TrackFileSupport::ParseResult::ParseError:
+        if (handler->m_failed) {
+            return {};
+        }
         handler->keepPendingData();
         break;
     case TrackFileSupport::ParseResult::Ok:

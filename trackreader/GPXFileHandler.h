@@ -2,6 +2,8 @@
 
 #include "core/GpsTrack.h"
 
+#include <expat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,10 +37,12 @@ public:
     GPXFileHandler();
 
     // The track of the file; its name is the file's base name until the file names its
-    // track or route. Empty pointer when the file cannot be opened or read. Malformed XML
-    // gives the track as far as it was read (points of a segment cut off by the error
-    // included). Points with a missing, non-numeric or out-of-range latitude or longitude
-    // are left out; a bad elevation or time leaves that value unknown.
+    // track or route. Empty pointer when the file cannot be opened or read or memory runs
+    // out. Malformed XML gives the track as far as it was read: the points and waypoints
+    // whose element ended before the error (a segment cut off by it included), never a
+    // half-read one. Points with a missing, non-numeric or out-of-range latitude or
+    // longitude are left out; a bad elevation or time leaves that value unknown. Of a
+    // name or description, the first TrackFileSupport::kMaxElementText bytes are kept.
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
 
     // Writes the track as GPX 1.1 (valid against the schema). False when the file cannot
@@ -56,8 +60,11 @@ public:
 private:
     static Element classify(const char* name);
     bool collectsText() const;
+    void startElement(const char* name, const char** attributes);
+    void endElement();
     void finishText(Element element);
     void keepPendingData();
+    void abortParse();
 
     std::shared_ptr<GpsTrack> m_track;
     std::shared_ptr<TrackSegment> m_currentSegment;
@@ -65,6 +72,8 @@ private:
     std::shared_ptr<TrackWayPoint> m_currentWaypoint;
     std::vector<Element> m_elements;
     std::string m_text; // text of the innermost open name/desc/ele/time element
+    XML_Parser m_parser = nullptr;
+    bool m_failed = false; // out of memory inside a call-back
 };
 
 } // namespace MapTrack

@@ -7,6 +7,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -150,31 +151,25 @@ void KMLFileHandler::start_element(void* userData, const char* name, const char*
     if (!handler || !name) {
         return;
     }
-    const Element element = classify(name);
-    switch (element) {
-    case ELEMENT_PLACEMARK:
-        handler->m_currentSegment = std::make_shared<TrackSegment>();
-        handler->m_currentSegment->name =
-            MapCore::CNumbers::format("Segment %d", static_cast<int>(handler->m_track->segments.size()));
-        break;
-    case ELEMENT_NAME:
-    case ELEMENT_DESCRIPTION:
-    case ELEMENT_COORDINATES:
-        handler->m_text.clear();
-        break;
-    default:
-        break;
+    // An exception must not unwind through expat's C frames.
+    try {
+        handler->startElement(name);
+    } catch (...) {
+        handler->abortParse();
     }
-    handler->m_elements.push_back(element);
 }
 
 void KMLFileHandler::handle_data(void* userData, const char* text, int length)
 {
     auto* handler = static_cast<KMLFileHandler*>(userData);
-    if (!handler || !text || length <= 0 || !handler->collectsText()) {
+    if (!handler || !text || length <= 0) {
         return;
     }
-    handler->m_text.append(text, static_cast<size_t>(length));
+    try {
+        handler->characterData(text, static_cast<size_t>(length));
+    } catch (...) {
+        handler->abortParse();
+    }
 }
 
 void KMLFileHandler::end_element(void* userData, const char* name)
@@ -183,29 +178,160 @@ void KMLFileHandler::end_element(void* userData, const char* name)
     if (!handler || !name || handler->m_elements.empty()) {
         return;
     }
-    // expat reports properly nested elements only, so the top of the stack is this one.
-    const Element element = handler->m_elements.back();
-    if (element == ELEMENT_PLACEMARK) {
-        if (handler->m_currentSegment) {
-            handler->m_track->segments.push_back(handler->m_currentSegment);
-            handler->m_currentSegment.reset();
-        }
-    } else if (handler->collectsText() && !handler->m_text.empty()) {
-        TrackSegment& segment = *handler->m_currentSegment;
-        if (element == ELEMENT_NAME) {
-            segment.name = unwrapCData(handler->m_text);
-        } else if (element == ELEMENT_DESCRIPTION) {
-            segment.description = unwrapCData(handler->m_text);
-        } else {
-            appendCoordinates(handler->m_text.data(), handler->m_text.size(), segment);
-        }
-        handler->m_text.clear();
+    try {
+        handler->endElement();
+    } catch (...) {
+        handler->abortParse();
     }
-    handler->m_elements.pop_back();
+}
+
+void KMLFileHandler::abortParse()
+{
+    m_failed = true;
+    if (m_parser) {
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+}
+
+void KMLFileHandler::startElement(const char* name)
+{
+    const Element element = classify(name);
+    switch (element) {
+    case ELEMENT_PLACEMARK:
+        m_group.clear();
+        m_currentSegment = std::make_shared<TrackSegment>();
+        m_currentSegment->name = MapCore::CNumbers::format("Segment %d", static_cast<int>(m_track->segments.size()));
+        break;
+    case ELEMENT_NAME:
+    case ELEMENT_DESCRIPTION:
+        m_text.clear();
+        break;
+    case ELEMENT_COORDINATES:
+        m_group.clear();
+        m_groupTooLong = false;
+        break;
+    default:
+        break;
+    }
+    m_elements.push_back(element);
+}
+
+void KMLFileHandler::characterData(const char* text, size_t length)
+{
+    if (!collectsText()) {
+        return;
+    }
+    if (m_elements.back() == ELEMENT_COORDINATES) {
+        coordinateText(text, length);
+        if (m_parser) {
+            m_coordinatesEnd = XML_GetCurrentByteIndex(m_parser) + XML_GetCurrentByteCount(m_parser);
+        }
+    } else {
+        TrackFileSupport::appendLimited(m_text, text, length);
+    }
+}
+
+void KMLFileHandler::coordinateText(const char* text, size_t length)
+{
+    const char* p = text;
+    const char* const end = text + length;
+    while (p < end) {
+        if (isSpace(*p)) {
+            finishGroup();
+            ++p;
+            continue;
+        }
+        const char* start = p;
+        while (p < end && !isSpace(*p)) {
+            ++p;
+        }
+        const size_t length = static_cast<size_t>(p - start);
+        if (p < end && m_group.empty() && !m_groupTooLong) {
+            // The whole group lies in this piece of text: no copy needed. The limit
+            // holds here as well, so that the result does not depend on how the parser
+            // splits the text.
+            if (length <= TrackFileSupport::kMaxElementText) {
+                appendGroup(start, p, *m_currentSegment);
+            }
+        } else if (!TrackFileSupport::appendLimited(m_group, start, length)) {
+            m_groupTooLong = true;
+        }
+    }
+}
+
+void KMLFileHandler::finishGroup()
+{
+    if (!m_group.empty() && !m_groupTooLong && m_currentSegment) {
+        appendGroup(m_group.data(), m_group.data() + m_group.size(), *m_currentSegment);
+    }
+    m_group.clear();
+    m_groupTooLong = false;
+}
+
+void KMLFileHandler::endElement()
+{
+    // expat reports properly nested elements only, so the top of the stack is this one.
+    const Element element = m_elements.back();
+    if (element == ELEMENT_PLACEMARK) {
+        if (m_currentSegment) {
+            m_track->segments.push_back(m_currentSegment);
+            m_currentSegment.reset();
+        }
+    } else if (element == ELEMENT_COORDINATES) {
+        if (collectsText()) {
+            finishGroup();
+        }
+        m_group.clear();
+    } else if (collectsText() && !m_text.empty()) {
+        if (element == ELEMENT_NAME) {
+            m_currentSegment->name = unwrapCData(m_text);
+        } else {
+            m_currentSegment->description = unwrapCData(m_text);
+        }
+        m_text.clear();
+    }
+    m_elements.pop_back();
+}
+
+bool KMLFileHandler::coordinatesEnded() const
+{
+    if (!m_parser) {
+        return false;
+    }
+    // Markup read after the text ended it.
+    if (XML_GetCurrentByteIndex(m_parser) > m_coordinatesEnd) {
+        return true;
+    }
+    // The parse stopped right after the text: it ended only when a tag follows.
+    int offset = 0;
+    int size = 0;
+    const char* context = XML_GetInputContext(m_parser, &offset, &size);
+    if (!context || offset < 0 || offset >= size || context[offset] != '<') {
+        return false;
+    }
+    return offset + 1 == size || (context[offset + 1] != '!' && context[offset + 1] != '?');
 }
 
 void KMLFileHandler::keepPendingData()
 {
+    if (!m_group.empty() && !m_groupTooLong && m_currentSegment) {
+        if (coordinatesEnded()) {
+            finishGroup();
+        } else {
+            // Of a group cut off at its end, the tuples followed by a comma are whole;
+            // the last one may have lost digits and is dropped.
+            const size_t commas = static_cast<size_t>(std::count(m_group.begin(), m_group.end(), ','));
+            const size_t wholeTuples = commas / 3;
+            size_t cut = 0;
+            for (size_t seen = 0; seen < wholeTuples * 3; ++cut) {
+                seen += m_group[cut] == ',' ? 1 : 0;
+            }
+            if (wholeTuples > 0) {
+                appendGroup(m_group.data(), m_group.data() + cut - 1, *m_currentSegment);
+            }
+        }
+    }
+    m_group.clear();
     // A file cut off inside a placemark still shows the line read up to the cut.
     if (m_currentSegment && !m_currentSegment->points.empty()) {
         m_track->segments.push_back(m_currentSegment);
@@ -223,6 +349,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
     if (!parser) {
         return {};
     }
+    handler->m_parser = parser.get();
 
     if (TrackFileSupport::hasSuffix(path, ".kmz")) {
         std::vector<std::string> entries;
@@ -249,10 +376,11 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
             || !ZipArchiveExtractor::readEntryToMemory(path, document, data, MAX_KMZ_DOCUMENT_SIZE) || data.empty()) {
             return {};
         }
-        if (XML_Parse(parser.get(), data.data(), static_cast<int>(data.size()), 1) == XML_STATUS_ERROR) {
+        if (XML_Parse(parser.get(), data.data(), static_cast<int>(data.size()), 1) == XML_STATUS_ERROR
+            && !handler->m_failed) {
             handler->keepPendingData();
         }
-        return handler->m_track;
+        return handler->m_failed ? nullptr : handler->m_track;
     }
 
     TrackFileSupport::FilePtr file(std::fopen(path.c_str(), "rb"));
@@ -263,6 +391,9 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
     case TrackFileSupport::ParseResult::ReadError:
         return {};
     case TrackFileSupport::ParseResult::ParseError:
+        if (handler->m_failed) {
+            return {};
+        }
         handler->keepPendingData();
         break;
     case TrackFileSupport::ParseResult::Ok:

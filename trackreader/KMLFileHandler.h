@@ -2,6 +2,8 @@
 
 #include "core/GpsTrack.h"
 
+#include <expat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,8 +38,10 @@ public:
     // The track of the file, named after the file's base name. A path ending in ".kmz"
     // (any letter case) is read as a ZIP archive: its "doc.kml", else its first entry
     // ending in ".kml". Empty pointer when the file or archive cannot be opened or read,
-    // the archive holds no KML, or the document is empty or too large. Malformed XML gives
-    // the track as far as it was read.
+    // the archive holds no KML, the document is empty or too large, or memory runs out.
+    // Malformed XML gives the track as far as it was read: a line cut off or damaged
+    // inside its coordinates keeps every tuple before the cut and loses only the last,
+    // possibly cut, one.
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
 
     // Writes the track as KML; for a ".kmz" path as a ZIP archive with the entry
@@ -65,12 +69,26 @@ public:
 private:
     static Element classify(const char* name);
     bool collectsText() const;
+    void startElement(const char* name);
+    void endElement();
+    void characterData(const char* text, size_t length);
+    void coordinateText(const char* text, size_t length);
+    void finishGroup();
+    bool coordinatesEnded() const;
     void keepPendingData();
+    void abortParse();
 
     std::shared_ptr<GpsTrack> m_track;
     std::shared_ptr<TrackSegment> m_currentSegment;
     std::vector<Element> m_elements;
-    std::string m_text; // text of the innermost open name/description/coordinates element
+    std::string m_text; // text of the innermost open name/description element
+    // Coordinates are read group by group as their text arrives; this is the group
+    // whose end has not been seen yet.
+    std::string m_group;
+    bool m_groupTooLong = false;
+    XML_Index m_coordinatesEnd = -1; // byte offset just after the last coordinate text
+    XML_Parser m_parser = nullptr;
+    bool m_failed = false; // out of memory inside a call-back
 };
 
 } // namespace MapTrack

@@ -1,4 +1,5 @@
 #include "trackreader/GPXFileHandler.h"
+#include "trackreader/TrackFileSupport.h"
 #include "trackreader/support/TempDirectory.h"
 #include "trackreader/support/TrackFileTestHelpers.h"
 
@@ -187,16 +188,62 @@ TEST(GPXReader, NumbersUseAFullStopInEveryLocale)
     EXPECT_NE(text.find("<ele>1.500000</ele>"), std::string::npos) << text;
 }
 
-TEST(GPXReader, TruncatedFileKeepsThePointsBeforeTheCut)
+TEST(GPXReader, CutFileKeepsOnlyThePointsThatEnded)
 {
+    const std::string whole = "<gpx><wpt lat='1' lon='1'><name>w</name></wpt><trk><name>cut</name><trkseg>"
+                              "<trkpt lat='1' lon='2'><ele>500</ele><time>2014-05-01T10:20:30Z</time></trkpt>"
+                              "<trkpt lat='3' lon='4'><ele>510</ele><time>2014-05-01T10:20:40Z</time></trkpt>"
+                              "<trkpt lat='5' lon='6'><ele>520</ele><time>2014-05-01T10:20:50Z</time></trkpt>";
+    const size_t third = whole.find("<trkpt lat='5'");
+    const struct {
+        const char* label;
+        size_t length;
+        size_t points;
+    } cases[] = {
+        {"inside the start tag", third + 10, 2},
+        {"after the start tag", whole.find("<ele>520"), 2},
+        {"inside the elevation", whole.find("520") + 1, 2},
+        {"between elevation and time", whole.find("<time>2014-05-01T10:20:50"), 2},
+        {"inside the time", whole.find("10:20:50"), 2},
+        {"inside the end tag", whole.size() - 2, 2},
+        {"after the end tag", whole.size(), 3},
+    };
     TempDirectory tmp;
-    const auto track = readGpxText(tmp, "<gpx><wpt lat='1' lon='1'/><trk><name>cut</name><trkseg>"
-                                        "<trkpt lat='1' lon='2'/><trkpt lat='3' lon='4'><ele>5</ele></trkpt><trkpt lat='5' lon='6'><el");
+    for (const auto& c : cases) {
+        const auto track = readGpxText(tmp, whole.substr(0, c.length));
+        ASSERT_TRUE(track) << c.label;
+        EXPECT_EQ(track->name, "cut") << c.label;
+        EXPECT_EQ(track->waypoints.size(), 1u) << c.label;
+        ASSERT_EQ(track->segments.size(), 1u) << c.label;
+        const auto& points = track->segments[0]->points;
+        ASSERT_EQ(points.size(), c.points) << c.label;
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_FLOAT_EQ(points[i]->altitude, 500.0f + 10.0f * static_cast<float>(i)) << c.label;
+            EXPECT_EQ(points[i]->time, 1398939630 + 10 * static_cast<int64_t>(i)) << c.label;
+        }
+    }
+
+    const auto halfWaypoint = readGpxText(tmp, "<gpx><wpt lat='1' lon='1'><name>w</name></wpt><wpt lat='2' lon='2'><ele>5");
+    ASSERT_TRUE(halfWaypoint);
+    EXPECT_EQ(halfWaypoint->waypoints.size(), 1u);
+}
+
+TEST(GPXReader, LongTextsAreCutToTheLimit)
+{
+    const size_t max = MapTrack::TrackFileSupport::kMaxElementText;
+    std::string umlauts;
+    for (size_t i = 0; i < max; ++i) {
+        umlauts += "\xC3\xBC";
+    }
+    const std::string description(3 * max, 'd');
+    TempDirectory tmp;
+    const auto track = readGpxText(tmp, gpx("<trk><name>" + umlauts + "</name><desc>" + description
+                                            + "</desc><trkseg><trkpt lat='1' lon='2'/></trkseg></trk>"));
     ASSERT_TRUE(track);
-    EXPECT_EQ(track->name, "cut");
-    EXPECT_EQ(track->waypoints.size(), 1u);
+    EXPECT_EQ(track->name, umlauts.substr(0, max)) << "cut between two characters";
+    EXPECT_EQ(track->description, description.substr(0, max));
     ASSERT_EQ(track->segments.size(), 1u);
-    EXPECT_EQ(track->segments[0]->points.size(), 3u);
+    EXPECT_EQ(track->segments[0]->points.size(), 1u);
 }
 
 TEST(GPXReader, MissingFileGivesNoTrack)
@@ -264,6 +311,31 @@ TEST(GPXWriter, WritesSchemaOrderAndFixedFormats)
         ASSERT_TRUE(GPXFileHandler::saveTrackToFile(tmp.file("empty.gpx"), &empty));
         EXPECT_TRUE(TestSupport::validateWithSchema(tmp.file("empty.gpx"), TestSupport::gpxSchemaPath(), log)) << log;
     }
+}
+
+TEST(GPXWriter, IllFormedUtf8InTextsStillReadsBack)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    GpsTrack track;
+    track.name = "Tour \xFF M\xFCnchen"; // a Latin-1 file name
+    track.description = "\xED\xA0\x80 & <b>";
+    track.waypoints.push_back(std::make_shared<MapTrack::TrackWayPoint>(47.0, 8.0, 400.0f, 0, "Gipfel \xE2\x82",
+                                                                        "\xC0\xAF", -1, true));
+    auto segment = std::make_shared<MapTrack::TrackSegment>();
+    segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(47.0, 8.0, 400.0f, 0, -1.0f, -1, 0.0f, -1));
+    segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(47.1, 8.1, 410.0f, 0, -1.0f, -1, 0.0f, -1));
+    track.segments.push_back(segment);
+
+    TempDirectory tmp;
+    ASSERT_TRUE(GPXFileHandler::saveTrackToFile(tmp.file("bad.gpx"), &track));
+    const auto read = GPXFileHandler::loadFile(tmp.file("bad.gpx"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->name, "Tour " + fffd + " M" + fffd + "nchen");
+    EXPECT_EQ(read->description, fffd + fffd + fffd + " & <b>");
+    ASSERT_EQ(read->waypoints.size(), 1u);
+    EXPECT_EQ(read->waypoints[0]->name, "Gipfel " + fffd);
+    EXPECT_EQ(read->waypoints[0]->description, fffd + fffd);
+    TestSupport::expectSameTracks(track, *read, false, false, "ill-formed texts");
 }
 
 TEST(GPXWriter, SchemaSubsetRejectsWhatGpx11Forbids)

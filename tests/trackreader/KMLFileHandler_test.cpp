@@ -1,8 +1,11 @@
 #include "trackreader/KMLFileHandler.h"
+#include "trackreader/TrackFileSupport.h"
 #include "trackreader/ZipArchiveExtractor.h"
 #include "trackreader/support/TempDirectory.h"
 #include "trackreader/support/TrackFileTestHelpers.h"
 #include "trackreader/support/ZipFixtureWriter.h"
+
+#include "core/CNumbers.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,114 @@ TEST(KMLReader, SegmentDescriptionAndMissingFile)
     EXPECT_EQ(track->segments[0]->description, "line one\nline two");
     EXPECT_FALSE(KMLFileHandler::loadFile(tmp.file("missing.kml")));
     EXPECT_FALSE(KMLFileHandler::loadFile(tmp.file("missing.kmz")));
+}
+
+TEST(KMLReader, LineCutInsideItsCoordinatesKeepsEveryTupleThatEnded)
+{
+    const std::string head = "<kml><Document><Placemark><name>line</name><LineString><coordinates>\n";
+    const std::string tuples = "8.1,47.1,501 8.2,47.2,502 8.3,47.3,503\n8.4,47.4,504";
+    const std::string whole = head + tuples + "</coordinates></LineString></Placemark>";
+    const size_t third = head.size() + tuples.find("8.3");
+    const struct {
+        const char* label;
+        std::string text;
+        size_t points;
+    } cases[] = {
+        {"inside the first tuple", whole.substr(0, head.size() + 5), 0},
+        {"inside the third latitude", whole.substr(0, third + 6), 2},
+        {"inside the third altitude", whole.substr(0, third + 10), 2},
+        {"right after the third tuple", whole.substr(0, third + 12), 2},
+        {"after the line break", whole.substr(0, third + 13), 3},
+        {"inside the end tag", whole.substr(0, whole.find("</coordinates>") + 5), 4},
+        {"right at the end tag", whole.substr(0, whole.find("</coordinates>") + 1), 4},
+        {"after the end tag", whole.substr(0, whole.find("</LineString>") + 3), 4},
+        {"damaged fourth tuple", head + "8.1,47.1,501 8.2,47.2,502 8.3,47.3,503 8.4,47.4,5\x01" "04</coordinates>", 3},
+        {"cut reference in the fourth tuple", head + "8.1,47.1,501 8.2,47.2,502 8.3,47.3,503 8.4,47.4,5&#x3", 3},
+        {"comment after the third tuple", head + "8.1,47.1,501 8.2,47.2,502 8.3,47.3,503<!-- x -->", 3},
+        {"cut comma run", head + "8.1,47.1,501,8.2,47.2,502,8.3,47.3,50", 2},
+        {"cut comma run at a comma", head + "8.1,47.1,501,8.2,47.2,502,", 2},
+        {"cut pair without altitude", head + "8.1,47.1 8.2,47.2 8.3,47", 2},
+    };
+    TempDirectory tmp;
+    for (const auto& c : cases) {
+        for (const char* name : {"cut.kml", "cut.kmz"}) {
+            std::shared_ptr<GpsTrack> track;
+            if (MapTrack::TrackFileSupport::hasSuffix(name, ".kmz")) {
+                ZipFixtureWriter zip;
+                zip.addFile("doc.kml", c.text);
+                ASSERT_TRUE(zip.writeTo(tmp.file(name)));
+                track = KMLFileHandler::loadFile(tmp.file(name));
+            } else {
+                track = readKmlText(tmp, c.text, name);
+            }
+            ASSERT_TRUE(track) << c.label << " " << name;
+            const size_t expectedSegments = c.points > 0 ? 1 : 0;
+            ASSERT_EQ(track->segments.size(), expectedSegments) << c.label << " " << name;
+            if (expectedSegments == 0) {
+                continue;
+            }
+            EXPECT_EQ(track->segments[0]->name, "line");
+            const auto& points = track->segments[0]->points;
+            ASSERT_EQ(points.size(), c.points) << c.label << " " << name;
+            for (size_t i = 0; i < points.size(); ++i) {
+                const double step = 0.1 * static_cast<double>(i + 1);
+                EXPECT_NEAR(points[i]->longitude, 8.0 + step, 1e-9) << c.label;
+                EXPECT_NEAR(points[i]->latitude, 47.0 + step, 1e-9) << c.label;
+            }
+        }
+    }
+}
+
+TEST(KMLReader, LongTextsAreCutButLongLinesAreReadWhole)
+{
+    const size_t max = MapTrack::TrackFileSupport::kMaxElementText;
+    std::string coordinates;
+    size_t tuples = 0;
+    while (coordinates.size() < 2 * max) {
+        coordinates += MapCore::CNumbers::format("%0.6f,%0.6f,%d\n", 8.0 + 1e-6 * static_cast<double>(tuples),
+                                                 47.0 - 1e-6 * static_cast<double>(tuples), static_cast<int>(tuples % 3000));
+        ++tuples;
+    }
+    std::string run = "1,2,3";
+    while (run.size() <= max) {
+        run += ",1,2,3";
+    }
+    const std::string description(3 * max, 'd');
+    TempDirectory tmp;
+    const auto track = readKmlText(
+        tmp, kml("<Placemark><description>" + description + "</description><LineString><coordinates>" + coordinates
+                 + "</coordinates></LineString></Placemark><Placemark><LineString><coordinates>4,5,6 " + run
+                 + " 7,8,9</coordinates></LineString></Placemark>"));
+    ASSERT_TRUE(track);
+    ASSERT_EQ(track->segments.size(), 2u);
+    EXPECT_EQ(track->segments[0]->description, description.substr(0, max));
+    ASSERT_EQ(track->segments[0]->points.size(), tuples);
+    EXPECT_NEAR(track->segments[0]->points.back()->longitude, 8.0 + 1e-6 * static_cast<double>(tuples - 1), 1e-9);
+    EXPECT_EQ(track->segments[1]->points.size(), 2u) << "a single group beyond the limit is left out";
+}
+
+TEST(KMLWriter, IllFormedUtf8InTextsStillReadsBack)
+{
+    const std::string fffd = "\xEF\xBF\xBD";
+    GpsTrack track;
+    track.name = "Tour \xFF";
+    auto segment = std::make_shared<TrackSegment>();
+    segment->name = "M\xFCnchen & <Umgebung>";
+    segment->description = "\xED\xA0\x80 \xEF\xBF\xBF";
+    segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(47.0, 8.0, 400.0f, 0, -1.0f, -1, 0.0f, -1));
+    segment->points.push_back(std::make_shared<MapTrack::TrackPoint>(47.1, 8.1, 410.0f, 0, -1.0f, -1, 0.0f, -1));
+    track.segments.push_back(segment);
+
+    TempDirectory tmp;
+    for (const char* name : {"bad.kml", "bad.kmz"}) {
+        ASSERT_TRUE(KMLFileHandler::saveTrackToFile(tmp.file(name), &track)) << name;
+        const auto read = KMLFileHandler::loadFile(tmp.file(name));
+        ASSERT_TRUE(read) << name;
+        ASSERT_EQ(read->segments.size(), 1u) << name;
+        EXPECT_EQ(read->segments[0]->name, "M" + fffd + "nchen & <Umgebung>") << name;
+        EXPECT_EQ(read->segments[0]->description, fffd + fffd + fffd + " " + fffd) << name;
+        TestSupport::expectSameTracks(track, *read, false, false, name);
+    }
 }
 
 TEST(KMLWriter, WritesKml21WithFixedFormats)
