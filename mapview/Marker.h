@@ -5,6 +5,7 @@
 #include "core/GeoPoint.h"
 #include "mapview/OverlayItem.h"
 
+#include <atomic>
 #include <memory>
 
 namespace MapGenerator {
@@ -29,7 +30,7 @@ public:
     static bool intersect(const std::shared_ptr<MapRenderTheme::Bitmap>& target, float left, float top,
                           float right, float bottom);
 
-    bool visible = true;
+    std::atomic<bool> visible{true};
     // The pixel box of the last drawing, in target pixels.
     double left = -1.0;
     double top = -1.0;
