@@ -6,18 +6,88 @@
 #include "core/SqliteStatus.h"
 #include "core/TrackPoint.h"
 #include "core/TrackWayPoint.h"
+#include "mapview/TrackManagerInterface.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace MapGenerator {
+class AGGBitmap;
+class AGGPaint;
+class ListOverlay;
+class MapView;
+class Overlay;
+class Polyline;
+} // namespace MapGenerator
 
 namespace MapTrack {
 
 // Tracks on the map, track files and the SQLite track database shared with the mobile
 // editions.
-class TrackManager {
+//
+// The display half turns each shown track into one list overlay (a line per segment,
+// then a pin per waypoint) in the view's overlay list, and keeps the track being
+// created or edited on the map as an overlay of its own: a line per segment, then a pin
+// per waypoint, in that layout at all times. It runs on the GUI thread; the overlay
+// thread draws the same overlays meanwhile, so the overlay list is changed under the
+// overlay controller's lock, an overlay's items under the overlay's lock and a line's
+// points or a pin's position under the item's lock. A manager without a view (the track
+// database dialogs') only uses the database half; its map operations do nothing.
+class TrackManager : public MapGenerator::TrackManagerInterface {
 public:
+    explicit TrackManager(MapGenerator::MapView* view = nullptr);
+    ~TrackManager() override;
+    TrackManager(const TrackManager&) = delete;
+    TrackManager& operator=(const TrackManager&) = delete;
+
+    // --- Tracks on the map ---
+
+    // Colour (0-255 each) and width in unscaled pixels of the edited track's lines.
+    void updateDefaultTrackColorAndWidth(int red, int green, int blue, int alpha, float width);
+    // The same for routes shown without a paint of their own.
+    void updateDefaultRouteColorAndWidth(int red, int green, int blue, int alpha, float width);
+    // Shows the track (once per track object) on top of the others; a route shown while a
+    // track is edited goes just below the edited track. Without a paint, routes use the
+    // default route paint and tracks the fallback one. The pattern may be empty.
+    void displayTrack(const std::shared_ptr<GpsTrack>& track, const std::shared_ptr<MapGenerator::AGGBitmap>& waypointBitmap,
+                      const std::shared_ptr<MapGenerator::AGGPaint>& paint, bool isRoute,
+                      const std::shared_ptr<MapGenerator::AGGBitmap>& pattern);
+    // Takes the track's overlay off the map; false when it is not shown.
+    bool removeTrack(const std::shared_ptr<GpsTrack>& track);
+    bool removeCurrentRoute();
+    // Strokes the image along the last line shown.
+    void setRoutePattern(const std::shared_ptr<MapGenerator::AGGBitmap>& pattern);
+
+    // --- The edited track ---
+
+    // Edits the track, or a new one (with one empty segment, both stamped with the
+    // current time) when it is empty.
+    void startTrackEditingMode(std::shared_ptr<MapGenerator::AGGBitmap> waypointBitmap,
+                               std::shared_ptr<GpsTrack> track) override;
+    void stopTrackEditingMode() override;
+    std::shared_ptr<GpsTrack> getEditedTrack() const override { return editedTrack; }
+    void requestEditedTrackRedraw(bool rebuildLines, bool rebuildWaypoints) override;
+    // The segment index must name a segment of the edited track; others are refused.
+    void requestEditedTrackRedrawLastTrackPointOnly(const MapCore::GeoPoint& point, int segmentIndex) override;
+    // Removes one point from the line of the segment; an index outside it removes nothing
+    // but the line is still projected anew.
+    void requestEditedTrackRedrawDeleteTrackPointOnly(int pointIndex, int segmentIndex);
+    void requestEditedTrackWaypointRedraw(TrackWayPoint* waypoint) override;
+    // Only while editing; the caller appends the waypoint to the edited track's waypoints
+    // as the last one.
+    void editedTrackAddWaypointForDrawing(std::shared_ptr<TrackWayPoint> waypoint, bool redrawNow) override;
+
+    // Orders shown tracks by their process-wide identity.
+    struct TrackIdentityOrder {
+        bool operator()(const std::shared_ptr<GpsTrack>& a, const std::shared_ptr<GpsTrack>& b) const
+        {
+            return a->uniqueId < b->uniqueId;
+        }
+    };
+
     // --- Track files, chosen by suffix (".gpx", ".kml", ".kmz" in any letter case) ---
 
     // The track of the file with its fileName set to the path, or an empty pointer when
@@ -44,14 +114,14 @@ public:
 
     // Stores the waypoint under the track row id (-1: a bookmark); returns the new row
     // id, also put into the waypoint, or -1 on failure (the waypoint is then unchanged).
-    int64_t addWaypointToDB(const std::shared_ptr<TrackWayPoint>& waypoint, int64_t trackRowId);
+    int64_t addWaypointToDB(const std::shared_ptr<TrackWayPoint>& waypoint, int64_t trackRowId) override;
     // Rewrites the waypoint's row (found by its dbRowId); the owning track stays.
-    bool updateWaypointInDB(const std::shared_ptr<TrackWayPoint>& waypoint);
-    bool deleteWaypointFromDB(int64_t rowId);
+    bool updateWaypointInDB(const std::shared_ptr<TrackWayPoint>& waypoint) override;
+    bool deleteWaypointFromDB(int64_t rowId) override;
     // Appends the waypoints of the track (-1: the bookmarks, which get the bookmark
     // kind); on failure the vector is left as it was.
     bool getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, bool visibleOnly,
-                            int64_t trackRowId, int unused = 0);
+                            int64_t trackRowId, int unused = 0) override;
 
     // Stores an online map source; returns its new row id, or -1 (also for a URL that
     // is not http or https).
@@ -97,13 +167,36 @@ public:
     // no such track.
     bool exportTrackFromDatabaseToFile(const std::string& path, int64_t rowId);
 
+    // --- Display state (owners set these directly) ---
+    std::map<std::shared_ptr<GpsTrack>, std::shared_ptr<MapGenerator::Overlay>, TrackIdentityOrder> displayedTracks;
+    std::shared_ptr<GpsTrack> editedTrack;
+    std::shared_ptr<MapGenerator::ListOverlay> editedOverlay;
+    std::shared_ptr<MapGenerator::AGGBitmap> editedWaypointBitmap;
+    std::shared_ptr<MapGenerator::AGGPaint> defaultTrackPaint;
+    std::shared_ptr<MapGenerator::AGGPaint> fallbackTrackPaint;
+    std::shared_ptr<MapGenerator::AGGPaint> defaultRoutePaint;
+    MapGenerator::MapView* view;
+
     std::string databasePath;
     // How long a statement waits for another process's lock before it fails.
     int databaseBusyTimeoutMs = MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS;
     // What went wrong in the latest failed database operation; cleared at each start.
     std::string lastDatabaseError;
 
+    // The track last shown as a route, and the last line shown.
+    std::shared_ptr<GpsTrack> currentRoute;
+    std::shared_ptr<MapGenerator::Polyline> currentRouteLine;
+
 private:
+    // Removes the shown track's overlay from the view's overlay list, whose lock the
+    // caller holds; the redraw is the caller's.
+    bool removeTrackFromList(const std::shared_ptr<GpsTrack>& track);
+    void requestOverlayRedraw();
+    // Runs the change while the overlay thread is between two redraws, so that paints
+    // it draws with do not change under it.
+    void changePaintsBetweenRedraws(const std::shared_ptr<MapGenerator::AGGPaint>& paint, int red, int green,
+                                    int blue, int alpha, float width);
+
     bool openDatabase(MapCore::SqliteDatabase& db);
     bool databaseFailed(const std::string& what, const MapCore::SqliteStatus& status);
     int64_t insertWaypoint(MapCore::SqliteDatabase& db, const TrackWayPoint& waypoint, int64_t trackRowId);
