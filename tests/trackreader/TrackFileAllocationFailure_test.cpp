@@ -1,0 +1,96 @@
+// Runs out of memory inside the readers' XML call-backs. This program replaces the
+// global allocation functions, so it holds nothing else.
+#include "trackreader/GPXFileHandler.h"
+#include "trackreader/KMLFileHandler.h"
+#include "trackreader/support/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+// While set, allocations in this size window fail: large enough to spare the small
+// objects of gtest and the models, small enough to spare the readers' file buffer.
+std::atomic<bool> g_failLargeAllocations{false};
+constexpr size_t kFailFrom = 512 * 1024;
+constexpr size_t kFailBelow = 4 * 1024 * 1024;
+
+void* allocate(size_t size)
+{
+    if (g_failLargeAllocations && size >= kFailFrom && size < kFailBelow) {
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+class FailingLargeAllocations {
+public:
+    FailingLargeAllocations() { g_failLargeAllocations = true; }
+    ~FailingLargeAllocations() { g_failLargeAllocations = false; }
+    FailingLargeAllocations(const FailingLargeAllocations&) = delete;
+    FailingLargeAllocations& operator=(const FailingLargeAllocations&) = delete;
+};
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    return allocate(size);
+}
+void* operator new[](size_t size)
+{
+    return allocate(size);
+}
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
+
+TEST(TrackFileAllocationFailure, ReadersGiveNoTrackInsteadOfUnwindingThroughTheParser)
+{
+    const std::string text(900 * 1024, 't'); // below the text limit, above kFailFrom
+    TestSupport::TempDirectory tmp;
+    const std::string gpx = tmp.file("big.gpx");
+    const std::string kml = tmp.file("big.kml");
+    ASSERT_TRUE(TestSupport::writeWholeFile(
+        gpx, "<gpx><trk><name>" + text + "</name><trkseg><trkpt lat='1' lon='2'/></trkseg></trk></gpx>"));
+    ASSERT_TRUE(TestSupport::writeWholeFile(
+        kml, "<kml><Placemark><description>" + text
+                 + "</description><LineString><coordinates>1,2,3</coordinates></LineString></Placemark></kml>"));
+
+    {
+        FailingLargeAllocations failing;
+        std::shared_ptr<MapTrack::GpsTrack> track;
+        EXPECT_NO_THROW(track = MapTrack::GPXFileHandler::loadFile(gpx));
+        EXPECT_FALSE(track);
+        EXPECT_NO_THROW(track = MapTrack::KMLFileHandler::loadFile(kml));
+        EXPECT_FALSE(track);
+    }
+
+    const auto gpxTrack = MapTrack::GPXFileHandler::loadFile(gpx);
+    ASSERT_TRUE(gpxTrack);
+    EXPECT_EQ(gpxTrack->name.size(), text.size());
+    const auto kmlTrack = MapTrack::KMLFileHandler::loadFile(kml);
+    ASSERT_TRUE(kmlTrack);
+    ASSERT_EQ(kmlTrack->segments.size(), 1u);
+    EXPECT_EQ(kmlTrack->segments[0]->points.size(), 1u);
+}
