@@ -11,6 +11,7 @@
 #include "core/MapPosition.h"
 #include "core/MapSettings.h"
 #include "mapview/MapViewPosition.h"
+#include "trackreader/TrackManager.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -55,6 +56,11 @@ MainWindow::MainWindow(QWidget* parent)
 
     ui->statusBar->addPermanentWidget(statusLabel, 0);
     ui->mapView->statusLabel = statusLabel;
+    if (const auto trackManager = ui->mapView->getTrackManager()) {
+        const QColor& colour = settings->trackColor;
+        trackManager->updateDefaultTrackColorAndWidth(colour.red(), colour.green(), colour.blue(), colour.alpha(),
+                                                      settings->trackWidth);
+    }
 
     // The form's plain container only held the map; the map itself is the centre.
     setCentralWidget(ui->mapView);

@@ -34,6 +34,9 @@ OpenOnlineMapDialog::OpenOnlineMapDialog(QWidget* parent)
     ui->edtMapUrl->setText(settings->lastOnlineMapUrl);
     ui->edtUserAgent->setText(settings->onlineMapUserAgent);
     reloadMapList();
+    // The list would make its first row current when it gets the focus on opening,
+    // replacing the last chosen template before the user chose anything.
+    ui->edtMapUrl->setFocus();
 
     connect(ui->buttonBox, &QDialogButtonBox::accepted, this, &OpenOnlineMapDialog::acceptedPressed);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -44,6 +44,7 @@ void Ui_OpenOnlineMapDialog::setupUi(QDialog* dialog)
     gridLayout->addWidget(edtUserAgent, 1, 1);
     label_3 = new QLabel(groupBox);
     label_3->setObjectName(QStringLiteral("label_3"));
+    label_3->setWordWrap(true);
     gridLayout->addWidget(label_3, 2, 1);
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));

@@ -143,6 +143,9 @@ TEST(RasterMapDownloaderDialogTest, IsAnEmptyWindow)
     EXPECT_EQ(dialog.size(), QSize(640, 480));
     EXPECT_TRUE(dialog.findChildren<QWidget*>().isEmpty());
     EXPECT_EQ(dialog.parentWidget(), &owner);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    saveScreenshot(dialog, QStringLiteral("raster_map_downloader.png"));
 }
 
 } // namespace

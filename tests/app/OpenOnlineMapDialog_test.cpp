@@ -99,8 +99,12 @@ TEST_F(OpenOnlineMapDialogTest, FormAndStartState)
     EXPECT_EQ(rows(), builtInNames() + settings->onlineMaps);
     EXPECT_EQ(list->currentRow(), -1);
 
+    // Opening keeps the last choice: the list gets no current row with the focus.
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    EXPECT_EQ(list->currentRow(), -1);
+    EXPECT_EQ(url->text(), settings->lastOnlineMapUrl);
+    EXPECT_EQ(dialog->size(), QSize(640, 480));
     const QString folder = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
     QDir().mkpath(folder);
     dialog->grab().save(folder + QStringLiteral("/online_map_dialog.png"));
