@@ -289,7 +289,7 @@ std::string FileSystemTileCache::tilePath(const std::string& cacheDirectory, con
 
 bool FileSystemTileCache::containsKey(const std::shared_ptr<MapGeneratorJob>& job)
 {
-    if (!job) {
+    if (!job || !job->tile) {
         return false;
     }
     MapCore::CoreMutexLocker lock(m_mutex, __FILE__, __LINE__);
@@ -298,7 +298,7 @@ bool FileSystemTileCache::containsKey(const std::shared_ptr<MapGeneratorJob>& jo
 
 std::shared_ptr<MapRenderTheme::Bitmap> FileSystemTileCache::get(const std::shared_ptr<MapGeneratorJob>& job)
 {
-    if (!job) {
+    if (!job || !job->tile) {
         return nullptr;
     }
     MapCore::CoreMutexLocker lock(m_mutex, __FILE__, __LINE__);
@@ -352,7 +352,8 @@ std::size_t FileSystemTileCache::size()
 
 void FileSystemTileCache::put(const std::shared_ptr<MapGeneratorJob>& job, MapRenderTheme::Bitmap& tile)
 {
-    if (!job || !MapCore::MapSettings::getInstance()->persistentMapCache || !isTileBitmap(tile, m_tileSize)) {
+    if (!job || !job->tile || !MapCore::MapSettings::getInstance()->persistentMapCache ||
+        !isTileBitmap(tile, m_tileSize)) {
         return;
     }
     std::string directory;

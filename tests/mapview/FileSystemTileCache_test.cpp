@@ -550,7 +550,8 @@ TEST_F(DiskCacheTest, ConcurrentPutsAndGets)
     });
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 40; ++i) {
-            cache.put(TileCacheFixtures::job(i, 0, 9), *TileCacheFixtures::tile(TILE, static_cast<uint32_t>(0x1000 + i)));
+            const auto tile = TileCacheFixtures::tile(TILE, static_cast<uint32_t>(0x1000 + i));
+            cache.put(TileCacheFixtures::job(i, 0, 9), *tile);
         }
     }
     done = true;
