@@ -245,15 +245,15 @@ void KMLFileHandler::coordinateText(const char* text, size_t length)
         while (p < end && !isSpace(*p)) {
             ++p;
         }
-        const size_t length = static_cast<size_t>(p - start);
+        const size_t groupLength = static_cast<size_t>(p - start);
         if (p < end && m_group.empty() && !m_groupTooLong) {
             // The whole group lies in this piece of text: no copy needed. The limit
             // holds here as well, so that the result does not depend on how the parser
             // splits the text.
-            if (length <= TrackFileSupport::kMaxElementText) {
+            if (groupLength <= TrackFileSupport::kMaxElementText) {
                 appendGroup(start, p, *m_currentSegment);
             }
-        } else if (!TrackFileSupport::appendLimited(m_group, start, length)) {
+        } else if (!TrackFileSupport::appendLimited(m_group, start, groupLength)) {
             m_groupTooLong = true;
         }
     }
