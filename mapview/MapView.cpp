@@ -4,6 +4,8 @@
 #include "canvas/Agg2D.h"
 #include "core/CoordinatesUtil.h"
 #include "core/CoreMutexLocker.h"
+#include "core/DownloadMapSource.h"
+#include "core/GpsTrack.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
@@ -12,16 +14,26 @@
 #include "core/TrackWayPoint.h"
 #include "mapreader/FileOpenResult.h"
 #include "mapreader/MapDatabase.h"
+#include "mapview/BookmarksOverlay.h"
+#include "mapview/DownloadMapRenderer.h"
+#include "mapview/DownloadMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/InMemoryTileCache.h"
 #include "mapview/JobQueue.h"
+#include "mapview/LocationOverlay.h"
+#include "mapview/MapMover.h"
+#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapWorker.h"
 #include "mapview/MapZoomControls.h"
 #include "mapview/Overlay.h"
 #include "mapview/OverlayController.h"
+#include "mapview/OverlayItem.h"
+#include "mapview/TouchEventHandler.h"
+#include "mapview/TrackManagerInterface.h"
+#include "mapview/ZoomAnimator.h"
 #include "renderer/DatabaseRenderer.h"
 #include "renderer/DebugSettings.h"
 #include "renderer/JobParameters.h"
@@ -29,23 +41,6 @@
 #include "renderer/SQLMapRenderer.h"
 #include "rendertheme/XmlRenderTheme.h"
 
-// Engine parts that land one by one.
-#if __has_include("mapview/MapScaleBar.h")
-#include "mapview/MapScaleBar.h"
-#define TESSELIN_HAS_SCALE_BAR 1
-#endif
-#if __has_include("mapview/ZoomAnimator.h")
-#include "mapview/ZoomAnimator.h"
-#define TESSELIN_HAS_ZOOM_ANIMATOR 1
-#endif
-#if __has_include("mapview/MapMover.h")
-#include "mapview/MapMover.h"
-#define TESSELIN_HAS_MAP_MOVER 1
-#endif
-#if __has_include("mapview/TouchEventHandler.h")
-#include "mapview/TouchEventHandler.h"
-#define TESSELIN_HAS_TOUCH_HANDLER 1
-#endif
 
 #include <QThread>
 
@@ -84,7 +79,15 @@ int stringHash(const std::string& text)
 
 } // namespace
 
-MapView::MapView(void* /*parent*/) {}
+MapView::MapView(void* /*parent*/)
+{
+    // The track manager is installed by the program (setTrackManager); the two fixed
+    // overlays come first in drawing and hit-test order.
+    locationOverlay = std::make_shared<LocationOverlay>();
+    bookmarksOverlay = std::make_shared<BookmarksOverlay>();
+    overlays.push_back(locationOverlay);
+    overlays.push_back(bookmarksOverlay);
+}
 
 MapView::~MapView()
 {
@@ -120,8 +123,24 @@ bool MapView::switchMapGenerator(MapJobProcessor::MapType type, int newCacheId, 
         setupNonFileMap();
         return true;
     }
-    (void)source;
-    return false;
+    if (!source) {
+        std::vector<std::shared_ptr<DownloadMapSource>> builtIn;
+        DownloadMapRenderer::getAvailableDownloadSources(builtIn);
+        for (const std::shared_ptr<DownloadMapSource>& candidate : builtIn) {
+            if (candidate && candidate->url == name) {
+                source = candidate;
+                break;
+            }
+        }
+        if (!source)
+            source = std::make_shared<DownloadMapSource>("Custom map", name, 0, 22, "Mozilla Firefox", "auto",
+                                                         "(C) OpenStreetMap contributors", false, -1);
+    }
+    if (auto* renderer = dynamic_cast<DownloadMapRenderer*>(mapJobProcessor.get()))
+        renderer->setMapSource(source);
+    setMapFileName(name);
+    setupNonFileMap();
+    return true;
 }
 
 void MapView::initialize(MapJobProcessor::MapType type, void* /*parent*/)
@@ -135,19 +154,15 @@ void MapView::initialize(MapJobProcessor::MapType type, void* /*parent*/)
     inMemoryTileCache = std::make_shared<InMemoryTileCache>(settings->memoryCacheCapacity);
     jobQueue = std::make_shared<JobQueue>(this);
     mapViewPosition = std::make_shared<MapViewPosition>(this);
-#ifdef TESSELIN_HAS_SCALE_BAR
     mapScaleBar = std::make_shared<MapScaleBar>(this);
     {
         MapCore::CoreMutexLocker locker(mapScaleBar->mutex, __FILE__, __LINE__);
         mapScaleBar->redrawNeeded = true;
         mapScaleBar->imperialUnits = !settings->useMetricUnits;
     }
-#endif
     mapZoomControls = std::make_shared<MapZoomControls>(this);
     mapViewProjection = std::make_shared<MapViewProjection>(this);
-#ifdef TESSELIN_HAS_TOUCH_HANDLER
     touchEventHandler = std::make_shared<TouchEventHandler>(this);
-#endif
 
     // The threads get no Qt parent: the view owns them and joins them before anything
     // they use goes, whatever order the platform view's bases are destroyed in.
@@ -161,20 +176,18 @@ void MapView::initialize(MapJobProcessor::MapType type, void* /*parent*/)
         mapWorker = std::make_shared<MapWorker>(this);
     } else {
         mapDatabase.reset();
+        mapJobProcessor = std::make_shared<DownloadMapRenderer>(type);
+        mapWorker = std::make_shared<DownloadMapWorker>(this);
     }
 
     if (mapWorker) {
         mapWorker->start();
         mapWorker->setDatabaseRenderer(mapJobProcessor);
     }
-#ifdef TESSELIN_HAS_MAP_MOVER
     mapMover = std::make_shared<MapMover>(this);
     mapMover->start();
-#endif
-#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
     zoomAnimator = std::make_shared<ZoomAnimator>(this);
     zoomAnimator->start();
-#endif
     overlayController = std::make_shared<OverlayController>(this);
     overlayController->start();
 
@@ -192,12 +205,8 @@ void MapView::destroy()
     // redraw from the mover, the last animation frame) still finds the whole engine.
     std::vector<std::shared_ptr<PausableThread>> threads;
     threads.push_back(overlayController);
-#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
     threads.push_back(zoomAnimator);
-#endif
-#ifdef TESSELIN_HAS_MAP_MOVER
     threads.push_back(mapMover);
-#endif
     threads.push_back(mapWorker);
     for (const auto& thread : threads)
         if (thread)
@@ -229,26 +238,18 @@ void MapView::setMapFileName(const std::string& name)
 
 void MapView::pauseEngineThreads()
 {
-#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
     if (zoomAnimator)
         zoomAnimator->pause();
-#endif
     if (mapWorker)
         mapWorker->pause();
-#ifdef TESSELIN_HAS_MAP_MOVER
     if (mapMover)
         mapMover->pause();
-#endif
-#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
     if (zoomAnimator)
         zoomAnimator->awaitPausing();
-#endif
-#ifdef TESSELIN_HAS_MAP_MOVER
     if (mapMover) {
         mapMover->awaitPausing();
         mapMover->stopMove();
     }
-#endif
     if (mapWorker)
         mapWorker->awaitPausing();
     if (jobQueue)
@@ -257,16 +258,12 @@ void MapView::pauseEngineThreads()
 
 void MapView::proceedEngineThreads()
 {
-#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
     if (zoomAnimator)
         zoomAnimator->proceed();
-#endif
     if (mapWorker)
         mapWorker->proceed();
-#ifdef TESSELIN_HAS_MAP_MOVER
     if (mapMover)
         mapMover->proceed();
-#endif
 }
 
 // --- Sources and themes --------------------------------------------------------------
@@ -354,7 +351,6 @@ void MapView::handleSettingsChanged()
     MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();
     if (fileSystemTileCache)
         fileSystemTileCache->setPersistent(settings->persistentMapCache);
-#ifdef TESSELIN_HAS_SCALE_BAR
     if (mapScaleBar) {
         {
             MapCore::CoreMutexLocker locker(mapScaleBar->mutex, __FILE__, __LINE__);
@@ -363,7 +359,6 @@ void MapView::handleSettingsChanged()
         }
         mapScaleBar->redrawScaleBar();
     }
-#endif
     postInvalidate();
 }
 
@@ -375,26 +370,22 @@ int MapView::getLoadedMapType() const
 void MapView::onPause()
 {
     paused = true;
-#if defined(TESSELIN_HAS_ZOOM_ANIMATOR) && defined(TESSELIN_HAS_MAP_MOVER)
     if (mapWorker && mapMover && zoomAnimator && overlayController) {
         mapWorker->pause();
         mapMover->pause();
         zoomAnimator->pause();
         overlayController->pause();
     }
-#endif
 }
 
 void MapView::onResume()
 {
-#if defined(TESSELIN_HAS_ZOOM_ANIMATOR) && defined(TESSELIN_HAS_MAP_MOVER)
     if (mapWorker && mapMover && zoomAnimator && overlayController) {
         mapWorker->proceed();
         mapMover->proceed();
         zoomAnimator->proceed();
         overlayController->proceed();
     }
-#endif
     paused = false;
 }
 
@@ -491,7 +482,6 @@ void MapView::redraw()
 
     if (const std::shared_ptr<OverlayController> overlays = overlayController)
         overlays->requestRedraw();
-#ifdef TESSELIN_HAS_SCALE_BAR
     if (const std::shared_ptr<MapScaleBar> scaleBar = mapScaleBar) {
         bool shown = false;
         {
@@ -501,7 +491,6 @@ void MapView::redraw()
         if (shown)
             scaleBar->redrawScaleBar();
     }
-#endif
     postInvalidate();
 }
 
@@ -516,12 +505,8 @@ void MapView::clearAndRedrawMapView()
 
 bool MapView::isZoomAnimatorRunning() const
 {
-#ifdef TESSELIN_HAS_ZOOM_ANIMATOR
     const std::shared_ptr<ZoomAnimator> animator = zoomAnimator;
     return animator && animator->isRunning();
-#else
-    return false;
-#endif
 }
 
 unsigned char MapView::getZoomLevelMax() const
@@ -566,7 +551,6 @@ std::shared_ptr<AGGBitmap> MapView::getMapAsImage()
             canvas.blendImage(overlayImage, 0.0, 0.0, 255);
         }
     }
-#ifdef TESSELIN_HAS_SCALE_BAR
     if (const std::shared_ptr<MapScaleBar> scaleBar = mapScaleBar) {
         MapCore::CoreMutexLocker locker(scaleBar->mutex, __FILE__, __LINE__);
         if (scaleBar->shown && scaleBar->mapScaleBitmap && scaleBar->mapScaleBitmap->getWidth() > 0) {
@@ -580,7 +564,6 @@ std::shared_ptr<AGGBitmap> MapView::getMapAsImage()
             canvas.blendImage(barImage, x, y, 255);
         }
     }
-#endif
     return image;
 }
 
@@ -607,13 +590,47 @@ std::shared_ptr<OverlayItem> MapView::getOverlayItemUnderPixelPosition(float x, 
     return nullptr;
 }
 
-void MapView::startTrackEditingMode(std::shared_ptr<AGGBitmap> /*waypointBitmap*/) {}
-
-void MapView::stopTrackEditingMode() {}
-
-void MapView::setLocationOverlayPosition(double /*latitude*/, double /*longitude*/, float /*accuracy*/,
-                                         float /*bearing*/, bool /*centerView*/)
+void MapView::startTrackEditingMode(std::shared_ptr<AGGBitmap> waypointBitmap)
 {
+    if (trackManager)
+        trackManager->startTrackEditingMode(std::move(waypointBitmap), nullptr);
+}
+
+void MapView::stopTrackEditingMode()
+{
+    if (trackManager)
+        trackManager->stopTrackEditingMode();
+}
+
+std::shared_ptr<MapTrack::GpsTrack> MapView::editedTrack() const
+{
+    return trackManager ? trackManager->getEditedTrack() : nullptr;
+}
+
+void MapView::requestOverlayRedraw()
+{
+    if (overlayController)
+        overlayController->requestRedraw();
+}
+
+void MapView::setLocationOverlayPosition(double latitude, double longitude, float accuracy, float bearing,
+                                         bool centerView)
+{
+    if (!locationOverlay || !overlayController)
+        return;
+    locationOverlay->setLocation(latitude, longitude, accuracy, bearing);
+    const MapCore::GeoPoint centre = mapViewPosition ? mapViewPosition->getCenter() : MapCore::GeoPoint();
+    const double metres =
+        MapCore::CoordinatesUtil::getHaversineDistanceKM(latitude, longitude, centre.latitude, centre.longitude) *
+        1000.0;
+    if (!(metres > 5.0))
+        return;
+    requestOverlayRedraw();
+    if (centerView && mapViewPosition) {
+        mapViewPosition->setCenter(MapCore::GeoPoint(latitude, longitude));
+        requestOverlayRedraw();
+        postInvalidate();
+    }
 }
 
 void MapView::cancelMouseOperation()
@@ -623,28 +640,182 @@ void MapView::cancelMouseOperation()
     movedFlag = 0;
 }
 
-void MapView::removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/, bool /*deleteFromDatabase*/) {}
-
-void MapView::addOrUpdateWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> /*waypoint*/,
-                                  std::shared_ptr<AGGBitmap> /*bitmap*/, bool /*databaseOnly*/)
+void MapView::removeWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool deleteFromDatabase)
 {
+    if (!waypoint)
+        return;
+    if (waypoint->kind == MapTrack::TrackWayPoint::KIND_BOOKMARK) {
+        if (bookmarksOverlay && overlayController) {
+            {
+                MapCore::CoreMutexLocker locker(overlayController->mutex, __FILE__, __LINE__);
+                bookmarksOverlay->removeBookmark(waypoint);
+            }
+            requestOverlayRedraw();
+        }
+    } else if (trackManager) {
+        if (const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack())
+            track->removeWaypoint(waypoint);
+        trackManager->requestEditedTrackRedraw(false, true);
+    }
+    if (deleteFromDatabase && trackManager)
+        trackManager->deleteWaypointFromDB(waypoint->dbRowId);
 }
 
-void MapView::refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> /*bitmap*/) {}
-
-bool MapView::handleMousePress(float /*x*/, float /*y*/, int /*button*/)
+void MapView::addOrUpdateWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, std::shared_ptr<AGGBitmap> bitmap,
+                                  bool databaseOnly)
 {
-    return false;
+    if (!waypoint)
+        return;
+    const bool stored = waypoint->dbRowId >= 1;
+    if (!databaseOnly) {
+        if (waypoint->kind == MapTrack::TrackWayPoint::KIND_BOOKMARK) {
+            if (bookmarksOverlay && overlayController) {
+                {
+                    MapCore::CoreMutexLocker locker(overlayController->mutex, __FILE__, __LINE__);
+                    if (stored)
+                        bookmarksOverlay->updateBookmark(waypoint);
+                    else
+                        bookmarksOverlay->addBookmark(waypoint, bitmap);
+                }
+                requestOverlayRedraw();
+            }
+        } else if (waypoint->kind == MapTrack::TrackWayPoint::KIND_TRACK && trackManager) {
+            if (!stored) {
+                if (const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack()) {
+                    track->waypoints.push_back(waypoint);
+                    trackManager->editedTrackAddWaypointForDrawing(waypoint, true);
+                }
+            } else {
+                trackManager->requestEditedTrackWaypointRedraw(waypoint.get());
+            }
+        }
+    }
+    if (!trackManager)
+        return;
+    if (stored) {
+        trackManager->updateWaypointInDB(waypoint);
+    } else {
+        const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
+        const int64_t trackId = waypoint->kind == MapTrack::TrackWayPoint::KIND_BOOKMARK || !track ? -1 : track->dbRowId;
+        trackManager->addWaypointToDB(waypoint, trackId);
+    }
 }
 
-bool MapView::handleMouseMove(float /*x*/, float /*y*/, bool /*pressed*/)
+void MapView::refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> bitmap)
 {
-    return false;
+    if (!overlayController || !bookmarksOverlay)
+        return;
+    {
+        MapCore::CoreMutexLocker locker(overlayController->mutex, __FILE__, __LINE__);
+        std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> shown;
+        for (const auto& entry : bookmarksOverlay->bookmarks)
+            shown.push_back(entry.first);
+        for (const auto& waypoint : shown)
+            bookmarksOverlay->removeBookmark(waypoint);
+        std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
+        if (trackManager && trackManager->getWaypointsFromDB(stored, true, -1)) {
+            for (const auto& waypoint : stored) {
+                if (!waypoint)
+                    continue;
+                waypoint->kind = MapTrack::TrackWayPoint::KIND_BOOKMARK;
+                bookmarksOverlay->addBookmark(waypoint, bitmap);
+            }
+        }
+    }
+    requestOverlayRedraw();
 }
 
-bool MapView::handleMouseRelease(float /*x*/, float /*y*/)
+bool MapView::handleMousePress(float x, float y, int button)
 {
-    return false;
+    lastPressX = x;
+    lastPressY = y;
+    pressedButton = button;
+    movedFlag = 0;
+    draggedWaypoint.reset();
+    pressedItemHalfHeight = 0.0f;
+    if (button != 1)
+        return false;
+    if (const std::shared_ptr<OverlayItem> item = getOverlayItemUnderPixelPosition(x, y)) {
+        if (auto waypoint = std::dynamic_pointer_cast<MapTrack::TrackWayPoint>(item->payload)) {
+            draggedWaypoint = waypoint;
+            pressedItemHalfHeight = item->getHeight() / 2.0f;
+        }
+    }
+    // While a track is edited only its own waypoints can be picked up.
+    if (draggedWaypoint && draggedWaypoint->kind == MapTrack::TrackWayPoint::KIND_TRACK) {
+        const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
+        if (track && std::find(track->waypoints.begin(), track->waypoints.end(), draggedWaypoint) ==
+                         track->waypoints.end())
+            draggedWaypoint.reset();
+    }
+    if (!isDraggable(draggedWaypoint) && touchEventHandler)
+        touchEventHandler->onActionDown(x, y, 1);
+    return true;
+}
+
+bool MapView::isDraggable(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint)
+{
+    return waypoint && waypoint->kind != MapTrack::TrackWayPoint::KIND_ROUTE;
+}
+
+bool MapView::handleMouseMove(float x, float y, bool pressed)
+{
+    if (!pressed || pressedButton != 1)
+        return false;
+    movedFlag = 1;
+    if (isDraggable(draggedWaypoint)) {
+        if (!mapViewPosition)
+            return false;
+        const MapCore::GeoPoint point = mapViewPosition->getGeoPointForPosition(x, y - pressedItemHalfHeight, false);
+        draggedWaypoint->latitude = point.latitude;
+        draggedWaypoint->longitude = point.longitude;
+        if (draggedWaypoint->kind == MapTrack::TrackWayPoint::KIND_TRACK) {
+            if (trackManager)
+                trackManager->requestEditedTrackWaypointRedraw(draggedWaypoint.get());
+        } else if (draggedWaypoint->kind == MapTrack::TrackWayPoint::KIND_BOOKMARK && bookmarksOverlay &&
+                   overlayController) {
+            {
+                MapCore::CoreMutexLocker locker(overlayController->mutex, __FILE__, __LINE__);
+                bookmarksOverlay->updateBookmark(draggedWaypoint);
+            }
+            requestOverlayRedraw();
+        }
+        return true;
+    }
+    return touchEventHandler && touchEventHandler->onActionMove(x, y);
+}
+
+bool MapView::handleMouseRelease(float x, float y)
+{
+    bool handled = false;
+    if (pressedButton == 1) {
+        const std::shared_ptr<MapTrack::TrackWayPoint> waypoint = draggedWaypoint;
+        const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
+        if (waypoint && movedFlag == 0) {
+            wayPointClicked(waypoint);
+            handled = true;
+        } else if (waypoint && isDraggable(waypoint)) {
+            wayPointMoved(waypoint);
+            handled = true;
+        } else if (!waypoint && track && movedFlag == 0 && mapViewPosition) {
+            // A click, not a drag of the map, adds a point to the edited track.
+            const MapCore::GeoPoint point = mapViewPosition->getGeoPointForPosition(x, y, false);
+            auto trackPoint = std::make_shared<MapTrack::TrackPoint>(point.latitude, point.longitude, 0.0f, 0, 0.0f,
+                                                                     int16_t(0), 0.0f, int64_t(-1));
+            if (track->segments.empty())
+                track->segments.push_back(std::make_shared<MapTrack::TrackSegment>());
+            track->segments.front()->addTrackPoint(trackPoint);
+            trackManager->requestEditedTrackRedrawLastTrackPointOnly(point, 0);
+            trackPointAdded(trackPoint);
+            handled = true;
+        }
+        // Ends the drag the press began, whatever the release did.
+        if (!isDraggable(waypoint) && touchEventHandler)
+            touchEventHandler->onActionUp(x, y);
+    }
+    draggedWaypoint.reset();
+    pressedButton = -1;
+    return handled;
 }
 
 } // namespace MapGenerator

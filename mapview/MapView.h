@@ -15,6 +15,7 @@ class MapDatabase;
 } // namespace MapReader
 
 namespace MapTrack {
+class GpsTrack;
 class TrackPoint;
 class TrackWayPoint;
 } // namespace MapTrack
@@ -196,6 +197,10 @@ private:
     void proceedEngineThreads();
     // The settings' start position, else the source's start point and zoom level.
     void placeViewAtStart();
+    std::shared_ptr<MapTrack::GpsTrack> editedTrack() const;
+    void requestOverlayRedraw();
+    // Route waypoints stay where the route put them.
+    static bool isDraggable(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint);
 };
 
 } // namespace MapGenerator
