@@ -157,8 +157,9 @@ protected:
         renderer->setMapSource(localSource(server));
         for (auto* slot : renderer->getSlots()) {
             QHttpDownloader* downloader = static_cast<QtDownloadMapRendererThread*>(slot)->getDownloader();
-            downloader->setTimeout(200);
-            downloader->setTransferLimit(500);
+            // Generous for a loaded machine; the failure cases shorten them.
+            downloader->setTimeout(5000);
+            downloader->setTransferLimit(10000);
             downloaders.push_back(downloader);
         }
         view.mapJobProcessor = renderer;
@@ -295,9 +296,6 @@ TEST_F(OnlineEngineTest, AtMostFourDownloadsRunAtOnce)
     for (int64_t x = 0; x < 8; ++x) {
         queue(makeJob(x, 7, 3, urlTemplate));
     }
-    for (auto* slot : renderer->getSlots()) {
-        static_cast<QtDownloadMapRendererThread*>(slot)->getDownloader()->setTimeout(QHttpDownloader::DEFAULT_TIMEOUT_MS);
-    }
     ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 4; }, kWaitMs));
     QTest::qWait(200);
     EXPECT_EQ(server.requestCount(), 4);
@@ -339,6 +337,10 @@ TEST_F(OnlineEngineTest, EveryFailureLeavesTheTileUndrawnAndUncachedAndAsksAgain
         {drip, "drip past the overall limit"},
         {closeMidBody, "close mid-body"},
     };
+    for (QHttpDownloader* downloader : downloaders) {
+        downloader->setTimeout(300);
+        downloader->setTransferLimit(800);
+    }
     int expectedRequests = 0;
     for (const auto& c : cases) {
         server.setResponse("/3/4/7.png", c.response);

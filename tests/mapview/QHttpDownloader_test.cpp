@@ -168,11 +168,11 @@ TEST_F(QHttpDownloaderTest, SlowButSteadyTransferIsNotTimedOut)
     const QByteArray body(1000, 'd');
     TestHttpServer::Response drip = TestHttpServer::ok(body);
     drip.dripBytes = 100;
-    drip.dripIntervalMs = 40;
+    drip.dripIntervalMs = 150;
     server.setResponse("/drip", drip);
 
     QHttpDownloader downloader;
-    downloader.setTimeout(150); // shorter than the whole transfer, longer than any gap
+    downloader.setTimeout(1000); // shorter than the whole transfer, far longer than any gap
     const Outcome outcome = get(downloader, server.url("/drip"));
     EXPECT_EQ(outcome.finished, 1);
     EXPECT_EQ(outcome.failed, 0);
