@@ -1,9 +1,9 @@
 // The SQLite tile source over databases made here: zoom conventions, PNG and JPEG
 // images, missing and broken rows, and files that are not tile databases.
 #include "canvas/AGGBitmap.h"
-#include "core/SqliteDatabase.h"
 #include "renderer/SQLMapRenderer.h"
 #include "renderer/support/RenderTestSupport.h"
+#include "renderer/support/TileDatabaseWriter.h"
 #include "rendertheme/support/ScopedMapSettings.h"
 
 #include <QBuffer>
@@ -26,13 +26,7 @@ const Rgba RED{255, 0, 0, 255};
 const Rgba GREEN{0, 255, 0, 255};
 const Rgba BLUE{0, 0, 255, 255};
 
-struct Row {
-    int64_t x;
-    int64_t y;
-    int64_t z;
-    std::vector<unsigned char> image;
-    bool null = false;
-};
+using Row = MapGeneratorTest::TileRow;
 
 std::vector<unsigned char> jpeg(int size, Rgba colour)
 {
@@ -57,28 +51,10 @@ protected:
     std::string database(const std::string& name, const std::vector<Row>* rows)
     {
         const std::string path = folder.path() + name;
-        MapCore::SqliteDatabase db;
-        EXPECT_TRUE(db.open(path).ok());
-        if (rows == nullptr) {
-            EXPECT_TRUE(db.exec("CREATE TABLE other (a INTEGER)").ok());
-            return path;
-        }
-        EXPECT_TRUE(db.exec("CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB, "
-                            "PRIMARY KEY (x, y, z, s))")
-                        .ok());
-        MapCore::SqliteStatement insert = db.prepare("INSERT INTO tiles (x, y, z, s, image) VALUES (?, ?, ?, 0, ?)");
-        for (const Row& row : *rows) {
-            insert.reset();
-            insert.bindInt64(1, row.x);
-            insert.bindInt64(2, row.y);
-            insert.bindInt64(3, row.z);
-            if (row.null) {
-                insert.bindNull(4);
-            } else {
-                insert.bindBlob(4, row.image.data(), row.image.size());
-            }
-            EXPECT_TRUE(insert.execute().ok());
-        }
+        if (rows == nullptr)
+            EXPECT_TRUE(MapGeneratorTest::TileDatabaseWriter::writeWithoutTiles(path));
+        else
+            EXPECT_TRUE(MapGeneratorTest::TileDatabaseWriter::write(path, *rows));
         return path;
     }
 

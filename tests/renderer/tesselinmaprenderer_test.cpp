@@ -9,7 +9,6 @@
 #include "canvas/SvgFileReader.h"
 #include "core/MapSettings.h"
 #include "core/SimpleCFile.h"
-#include "core/SqliteDatabase.h"
 #include "mapreader/support/MapFileWriter.h"
 #include "mapreader/support/MemoryFile.h"
 #include "renderer/DatabaseRenderer.h"
@@ -17,6 +16,7 @@
 #include "renderer/SQLMapRenderer.h"
 #include "renderer/TesselinMapRenderer.h"
 #include "renderer/support/RenderTestSupport.h"
+#include "renderer/support/TileDatabaseWriter.h"
 #include "rendertheme/support/ScopedMapSettings.h"
 
 #include <QBuffer>
@@ -590,20 +590,10 @@ struct StoredTile {
 std::string tileDatabase(const TemporaryFolder& folder, const std::string& name, const std::vector<StoredTile>& tiles)
 {
     const std::string path = folder.path() + name;
-    MapCore::SqliteDatabase db;
-    EXPECT_TRUE(db.open(path).ok());
-    EXPECT_TRUE(db.exec("CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB, "
-                        "PRIMARY KEY (x, y, z, s))")
-                    .ok());
-    MapCore::SqliteStatement insert = db.prepare("INSERT INTO tiles (x, y, z, s, image) VALUES (?, ?, ?, 0, ?)");
-    for (const StoredTile& tile : tiles) {
-        insert.reset();
-        insert.bindInt64(1, tile.x);
-        insert.bindInt64(2, tile.y);
-        insert.bindInt64(3, 17 - tile.zoom);
-        insert.bindBlob(4, tile.image.data(), tile.image.size());
-        EXPECT_TRUE(insert.execute().ok());
-    }
+    std::vector<MapGeneratorTest::TileRow> rows;
+    for (const StoredTile& tile : tiles)
+        rows.push_back({tile.x, tile.y, MapGeneratorTest::TileDatabaseWriter::storedZoom(tile.zoom), tile.image});
+    EXPECT_TRUE(MapGeneratorTest::TileDatabaseWriter::write(path, rows));
     return path;
 }
 
