@@ -1,0 +1,401 @@
+// Map widget input offscreen: dragging, wheel, double clicks, keys, pinches, waypoints
+// grabbed and dragged, and the context menu with its entries.
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/support/FakeModalDialogs.h"
+#include "app/support/GuiTestEnvironment.h"
+#include "app/support/UrlRecorder.h"
+#include "canvas/AGGBitmap.h"
+#include "canvas/AGGPaint.h"
+#include "core/GpsTrack.h"
+#include "core/MapPosition.h"
+#include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
+#include "core/SqliteDatabase.h"
+#include "core/SqliteStatement.h"
+#include "core/TrackWayPoint.h"
+#include "mapview/MapMover.h"
+#include "mapview/MapViewPosition.h"
+#include "trackreader/TrackManager.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTouchDevice>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using AppTest::FakeModalDialogs;
+using AppTest::GuiTestEnvironment;
+using MapGenerator::MapJobProcessor;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+// An empty tile database: the view works (position, zoom range 0 to 17), tiles are
+// simply missing.
+std::string emptyTileDatabase(const QString& path)
+{
+    MapCore::SqliteDatabase db;
+    EXPECT_TRUE(db.open(path.toStdString()).ok());
+    EXPECT_TRUE(
+        db.exec("CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB, PRIMARY KEY (x, y, z, s))")
+            .ok());
+    return path.toStdString();
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPointF position, Qt::MouseButton button,
+               Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, position, widget->mapToGlobal(position.toPoint()), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void sendWheel(QWidget* widget, QPointF position, int delta)
+{
+    QWheelEvent event(position, widget->mapToGlobal(position.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+std::shared_ptr<MapGenerator::AGGBitmap> pinBitmap()
+{
+    auto bitmap = std::make_shared<MapGenerator::AGGBitmap>(20, 30, 4);
+    std::memset(bitmap->getPixels(), 0xFF, 20 * 30 * 4);
+    return bitmap;
+}
+
+class MapWidgetInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        GuiTestEnvironment::clearSettingsStore();
+        GuiTestEnvironment::seedSettings(GuiTestEnvironment::closedServerBase());
+        {
+            QSettings settings{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                               QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+            settings.setValue("mapsettings/persistentMapCache", false);
+            settings.setValue("cacheDir", folder.path() + "/cache");
+        }
+        GuiTestEnvironment::restartSettings();
+        MapCore::MapSettings::getInstance()->startMapPosition =
+            std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(48.137154, 11.575382), 12);
+        widget = std::make_unique<CustMapViewWidget>();
+        widget->resize(kWidth, kHeight);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        ASSERT_TRUE(widget->switchMapGenerator(MapJobProcessor::MAP_TYPE_SQLITE_TILES, -1, nullptr,
+                                               emptyTileDatabase(folder.path() + "/empty.sqlitedb")));
+        position = widget->getMapViewPosition();
+        ASSERT_TRUE(position);
+        ASSERT_EQ(position->getZoomLevel(), 12);
+    }
+
+    void TearDown() override
+    {
+        widget.reset();
+        CGlobalSettings::destroyInstance();
+    }
+
+    MapCore::GeoPoint geoAt(double x, double y) { return position->getGeoPointForPosition(float(x), float(y), false); }
+
+    void startEditing()
+    {
+        widget->startTrackEditingMode(pinBitmap());
+        if (!widget->getTrackManager()->getEditedTrack()) {
+            widget->getTrackManager()->startTrackEditingMode(pinBitmap(), nullptr);
+        }
+        ASSERT_TRUE(widget->getTrackManager()->getEditedTrack());
+    }
+
+    // Hit tests use the place where the overlay thread last drew the item.
+    bool waitForItemAt(float x, float y)
+    {
+        return QTest::qWaitFor([&] { return widget->getOverlayItemUnderPixelPosition(x, y) != nullptr; }, kWaitMs);
+    }
+
+    // A waypoint at the pixel, on the edited track and on the map.
+    std::shared_ptr<MapTrack::TrackWayPoint> editedWaypointAt(double x, double y)
+    {
+        const MapCore::GeoPoint point = geoAt(x, y);
+        auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(point.latitude, point.longitude, 0.0f, 0, "Pin",
+                                                                  "Desc", -1, true);
+        widget->getTrackManager()->getEditedTrack()->waypoints.push_back(waypoint);
+        widget->getTrackManager()->editedTrackAddWaypointForDrawing(waypoint, true);
+        return waypoint;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<CustMapViewWidget> widget;
+    std::shared_ptr<MapGenerator::MapViewPosition> position;
+};
+
+TEST_F(MapWidgetInputTest, DragPansByTheDraggedDistance)
+{
+    const MapCore::GeoPoint grabbed = geoAt(200, 150);
+    sendMouse(widget.get(), QEvent::MouseButtonPress, {200, 150}, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step) {
+        sendMouse(widget.get(), QEvent::MouseMove, {200.0 + 15 * step, 150.0 + 10 * step}, Qt::NoButton,
+                  Qt::LeftButton);
+    }
+    sendMouse(widget.get(), QEvent::MouseButtonRelease, {260, 190}, Qt::LeftButton, Qt::NoButton);
+    // The point that was under the pointer is under it again.
+    const MapCore::GeoPoint now = geoAt(260, 190);
+    const double pixel = 360.0 / (256 << 12);
+    EXPECT_NEAR(now.longitude, grabbed.longitude, 1.5 * pixel);
+    EXPECT_NEAR(now.latitude, grabbed.latitude, 1.5 * pixel);
+    EXPECT_EQ(position->getZoomLevel(), 12);
+    EXPECT_TRUE(GuiTestEnvironment::dialogs().interactions.empty());
+}
+
+// Each wheel step is one level, in for a positive delta and out otherwise. (The view
+// scales its picture about the pointer but keeps its geographic centre.)
+TEST_F(MapWidgetInputTest, WheelZoomsOneLevelPerStep)
+{
+    const struct {
+        int delta;
+        int zoom;
+    } steps[] = {{120, 13}, {120, 14}, {-120, 13}, {0, 12}, {15, 13}, {-1, 12}};
+    QLabel label;
+    widget->statusLabel = &label;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.delta);
+        sendWheel(widget.get(), {100.7, 80.9}, step.delta);
+        EXPECT_EQ(position->getZoomLevel(), step.zoom);
+        EXPECT_TRUE(label.text().startsWith(QString("Zoom: %1, ").arg(step.zoom)));
+    }
+}
+
+TEST_F(MapWidgetInputTest, DoubleClickZoomsInAndWithShiftOut)
+{
+    QTest::mouseDClick(widget.get(), Qt::LeftButton, {}, QPoint(300, 100));
+    EXPECT_EQ(position->getZoomLevel(), 13);
+    QTest::mouseDClick(widget.get(), Qt::RightButton, {}, QPoint(300, 100));
+    EXPECT_EQ(position->getZoomLevel(), 14);
+    QTest::keyPress(widget.get(), Qt::Key_Shift);
+    QTest::mouseDClick(widget.get(), Qt::LeftButton, {}, QPoint(300, 100));
+    EXPECT_EQ(position->getZoomLevel(), 13);
+    QTest::keyRelease(widget.get(), Qt::Key_Shift);
+    QTest::mouseDClick(widget.get(), Qt::LeftButton, {}, QPoint(300, 100));
+    EXPECT_EQ(position->getZoomLevel(), 14);
+}
+
+TEST_F(MapWidgetInputTest, KeysZoomAndPan)
+{
+    QTest::keyClick(widget.get(), Qt::Key_Plus);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getZoomLevel() == 13; }, kWaitMs));
+    QTest::keyClick(widget.get(), Qt::Key_Minus);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getZoomLevel() == 12; }, kWaitMs));
+
+    // An arrow key pans while it is held and stops when it is let go.
+    ASSERT_TRUE(widget->mapMover);
+    const double startLongitude = position->getLongitude();
+    QTest::keyPress(widget.get(), Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getLongitude() < startLongitude; }, kWaitMs));
+    QTest::keyRelease(widget.get(), Qt::Key_Left);
+    EXPECT_EQ(widget->mapMover->moveSpeedX.load(), 0.0f);
+    EXPECT_EQ(widget->mapMover->moveSpeedY.load(), 0.0f);
+    QTest::qWait(50);
+    const double stopped = position->getLongitude();
+    QTest::qWait(100);
+    EXPECT_EQ(position->getLongitude(), stopped);
+
+    const double startLatitude = position->getLatitude();
+    QTest::keyPress(widget.get(), Qt::Key_Up);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getLatitude() > startLatitude; }, kWaitMs));
+    QTest::keyRelease(widget.get(), Qt::Key_Up);
+    EXPECT_EQ(widget->mapMover->moveSpeedY.load(), 0.0f);
+}
+
+// Two fingers: the picture is scaled by the ratio of their distances, kept within 0.1 and
+// 10, and the release turns the scale into zoom levels.
+TEST_F(MapWidgetInputTest, PinchScalesAndZooms)
+{
+    QTouchDevice* device = QTest::createTouchDevice();
+    QWidget* w = widget.get();
+    const struct {
+        double spread;
+        float scale;
+        int zoom;
+    } cases[] = {{3.0, 3.0f, 14}, {20.0, 10.0f, -1}, {0.05, 0.1f, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spread);
+        const int zoomBefore = position->getZoomLevel();
+        const QPoint a(190, 150);
+        const QPoint b(210, 150);
+        QTest::touchEvent(widget.get(), device).press(0, a, w).press(1, b, w);
+        EXPECT_TRUE(widget->isPinchActive());
+        const QPoint centre(200, 150);
+        const QPoint offset(static_cast<int>(10 * c.spread), 0);
+        QTest::touchEvent(widget.get(), device).move(0, centre - offset, w).move(1, centre + offset, w);
+        EXPECT_FLOAT_EQ(widget->pinchScale(), c.scale);
+        QTest::touchEvent(widget.get(), device)
+            .release(0, centre - offset, w)
+            .release(1, centre + offset, w);
+        EXPECT_FALSE(widget->isPinchActive());
+        if (c.zoom >= 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return position->getZoomLevel() == c.zoom; }, kWaitMs))
+                << int(position->getZoomLevel());
+        } else {
+            QTest::qWait(300);
+        }
+        EXPECT_NE(position->getZoomLevel(), zoomBefore);
+    }
+
+    // One or three fingers change nothing.
+    const int zoom = position->getZoomLevel();
+    QTest::touchEvent(widget.get(), device).press(0, QPoint(100, 100), w);
+    QTest::touchEvent(widget.get(), device).move(0, QPoint(150, 150), w);
+    QTest::touchEvent(widget.get(), device).release(0, QPoint(150, 150), w);
+    QTest::touchEvent(widget.get(), device)
+        .press(0, QPoint(100, 100), w)
+        .press(1, QPoint(120, 100), w)
+        .press(2, QPoint(140, 100), w);
+    QTest::touchEvent(widget.get(), device)
+        .release(0, QPoint(100, 100), w)
+        .release(1, QPoint(120, 100), w)
+        .release(2, QPoint(140, 100), w);
+    EXPECT_FALSE(widget->isPinchActive());
+    EXPECT_EQ(position->getZoomLevel(), zoom);
+}
+
+TEST_F(MapWidgetInputTest, ContextMenuEntriesInAndOutOfEditing)
+{
+    const QStringList outside{"What is here?", "Get geo position", "Center here", "Open in OpenStreetMap"};
+    std::unique_ptr<QMenu> menu = widget->createContextMenu();
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        entries << action->text();
+    }
+    EXPECT_EQ(entries, outside);
+
+    startEditing();
+    menu = widget->createContextMenu();
+    entries.clear();
+    for (QAction* action : menu->actions()) {
+        entries << action->text();
+    }
+    EXPECT_EQ(entries, QStringList{"Add waypoint"} + outside);
+
+    // The right button shows it through the seam at the pressed place.
+    QTest::mousePress(widget.get(), Qt::RightButton, {}, QPoint(120, 90));
+    const auto menus = GuiTestEnvironment::dialogs().ofKind(FakeModalDialogs::Kind::Menu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menuEntries, QStringList{"Add waypoint"} + outside);
+    EXPECT_EQ(menus[0].position, widget->mapToGlobal(QPoint(120, 90)));
+}
+
+TEST_F(MapWidgetInputTest, ContextMenuActionsWorkOnThePressedPlace)
+{
+    FakeModalDialogs& dialogs = GuiTestEnvironment::dialogs();
+    startEditing();
+    const MapCore::GeoPoint pressed = geoAt(120, 90);
+
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addWaypoint);
+    dialogs.menuAnswers.push_back("Add waypoint");
+    QTest::mousePress(widget.get(), Qt::RightButton, {}, QPoint(120, 90));
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_DOUBLE_EQ(added[0][0].toDouble(), pressed.latitude);
+    EXPECT_DOUBLE_EQ(added[0][1].toDouble(), pressed.longitude);
+
+    dialogs.menuAnswers.push_back("Get geo position");
+    QTest::mousePress(widget.get(), Qt::RightButton, {}, QPoint(120, 90));
+    const auto texts = dialogs.ofKind(FakeModalDialogs::Kind::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].title, "Location on map");
+    EXPECT_EQ(texts[0].label, "Latitude/Longitude");
+    EXPECT_EQ(texts[0].text, QString("%1;%2").arg(pressed.latitude, 0, 'g', 6).arg(pressed.longitude, 0, 'g', 6));
+    EXPECT_EQ(texts[0].windowFlags,
+              Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+
+    dialogs.menuAnswers.push_back("Open in OpenStreetMap");
+    QTest::mousePress(widget.get(), Qt::RightButton, {}, QPoint(120, 90));
+    ASSERT_EQ(GuiTestEnvironment::urls().urls.size(), 1);
+    EXPECT_TRUE(GuiTestEnvironment::urls().urls[0].toString().endsWith(
+        QString("/#map=12/%1/%2&layers=C").arg(pressed.latitude, 0, 'g', 11).arg(pressed.longitude, 0, 'g', 11)))
+        << GuiTestEnvironment::urls().urls[0].toString().toStdString();
+
+    dialogs.menuAnswers.push_back("Center here");
+    QTest::mousePress(widget.get(), Qt::RightButton, {}, QPoint(120, 90));
+    EXPECT_NEAR(position->getLatitude(), pressed.latitude, 1e-9);
+    EXPECT_NEAR(position->getLongitude(), pressed.longitude, 1e-9);
+}
+
+TEST_F(MapWidgetInputTest, ClicksInEditingModeAddTrackPoints)
+{
+    startEditing();
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addTrackpoint);
+    const MapCore::GeoPoint clicked = geoAt(50, 60);
+    QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(50, 60));
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_DOUBLE_EQ(added[0][0].toDouble(), clicked.latitude);
+    EXPECT_DOUBLE_EQ(added[0][1].toDouble(), clicked.longitude);
+
+    widget->stopTrackEditingMode();
+    QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(50, 60));
+    EXPECT_EQ(added.count(), 1);
+}
+
+TEST_F(MapWidgetInputTest, WaypointDraggedInEditingModeMovesAndIsOpenedForEditing)
+{
+    startEditing();
+    const std::shared_ptr<MapTrack::TrackWayPoint> waypoint = editedWaypointAt(200, 150);
+    std::shared_ptr<MapTrack::TrackWayPoint> edited;
+    QObject::connect(widget.get(), &CustMapViewWidget::sig_editWaypoint,
+                     [&](std::shared_ptr<MapTrack::TrackWayPoint> wp) { edited = wp; });
+    const MapCore::GeoPoint centreBefore = position->getCenter();
+    ASSERT_TRUE(waitForItemAt(200, 140));
+
+    // The pin stands on its point: grab it by its body.
+    sendMouse(widget.get(), QEvent::MouseButtonPress, {200, 140}, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(widget.get(), QEvent::MouseMove, {250, 160}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(widget.get(), QEvent::MouseMove, {300, 180}, Qt::NoButton, Qt::LeftButton);
+    const MapCore::GeoPoint drop = geoAt(300, 180);
+    EXPECT_DOUBLE_EQ(waypoint->latitude, drop.latitude);
+    EXPECT_DOUBLE_EQ(waypoint->longitude, drop.longitude);
+    sendMouse(widget.get(), QEvent::MouseButtonRelease, {300, 180}, Qt::LeftButton, Qt::NoButton);
+
+    EXPECT_EQ(edited, waypoint);
+    // The map did not move with the pin.
+    EXPECT_EQ(position->getCenter(), centreBefore);
+}
+
+TEST_F(MapWidgetInputTest, WaypointClickedOutsideEditingShowsItsNameAndDescription)
+{
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    const MapCore::GeoPoint point = geoAt(200, 150);
+    auto waypoint =
+        std::make_shared<MapTrack::TrackWayPoint>(point.latitude, point.longitude, 0.0f, 0, "Hütte", "Open daily", -1, true);
+    track->waypoints.push_back(waypoint);
+    auto paint = std::make_shared<MapGenerator::AGGPaint>();
+    widget->getTrackManager()->displayTrack(track, pinBitmap(), paint, false, nullptr);
+    const MapCore::GeoPoint centreBefore = position->getCenter();
+    ASSERT_TRUE(waitForItemAt(200, 140));
+
+    QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(200, 140));
+    const auto boxes = GuiTestEnvironment::dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Waypoint");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(boxes[0].text, QString::fromUtf8("Name: Hütte\nOpen daily"));
+    EXPECT_EQ(position->getCenter(), centreBefore);
+
+    // In editing mode a waypoint of another track is not grabbed: the click adds a point.
+    startEditing();
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addTrackpoint);
+    QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(200, 140));
+    EXPECT_EQ(added.count(), 1);
+    EXPECT_EQ(GuiTestEnvironment::dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).size(), 1u);
+}
+
+} // namespace
