@@ -53,7 +53,7 @@ void JobFileMap::putTile(const TileFileKey& key, const std::string& path)
     put(key, path);
 }
 
-void JobFileMap::eraseKey(const TileFileKey& key)
+void JobFileMap::eraseKey(const TileFileKey key)
 {
     entries.erase(key);
     insertionQueue.erase(std::remove(insertionQueue.begin(), insertionQueue.end(), key), insertionQueue.end());

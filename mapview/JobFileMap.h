@@ -46,8 +46,9 @@ public:
     // same position under another hash goes (its file is the same file and stays). Then
     // at most one eviction.
     void putTile(const TileFileKey& key, const std::string& path);
-    // Forgets the key and its queue entries; the file stays.
-    void eraseKey(const TileFileKey& key);
+    // Forgets the key and its queue entries; the file stays. Takes a copy: callers pass
+    // the key of the entry that goes.
+    void eraseKey(TileFileKey key);
     // The entry of the position, whatever its hash, or entries.end().
     std::map<TileFileKey, std::string>::const_iterator findPosition(const TileFileKey& key) const;
 
