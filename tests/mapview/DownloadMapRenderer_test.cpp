@@ -425,3 +425,47 @@ TEST_F(OnlineEngineTest, RendererReleasedWithTransfersUnderWay)
 }
 
 } // namespace
+
+namespace {
+
+// The whole road through the map view: opening a tile server's template builds the
+// online engine, and the first redraw fetches, draws and caches the visible tiles.
+TEST(OnlineMapView, OpenedTemplateIsFetchedDrawnAndCached)
+{
+    MapGeneratorTest::ensureCoreApplication();
+    MapGeneratorTest::CanvasServices canvas;
+    QTemporaryDir cacheRoot;
+    ASSERT_TRUE(cacheRoot.isValid());
+    MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();
+    const std::string savedCacheDir = settings->tileCacheDir;
+    const bool savedPersistent = settings->persistentMapCache;
+    const std::shared_ptr<MapCore::MapPosition> savedStart = settings->startMapPosition;
+    settings->tileCacheDir = cacheRoot.path().toStdString() + "/";
+    settings->persistentMapCache = false;
+    settings->startMapPosition.reset();
+
+    TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    server.serveTiles(256);
+    const std::string urlTemplate = server.url("/%z/%x/%y.png").toStdString();
+    {
+        MapGeneratorTest::TestMapView view(256, 256);
+        ASSERT_TRUE(view.switchMapGenerator(MapGenerator::MapJobProcessor::MAP_TYPE_ONLINE, -1, nullptr, urlTemplate));
+        EXPECT_EQ(view.getZoomLevelMax(), 22); // a "Custom map"
+        // The start of an online map: zoom level 2 near Greenwich, inside tile (1, 1).
+        ASSERT_EQ(view.getMapViewPosition()->getZoomLevel(), 2);
+        const auto centreJob = makeJob(1, 1, 2, urlTemplate);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return view.inMemoryTileCache->containsKey(centreJob); }, kWaitMs));
+        EXPECT_GE(view.repaintCount(), 1);
+        bool centreRequested = false;
+        for (const auto& request : server.requests()) {
+            centreRequested = centreRequested || request.path == "/2/1/1.png";
+        }
+        EXPECT_TRUE(centreRequested);
+    }
+    settings->tileCacheDir = savedCacheDir;
+    settings->persistentMapCache = savedPersistent;
+    settings->startMapPosition = savedStart;
+}
+
+} // namespace
