@@ -4,14 +4,13 @@
 #include "app/CustMapViewWidget.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/SampleTileDatabase.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
 #include "core/CoreMutexLocker.h"
 #include "core/MapPosition.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
-#include "core/SqliteDatabase.h"
-#include "core/SqliteStatement.h"
 #include "core/Tile.h"
 #include "mapview/CircleOverlay.h"
 #include "mapview/FrameBuffer.h"
@@ -25,8 +24,6 @@
 #include "mapview/support/FakeMapJobProcessor.h"
 #include "mapview/support/TestHttpServer.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -71,44 +68,7 @@ protected:
 
 QColor tileColour(int64_t x, int64_t y)
 {
-    return QColor(static_cast<int>(40 + (x % 5) * 40), static_cast<int>(40 + (y % 5) * 40), 170);
-}
-
-QByteArray png(const QColor& colour)
-{
-    QImage image(256, 256, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// An SQLite tile database of the tiles around (cx, cy) at one zoom level, each in its own
-// colour; the database stores 17 minus the zoom level.
-std::string writeTileDatabase(const QString& path, int64_t cx, int64_t cy, uint8_t zoom, int reach)
-{
-    MapCore::SqliteDatabase db;
-    EXPECT_TRUE(db.open(path.toStdString()).ok());
-    EXPECT_TRUE(
-        db.exec("CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB, PRIMARY KEY (x, y, z, s))")
-            .ok());
-    EXPECT_TRUE(db.exec("BEGIN").ok());
-    MapCore::SqliteStatement insert = db.prepare("INSERT INTO tiles (x, y, z, s, image) VALUES (?, ?, ?, 0, ?)");
-    for (int64_t x = cx - reach; x <= cx + reach; ++x) {
-        for (int64_t y = cy - reach; y <= cy + reach; ++y) {
-            const QByteArray image = png(tileColour(x, y));
-            insert.reset();
-            insert.bindInt64(1, x);
-            insert.bindInt64(2, y);
-            insert.bindInt64(3, 17 - zoom);
-            insert.bindBlob(4, reinterpret_cast<const unsigned char*>(image.constData()), image.size());
-            EXPECT_TRUE(insert.execute().ok());
-        }
-    }
-    EXPECT_TRUE(db.exec("COMMIT").ok());
-    return path.toStdString();
+    return AppTest::SampleTileDatabase::colourOf(x, y);
 }
 
 QColor pixelAt(QWidget& widget, int x, int y)
@@ -168,7 +128,7 @@ protected:
 
     bool openTiles(int64_t tileX, int64_t tileY, uint8_t zoom)
     {
-        const std::string path = writeTileDatabase(
+        const std::string path = AppTest::SampleTileDatabase::write(
             folder.path() + QString("/tiles%1.sqlitedb").arg(++databases), tileX, tileY, zoom, 3);
         return widget->switchMapGenerator(MapJobProcessor::MAP_TYPE_SQLITE_TILES, -1, nullptr, path);
     }

@@ -4,6 +4,7 @@
 #include "app/CustMapViewWidget.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/SampleTileDatabase.h"
 #include "app/support/UrlRecorder.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
@@ -11,8 +12,6 @@
 #include "core/MapPosition.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
-#include "core/SqliteDatabase.h"
-#include "core/SqliteStatement.h"
 #include "core/TrackWayPoint.h"
 #include "mapview/MapMover.h"
 #include "mapview/MapViewPosition.h"
@@ -40,18 +39,6 @@ namespace {
 constexpr int kWaitMs = 10000;
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-
-// An empty tile database: the view works (position, zoom range 0 to 17), tiles are
-// simply missing.
-std::string emptyTileDatabase(const QString& path)
-{
-    MapCore::SqliteDatabase db;
-    EXPECT_TRUE(db.open(path.toStdString()).ok());
-    EXPECT_TRUE(
-        db.exec("CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB, PRIMARY KEY (x, y, z, s))")
-            .ok());
-    return path.toStdString();
-}
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF position, Qt::MouseButton button,
                Qt::MouseButtons buttons)
@@ -95,7 +82,8 @@ protected:
         widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
         ASSERT_TRUE(widget->switchMapGenerator(MapJobProcessor::MAP_TYPE_SQLITE_TILES, -1, nullptr,
-                                               emptyTileDatabase(folder.path() + "/empty.sqlitedb")));
+                                               AppTest::SampleTileDatabase::write(folder.path() + "/empty.sqlitedb",
+                                                                                  0, 0, 12, -1)));
         position = widget->getMapViewPosition();
         ASSERT_TRUE(position);
         ASSERT_EQ(position->getZoomLevel(), 12);
