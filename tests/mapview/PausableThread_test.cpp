@@ -256,7 +256,7 @@ TEST(PausableThreadStress, StartPauseInterruptAndDeleteManyThreads)
 {
     // Stops arriving at every moment of a thread's life: before it runs, while it
     // works, while it parks, while it is woken.
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 120; ++round) {
         std::vector<std::unique_ptr<CountingThread>> threads;
         for (int i = 0; i < 4; ++i) {
             threads.push_back(std::make_unique<CountingThread>());

@@ -187,8 +187,9 @@ TEST_F(ZoomAndPanTest, AnimatorThreadRunsTheAnimationWhenWoken)
     EXPECT_EQ(position().getZoomLevel(), 2);
     ASSERT_TRUE(eventually([&] { return view.repaintCount() > 0; }));
     now += 250;
-    ASSERT_TRUE(eventually([&] { return !view.isZoomAnimatorRunning(); }));
-    EXPECT_EQ(view.redrawCount(), redraws + 1);
+    // The animation ends first, so that its closing redraw is not turned away.
+    ASSERT_TRUE(eventually([&] { return view.redrawCount() == redraws + 1; }));
+    EXPECT_FALSE(view.isZoomAnimatorRunning());
     EXPECT_NEAR(matrix().sx, 0.5, 1e-5);
 }
 
