@@ -427,6 +427,27 @@ TEST_F(MainWindowTest, ThemeOpenReloadAndResetChangeTheTiles)
     EXPECT_EQ(settings()->recentStyles.first(), QString::fromStdString(engine->defaultThemeFile));
 }
 
+TEST_F(MainWindowTest, ResetThemeLeavesADirectoryInLastStyleDir)
+{
+    start();
+    const QString sub = folder.filePath(QStringLiteral("styles"));
+    const struct {
+        QString stored;
+        QString expected;
+    } cases[] = {
+        {sub + QStringLiteral("/style.xml"), sub + QLatin1Char('/')},
+        {sub + QLatin1Char('/'), sub + QLatin1Char('/')},
+        {sub, folder.path() + QLatin1Char('/')},
+    };
+    for (const auto& c : cases) {
+        settings()->lastStyleDir = c.stored;
+        ui().actionReset_theme->trigger();
+        EXPECT_EQ(settings()->lastStyleDir, c.expected) << c.stored.toStdString();
+    }
+    EXPECT_TRUE(settings()->recentStyles.isEmpty());
+    EXPECT_TRUE(dialogs().interactions.empty()) << "the default style opens";
+}
+
 TEST_F(MainWindowTest, MissingThemeIsReportedAndTheOldOneStays)
 {
     start();
