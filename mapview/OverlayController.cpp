@@ -12,6 +12,7 @@
 #include "mapview/Overlay.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace MapGenerator {
@@ -114,6 +115,11 @@ bool OverlayController::changeSize()
         // A size beyond the image limits: nothing can be drawn at it.
         front.reset();
         back.reset();
+    } else {
+        // The widget may paint the front bitmap before the first redraw has swapped.
+        const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+        std::memset(front->getPixels(), 0, bytes);
+        std::memset(back->getPixels(), 0, bytes);
     }
     recycleBitmaps();
     {

@@ -124,8 +124,15 @@ TEST_F(OverlayControllerTest, MakesBitmapsOnlyForAViewWithASizeAndOnlyOnce)
     view.setSize(64, 48);
     auto fill = std::make_shared<FillOverlay>(7);
     view.overlays.push_back(fill);
-    step();
+    ASSERT_TRUE(controller->checkSize());
     ASSERT_TRUE(controller->frontBitmap);
+    // Shown before the first redraw has swapped: transparent, not whatever memory held.
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            ASSERT_EQ(pixelAt(*controller->frontBitmap, x, y), 0u);
+        }
+    }
+    controller->checkRedraw();
     EXPECT_EQ(controller->frontBitmap->getWidth(), 64);
     EXPECT_EQ(controller->backBitmap->getHeight(), 48);
     EXPECT_FALSE(controller->sizeChanged);
