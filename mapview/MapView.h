@@ -56,7 +56,9 @@ class ZoomAnimator;
 class MapView {
 public:
     explicit MapView(void* parent = nullptr);
-    // Stops and joins the engine threads before anything else goes.
+    // Stops and joins the engine threads before anything else goes. The threads call the
+    // platform view's overrides (size, repaint), so a platform view calls destroy() in
+    // its own destructor, before its part of the object is gone.
     virtual ~MapView();
     MapView(const MapView&) = delete;
     MapView& operator=(const MapView&) = delete;

@@ -14,6 +14,9 @@ bool TileDatabaseWriter::write(const std::string& path, const std::vector<TileRo
                  "PRIMARY KEY (x, y, z, s))")
              .ok())
         return false;
+    // One transaction: thousands of rows are written in a moment instead of one sync each.
+    if (!db.exec("BEGIN").ok())
+        return false;
     MapCore::SqliteStatement insert = db.prepare("INSERT INTO tiles (x, y, z, s, image) VALUES (?, ?, ?, 0, ?)");
     for (const TileRow& row : rows) {
         insert.reset();
@@ -27,7 +30,8 @@ bool TileDatabaseWriter::write(const std::string& path, const std::vector<TileRo
         if (!insert.execute().ok())
             return false;
     }
-    return true;
+    insert.finalize();
+    return db.exec("COMMIT").ok();
 }
 
 bool TileDatabaseWriter::writeWithoutTiles(const std::string& path)
