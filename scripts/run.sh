@@ -4,7 +4,10 @@ set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)"
+# Only the program and its first-run preparation: the tests and benchmarks are the
+# test command's business.
+cmake --build build -j "$(nproc)" --target tesselinqt
+cmake --build build -j "$(nproc)" --target tesselin_firstrun 2>/dev/null || true
 # On the first run only (an empty settings store), point the program at a sample map
 # with the default style, so that it opens with a rendered map and needs no network:
 # the real sample map of ../shared/testdata/maps when present, else a small town
