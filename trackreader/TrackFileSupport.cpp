@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -248,7 +250,20 @@ TrackFileSupport::ParserPtr TrackFileSupport::createParser(void* handler, XML_St
 
 TrackFileSupport::ParseResult TrackFileSupport::parseFile(FILE* file, XML_Parser parser)
 {
-    std::vector<char> buffer(kReadChunkSize);
+    // Most track files are far smaller than a chunk: a buffer of the file's size (one
+    // byte more, to see the end in the first read) spares clearing megabytes per file.
+    size_t bufferSize = kReadChunkSize;
+    struct stat info;
+    if (::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0
+        && static_cast<uint64_t>(info.st_size) < kReadChunkSize) {
+        bufferSize = static_cast<size_t>(info.st_size) + 1;
+    }
+    std::vector<char> buffer;
+    try {
+        buffer.resize(bufferSize);
+    } catch (const std::bad_alloc&) {
+        return ParseResult::ReadError;
+    }
     for (;;) {
         const size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
         if (std::ferror(file)) {

@@ -67,7 +67,8 @@ public:
     static bool isWritablePosition(double latitude, double longitude);
 
     // Feeds a whole file to the parser in chunks. ReadError when the file cannot be
-    // read; ParseError when the XML is malformed (what was parsed before has been seen).
+    // read (or no buffer can be had for it); ParseError when the XML is malformed (what
+    // was parsed before has been seen).
     static ParseResult parseFile(FILE* file, XML_Parser parser);
 
     // Writes the text to a temporary file in the same folder and renames it over the

@@ -68,14 +68,18 @@ void operator delete[](void* memory, size_t) noexcept
 TEST(TrackFileAllocationFailure, ReadersGiveNoTrackInsteadOfUnwindingThroughTheParser)
 {
     const std::string text(900 * 1024, 't'); // below the text limit, above kFailFrom
+    // Files larger than kFailBelow, so that only the texts kept in the call-backs fail,
+    // not the buffer that the file is read into.
+    const std::string padding = "<!--" + std::string(kFailBelow, ' ') + "-->";
     TestSupport::TempDirectory tmp;
     const std::string gpx = tmp.file("big.gpx");
     const std::string kml = tmp.file("big.kml");
     ASSERT_TRUE(TestSupport::writeWholeFile(
-        gpx, "<gpx><trk><name>" + text + "</name><trkseg><trkpt lat='1' lon='2'/></trkseg></trk></gpx>"));
-    ASSERT_TRUE(TestSupport::writeWholeFile(
-        kml, "<kml><Placemark><description>" + text
-                 + "</description><LineString><coordinates>1,2,3</coordinates></LineString></Placemark></kml>"));
+        gpx, "<gpx><trk><name>" + text + "</name><trkseg><trkpt lat='1' lon='2'/></trkseg></trk>" + padding + "</gpx>"));
+    ASSERT_TRUE(TestSupport::writeWholeFile(kml, "<kml><Placemark><description>" + text
+                                                     + "</description><LineString><coordinates>1,2,3</coordinates>"
+                                                       "</LineString></Placemark>"
+                                                     + padding + "</kml>"));
 
     {
         FailingLargeAllocations failing;
