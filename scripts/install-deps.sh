@@ -12,7 +12,7 @@ libjsoncpp-dev libqwt-qt5-dev libutfcpp-dev liblodepng-dev
 libjpeg62-turbo-dev libzip-dev zlib1g-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 fonts-dejavu-core fonts-dejavu-extra fonts-unifont
-libxml2-utils locales-all xvfb xauth x11-utils
+libxml2-utils locales-all xvfb xauth x11-utils poppler-utils
 "
 
 missing=""
