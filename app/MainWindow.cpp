@@ -199,7 +199,7 @@ void MainWindow::test_loadMapDelayed()
     if (settings->rememberLoadedTracks) {
         const QStringList tracks = settings->loadedTracks;
         for (const QString& path : tracks)
-            openTrackFile(path, false, false);
+            openTrackFile(path, false, false, true);
     }
 }
 
@@ -282,12 +282,6 @@ void MainWindow::updateRecentFilesMenu()
     };
     fill(ui->menuRecent_maps, settings->recentMaps, &MainWindow::openRecentFile);
     fill(ui->menuRecent_styles, settings->recentStyles, &MainWindow::openRecentStyle);
-}
-
-void MainWindow::updateRecentTracksMenu()
-{
-    // Filled with the track files of the last runs once track files open here.
-    ui->menuRecent_tracks->clear();
 }
 
 void MainWindow::openRecentFile()
@@ -411,25 +405,9 @@ void MainWindow::actionShowHideTrackWindow()
 
 // The actions below come with saving and printing, the web links, the update check, the
 // settings dialog, tracks, track editing, place search and routes.
-void MainWindow::testActionPressed() {}
-void MainWindow::actionOpenAndroMapsWebsitePressed() {}
-void MainWindow::actionAppWebsitePressed() {}
-void MainWindow::actionMobacWebsitePressed() {}
-void MainWindow::actionChangelogPressed() {}
-void MainWindow::actionDiscussionForumPressed() {}
-void MainWindow::actionSettingsPressed() {}
-void MainWindow::actionSaveMapAsImage() {}
-void MainWindow::actionPrintMap() {}
 void MainWindow::actionCheckForUpdatesPressed() {}
 void MainWindow::actionMobileTrackManagerPressed() {}
-void MainWindow::actionOpenTrackFromFile() {}
-void MainWindow::openRecentTrack() {}
-bool MainWindow::openTrackFile(const QString&, bool, bool) { return false; }
-void MainWindow::tracksListViewDoubleClicked(const QModelIndex&) {}
-void MainWindow::tracksListViewSelectedRowChanged(int) {}
-void MainWindow::tracksListViewRemoveSelectedTrack() {}
-void MainWindow::trackListRightMouseButtonPressed(const QPoint&) {}
-void MainWindow::btnGotoGPSPositionPressed() {}
+void MainWindow::editExistingTrack() {}
 void MainWindow::actionCreateTrackPressed() {}
 void MainWindow::btnSaveTrackPressed() {}
 void MainWindow::btnCancelTrackPressed() {}

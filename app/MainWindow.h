@@ -48,6 +48,13 @@ public:
     void updateRecentFilesMenu();
     void updateRecentTracksMenu();
     bool openTrackFile(const QString& path, bool alertOnError, bool remember);
+    // As above; a file reopened at start is listed for the next start again without
+    // being remembered anew.
+    bool openTrackFile(const QString& path, bool alertOnError, bool remember, bool reopenAtNextStart);
+    // Draws the track in its own paint and lists it; no file is remembered for it.
+    void addTrackToMap(const std::shared_ptr<MapTrack::GpsTrack>& track);
+    const std::vector<std::shared_ptr<MapTrack::GpsTrack>>& shownTracks() const { return loadedTracks; }
+    const std::vector<std::shared_ptr<MapGenerator::AGGPaint>>& shownTrackPaints() const { return trackPaints; }
 
     // Puts a path at the front of a recent list, at most once, keeping at most 11 entries.
     static void addToRecentList(QStringList& list, const QString& path);
@@ -92,6 +99,8 @@ public slots:
     void tracksListViewRemoveSelectedTrack();
     void trackListRightMouseButtonPressed(const QPoint& globalPos);
     void btnGotoGPSPositionPressed();
+    void gotoTrackStart();
+    void editExistingTrack();
 
     // Track creation and editing.
     void actionCreateTrackPressed();
@@ -124,12 +133,25 @@ private:
     Qt::WindowFlags dialogFlags() const;
     void storeViewPositionAsStart();
 
+    // Where a listed track came from: its file, and whether the file is opened again at
+    // the next start.
+    struct TrackSource {
+        QString path;
+        bool reopenAtNextStart = false;
+    };
+    void addTrackRow(const std::shared_ptr<MapTrack::GpsTrack>& track, const TrackSource& source);
+    // Takes the row, its track (off the map too), paint and source out of the lists.
+    void removeTrackRow(int row);
+    // "loadedTracks" follows the rows, so that removing one never drops another file.
+    void rebuildLoadedTracks();
+
     CGlobalSettings* settings = nullptr; // not owned
     std::unique_ptr<Ui_MainWindow> ui;
     QLabel* statusLabel = nullptr;
     std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> searchResults;
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> loadedTracks;
     std::vector<std::shared_ptr<MapGenerator::AGGPaint>> trackPaints;
+    std::vector<TrackSource> trackSources;
     MobileTrackManagerDialog* mobileTrackManager = nullptr;
     RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
     RouteCreateDialog* routeDialog = nullptr;

@@ -1,0 +1,8 @@
+#include "app/DateScaleDraw.h"
+
+DateScaleDraw::DateScaleDraw(Qt::TimeSpec timeSpec)
+    : QwtDateScaleDraw(timeSpec)
+{
+}
+
+DateScaleDraw::~DateScaleDraw() = default;

@@ -1,0 +1,230 @@
+// The main window's track dock: track files, the list of shown tracks with their paints,
+// the recent-tracks menu, the statistics dialog and centring the map on a position.
+#include "app/MainWindow.h"
+
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/ModalDialogs.h"
+#include "app/TrackStatisticsDialog.h"
+#include "app/TracksListWidget.h"
+#include "app/Ui_MainWindow.h"
+#include "canvas/AGGBitmap.h"
+#include "canvas/AGGPaint.h"
+#include "core/GeoPoint.h"
+#include "core/GpsTrack.h"
+#include "core/MapSettings.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/OverlayController.h"
+#include "rendertheme/BitmapProperties.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QMenu>
+
+#include <cstdint>
+
+namespace {
+
+const char* const WAYPOINT_MARKER = ":/marker_green.png";
+const char* const TRACK_PATTERN = ":/sample_pattern.png";
+
+int packedColour(const QColor& colour)
+{
+    const uint32_t packed = (uint32_t(colour.red()) << 24) | (uint32_t(colour.green()) << 16)
+        | (uint32_t(colour.blue()) << 8) | uint32_t(colour.alpha());
+    return static_cast<int>(packed);
+}
+
+void styleTrackPaint(MapGenerator::AGGPaint& paint, const QColor& colour, float width)
+{
+    paint.setColor(packedColour(colour));
+    paint.setStyle(MapRenderTheme::RenderDefs::Style::STROKE);
+    paint.setStrokeWidth(width * MapCore::MapSettings::getScaleFactor());
+}
+
+std::shared_ptr<MapGenerator::AGGBitmap> resourceBitmap(const char* path)
+{
+    auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
+    properties->src = path;
+    return MapGenerator::AGGBitmap::getBitmapFromFile(properties, true, false);
+}
+
+// Text that is no number counts as 0; the position's constructor turns values out of
+// range into 0 as well.
+double numberOrZero(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0.0;
+}
+
+} // namespace
+
+bool MainWindow::openTrackFile(const QString& path, bool alertOnError, bool remember)
+{
+    return openTrackFile(path, alertOnError, remember, remember);
+}
+
+bool MainWindow::openTrackFile(const QString& path, bool alertOnError, bool remember, bool reopenAtNextStart)
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(path.toStdString());
+    if (!track) {
+        if (alertOnError)
+            ModalDialogs::instance().warning(this, tr("Error"), tr("Error loading track!"));
+        return false;
+    }
+    if (remember) {
+        addToRecentList(settings->recentTracks, path);
+        settings->lastTrackDir = path;
+        updateRecentTracksMenu();
+    }
+    addTrackRow(track, TrackSource{path, reopenAtNextStart});
+    settings->saveSettings();
+    return true;
+}
+
+void MainWindow::actionOpenTrackFromFile()
+{
+    const QString path = ModalDialogs::instance().getOpenFileName(
+        this, tr("Open GPS Track/Waypoints"), settings->lastTrackDir,
+        tr("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
+    if (!path.isEmpty())
+        openTrackFile(path, true, true);
+}
+
+void MainWindow::openRecentTrack()
+{
+    if (const auto* action = qobject_cast<QAction*>(sender()))
+        openTrackFile(action->data().toString(), true, true);
+}
+
+void MainWindow::updateRecentTracksMenu()
+{
+    ui->menuRecent_tracks->clear();
+    for (const QString& path : settings->recentTracks) {
+        auto* action = new QAction(QFileInfo(path).fileName(), ui->menuRecent_tracks);
+        action->setData(path);
+        connect(action, &QAction::triggered, this, &MainWindow::openRecentTrack);
+        ui->menuRecent_tracks->addAction(action);
+    }
+}
+
+void MainWindow::addTrackToMap(const std::shared_ptr<MapTrack::GpsTrack>& track)
+{
+    addTrackRow(track, TrackSource{});
+}
+
+void MainWindow::addTrackRow(const std::shared_ptr<MapTrack::GpsTrack>& track, const TrackSource& source)
+{
+    if (!track)
+        return;
+    auto paint = std::make_shared<MapGenerator::AGGPaint>();
+    styleTrackPaint(*paint, settings->trackColor, settings->trackWidth);
+
+    if (const auto trackManager = ui->mapView->getTrackManager())
+        trackManager->displayTrack(track, resourceBitmap(WAYPOINT_MARKER), paint, false, resourceBitmap(TRACK_PATTERN));
+
+    trackPaints.push_back(paint);
+    loadedTracks.push_back(track);
+    trackSources.push_back(source);
+    ui->tracksListWidget->addItem(QString::fromStdString(track->name));
+    rebuildLoadedTracks();
+}
+
+void MainWindow::removeTrackRow(int row)
+{
+    if (row < 0 || row >= int(loadedTracks.size()))
+        return;
+    if (const auto trackManager = ui->mapView->getTrackManager())
+        trackManager->removeTrack(loadedTracks[size_t(row)]);
+    loadedTracks.erase(loadedTracks.begin() + row);
+    trackPaints.erase(trackPaints.begin() + row);
+    trackSources.erase(trackSources.begin() + row);
+    // Taking the item out moves the current row, which recolours the remaining tracks.
+    delete ui->tracksListWidget->takeItem(row);
+    rebuildLoadedTracks();
+}
+
+void MainWindow::rebuildLoadedTracks()
+{
+    settings->loadedTracks.clear();
+    for (const TrackSource& source : trackSources) {
+        if (source.reopenAtNextStart)
+            settings->loadedTracks.append(source.path);
+    }
+}
+
+void MainWindow::tracksListViewSelectedRowChanged(int row)
+{
+    const std::shared_ptr<MapGenerator::OverlayController> controller = ui->mapView->overlayController;
+    // The overlay thread draws with these paints and holds its thread lock for each whole
+    // redraw: they change between two redraws.
+    if (controller)
+        controller->lock(__FILE__, __LINE__);
+    for (size_t i = 0; i < trackPaints.size(); ++i) {
+        const QColor& colour = int(i) == row ? settings->selectedTrackColor : settings->trackColor;
+        styleTrackPaint(*trackPaints[i], colour, settings->trackWidth);
+    }
+    if (controller) {
+        controller->unlock(__FILE__, __LINE__);
+        controller->requestRedraw();
+    }
+}
+
+void MainWindow::tracksListViewDoubleClicked(const QModelIndex& /*index*/)
+{
+    // The current row, not the clicked index: both name the same row after a double
+    // click, and the current row is what every other track operation acts on.
+    const int row = ui->tracksListWidget->currentRow();
+    if (row < 0 || row >= int(loadedTracks.size()))
+        return;
+    const std::shared_ptr<MapTrack::GpsTrack> track = loadedTracks[size_t(row)];
+    if (track->segments.empty() || !track->segments.front())
+        return;
+    TrackStatisticsDialog dialog(this);
+    dialog.setWindowFlags(dialogFlags());
+    dialog.setTrack(track);
+    ModalDialogs::instance().execDialog(&dialog);
+}
+
+void MainWindow::trackListRightMouseButtonPressed(const QPoint& globalPos)
+{
+    if (ui->tracksListWidget->currentRow() < 0 || ui->dockWidgetTrackEdit->isVisible())
+        return;
+    QMenu menu(this);
+    connect(menu.addAction(tr("Edit track and waypoints")), &QAction::triggered, this,
+            &MainWindow::editExistingTrack);
+    connect(menu.addAction(tr("Goto track start")), &QAction::triggered, this, &MainWindow::gotoTrackStart);
+    connect(menu.addAction(tr("Remove from list")), &QAction::triggered, this,
+            &MainWindow::tracksListViewRemoveSelectedTrack);
+    ModalDialogs::instance().execMenu(&menu, globalPos);
+}
+
+void MainWindow::tracksListViewRemoveSelectedTrack()
+{
+    removeTrackRow(ui->tracksListWidget->currentRow());
+}
+
+void MainWindow::gotoTrackStart()
+{
+    const int row = ui->tracksListWidget->currentRow();
+    if (row < 0 || row >= int(loadedTracks.size()))
+        return;
+    const MapTrack::GpsTrack& track = *loadedTracks[size_t(row)];
+    if (track.segments.empty() || !track.segments.front() || track.segments.front()->points.empty())
+        return;
+    const MapTrack::TrackPoint& first = *track.segments.front()->points.front();
+    if (const auto position = ui->mapView->getMapViewPosition())
+        position->setCenter(MapCore::GeoPoint(first.latitude, first.longitude));
+}
+
+void MainWindow::btnGotoGPSPositionPressed()
+{
+    const MapCore::GeoPoint point(numberOrZero(ui->edtLatitude->text()), numberOrZero(ui->edtLongitude->text()));
+    if (const auto position = ui->mapView->getMapViewPosition())
+        position->setCenter(point);
+}

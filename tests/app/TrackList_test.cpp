@@ -1,0 +1,506 @@
+// The main window's track dock: real track files opened into the list and drawn over
+// the map, the recent-tracks menu, recolouring on selection, removal, the context menu,
+// the statistics dialog on double click, centring on typed coordinates, and the files
+// that a restart opens again.
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/MainWindow.h"
+#include "app/TrackStatisticsDialog.h"
+#include "app/TracksListWidget.h"
+#include "app/Ui_MainWindow.h"
+#include "app/Ui_TrackStatisticsDialog.h"
+#include "app/support/FakeModalDialogs.h"
+#include "app/support/GuiTestEnvironment.h"
+#include "canvas/AGGPaint.h"
+#include "core/GpsTrack.h"
+#include "core/MapPosition.h"
+#include "core/MapSettings.h"
+#include "mapreader/support/MapFileWriter.h"
+#include "mapview/MapViewPosition.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using AppTest::FakeModalDialogs;
+using AppTest::GuiTestEnvironment;
+using TesselinTest::MapFileSpec;
+using TesselinTest::MapFileWriter;
+using TesselinTest::WaySpec;
+
+int drawTimeoutMs()
+{
+    const char* value = std::getenv("TESSELIN_GUI_TEST_TIMEOUT_MS");
+    return value && *value ? std::atoi(value) : 15000;
+}
+
+QString testTrack(const char* name)
+{
+    return QStringLiteral(TESSELIN_TESTDATA_DIR "/tracks/") + QLatin1String(name);
+}
+
+#define REQUIRE_TEST_TRACK(name)                                                                             \
+    if (!QFile::exists(testTrack(name)))                                                                     \
+    GTEST_SKIP() << "test data absent: " << testTrack(name).toStdString()
+
+// The Mojstrovka climb in the Julian Alps: one segment of 184 points.
+constexpr double kTrackLat = 46.43;
+constexpr double kTrackLon = 13.75;
+
+// Forest with a lake and two roads around the sample track, drawn by the default style.
+QString writeMap(const QString& path)
+{
+    const double s = kTrackLat - 0.05, w = kTrackLon - 0.06, n = kTrackLat + 0.05, e = kTrackLon + 0.06;
+    MapFileSpec spec = MapFileSpec::simple(s, w, n, e, 14, 0, 21);
+    spec.startPosition = MapCore::GeoPoint(kTrackLat, kTrackLon);
+    spec.startZoomLevel = 14;
+    spec.wayTags = {"landuse=forest", "natural=water", "highway=secondary", "highway=track"};
+    using MapCore::GeoPoint;
+    spec.ways.push_back(WaySpec::line({GeoPoint(s, w), GeoPoint(s, e), GeoPoint(n, e), GeoPoint(n, w), GeoPoint(s, w)},
+                                      {0}));
+    spec.ways.push_back(WaySpec::line({GeoPoint(46.425, 13.715), GeoPoint(46.425, 13.73), GeoPoint(46.418, 13.735),
+                                       GeoPoint(46.414, 13.72), GeoPoint(46.425, 13.715)},
+                                      {1}));
+    spec.ways.push_back(
+        WaySpec::line({GeoPoint(46.40, 13.70), GeoPoint(46.42, 13.74), GeoPoint(46.44, 13.76), GeoPoint(46.47, 13.79)},
+                      {2}));
+    spec.ways.push_back(WaySpec::line({GeoPoint(46.42, 13.74), GeoPoint(46.43, 13.745), GeoPoint(46.445, 13.735)}, {3}));
+    EXPECT_TRUE(MapFileWriter::writeToFile(spec, path.toStdString()));
+    return path;
+}
+
+// A small GPX file of one segment with two points and, optionally, no track at all.
+QString writeGpx(const QString& path, const QString& name, bool waypointOnly = false)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QString body = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                                  "<wpt lat=\"46.43\" lon=\"13.75\"><name>Hut</name></wpt>\n");
+    if (!waypointOnly) {
+        body += QStringLiteral("<trk><name>%1</name><trkseg>\n"
+                               "<trkpt lat=\"46.4412\" lon=\"13.7523\"><ele>1200</ele></trkpt>\n"
+                               "<trkpt lat=\"46.4450\" lon=\"13.7600\"><ele>1300</ele></trkpt>\n"
+                               "</trkseg></trk>\n")
+                    .arg(name);
+    }
+    body += QStringLiteral("</gpx>\n");
+    file.write(body.toUtf8());
+    return path;
+}
+
+bool isMagenta(QRgb pixel)
+{
+    return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) > 200;
+}
+
+class TrackListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        GuiTestEnvironment::clearSettingsStore();
+        GuiTestEnvironment::seedSettings(GuiTestEnvironment::closedServerBase());
+        mapPath = writeMap(folder.filePath(QStringLiteral("alps.map")));
+        seed({{"lastMapType", 1}, {"lastMapDir", mapPath}, {"mapsettings/persistentMapCache", false},
+              {"cacheDir", folder.filePath(QStringLiteral("cache"))}});
+        GuiTestEnvironment::restartSettings();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CGlobalSettings::destroyInstance();
+    }
+
+    static void seed(const QList<QPair<QString, QVariant>>& values)
+    {
+        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+        for (const auto& value : values)
+            store.setValue(value.first, value.second);
+        store.sync();
+    }
+
+    void start()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // Ends the window as the program ends and starts it again from the stored settings.
+    void restart()
+    {
+        window.reset();
+        GuiTestEnvironment::restartSettings();
+        start();
+    }
+    Ui_MainWindow& ui() { return *window->form(); }
+    CustMapViewWidget* mapView() { return ui().mapView; }
+    CGlobalSettings* settings() { return CGlobalSettings::getInstance(); }
+    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
+    std::shared_ptr<MapTrack::TrackManager> trackManager() { return mapView()->getTrackManager(); }
+
+    QStringList rowTexts()
+    {
+        QStringList texts;
+        for (int i = 0; i < ui().tracksListWidget->count(); ++i)
+            texts << ui().tracksListWidget->item(i)->text();
+        return texts;
+    }
+    QString smallTrack(const QString& name)
+    {
+        return writeGpx(folder.filePath(name + QStringLiteral(".gpx")), name);
+    }
+
+    QTemporaryDir folder;
+    QString mapPath;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(TrackListTest, RealTrackFilesOpenIntoTheListAndDrawOverTheMap)
+{
+    REQUIRE_TEST_TRACK("gpxpy-Mojstrovka.gpx");
+    REQUIRE_TEST_TRACK("togeojson-linestring.kml");
+    REQUIRE_TEST_TRACK("libkml-doc.kmz");
+    seed({{"trackColor", QColor(255, 0, 255).rgba()}, {"selectedTrackColor", QColor(255, 0, 255).rgba()},
+          {"trackWidth", 6.0}});
+    GuiTestEnvironment::restartSettings();
+    start();
+
+    const QString gpx = testTrack("gpxpy-Mojstrovka.gpx");
+    dialogs().fileAnswers.push_back({gpx});
+    ui().actionOpenTrack->trigger();
+    const auto opens = dialogs().ofKind(FakeModalDialogs::Kind::OpenFile);
+    ASSERT_EQ(opens.size(), 1u);
+    EXPECT_EQ(opens[0].title, QStringLiteral("Open GPS Track/Waypoints"));
+    EXPECT_EQ(opens[0].label, QStringLiteral("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
+    for (const char* name : {"togeojson-linestring.kml", "libkml-doc.kmz"})
+        EXPECT_TRUE(window->openTrackFile(testTrack(name), true, true)) << name;
+    EXPECT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).size(), 0u);
+
+    ASSERT_EQ(window->shownTracks().size(), 3u);
+    ASSERT_EQ(ui().tracksListWidget->count(), 3);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rowTexts()[int(i)], QString::fromStdString(window->shownTracks()[i]->name));
+        EXPECT_EQ(trackManager()->displayedTracks.count(window->shownTracks()[i]), 1u);
+    }
+    EXPECT_EQ(window->shownTracks()[0]->segments.at(0)->points.size(), 184u);
+    EXPECT_EQ(settings()->loadedTracks,
+              (QStringList{gpx, testTrack("togeojson-linestring.kml"), testTrack("libkml-doc.kmz")}));
+    EXPECT_EQ(settings()->lastTrackDir, testTrack("libkml-doc.kmz")) << "the file's full path";
+    EXPECT_EQ(window->shownTrackPaints()[0]->getStrokeWidth(), 6.0f);
+
+    // The map is centred on the track's start: its line runs through the centre.
+    ui().tracksListWidget->setCurrentRow(0);
+    window->gotoTrackStart();
+    const auto& first = *window->shownTracks()[0]->segments[0]->points[0];
+    EXPECT_NEAR(mapView()->getMapViewPosition()->getLatitude(), first.latitude, 1e-6);
+    EXPECT_NEAR(mapView()->getMapViewPosition()->getLongitude(), first.longitude, 1e-6);
+    QElapsedTimer timer;
+    timer.start();
+    bool drawn = false;
+    while (!drawn && timer.elapsed() < drawTimeoutMs()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QImage picture = mapView()->grab().toImage();
+        const int cx = picture.width() / 2, cy = picture.height() / 2;
+        for (int y = cy - 12; y <= cy + 12 && !drawn; ++y)
+            for (int x = cx - 12; x <= cx + 12 && !drawn; ++x)
+                drawn = isMagenta(picture.pixel(x, y));
+        if (!drawn)
+            QTest::qWait(20);
+    }
+    EXPECT_TRUE(drawn) << "the track's colour near the map centre";
+}
+
+TEST_F(TrackListTest, RecentTracksAndRepeatedOpens)
+{
+    start();
+    const QString a = smallTrack(QStringLiteral("a"));
+    ASSERT_TRUE(window->openTrackFile(a, true, true));
+    ASSERT_TRUE(window->openTrackFile(a, true, true));
+    EXPECT_EQ(rowTexts(), (QStringList{"a", "a"}));
+    EXPECT_EQ(settings()->loadedTracks, (QStringList{a, a}));
+    EXPECT_EQ(settings()->recentTracks, (QStringList{a}));
+
+    for (int i = 0; i < 11; ++i)
+        ASSERT_TRUE(window->openTrackFile(smallTrack(QStringLiteral("t%1").arg(i)), false, true));
+    ASSERT_EQ(settings()->recentTracks.size(), 11) << "eleven entries, not ten";
+    EXPECT_EQ(settings()->recentTracks.first(), folder.filePath("t10.gpx"));
+    EXPECT_FALSE(settings()->recentTracks.contains(a)) << "the twelfth open drops the oldest";
+
+    const QList<QAction*> entries = ui().menuRecent_tracks->actions();
+    ASSERT_EQ(entries.size(), 11);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("t10.gpx"));
+    EXPECT_EQ(entries[10]->data().toString(), folder.filePath("t0.gpx"));
+    entries[10]->trigger();
+    EXPECT_EQ(settings()->recentTracks.first(), folder.filePath("t0.gpx"));
+    EXPECT_EQ(rowTexts().last(), QStringLiteral("t0"));
+
+    ASSERT_TRUE(QFile::remove(folder.filePath("t5.gpx")));
+    const int rows = ui().tracksListWidget->count();
+    ui().menuRecent_tracks->actions()[6]->trigger();
+    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Error loading track!"));
+    EXPECT_EQ(ui().tracksListWidget->count(), rows);
+    EXPECT_TRUE(settings()->recentTracks.contains(folder.filePath("t5.gpx"))) << "a missing file stays in the menu";
+}
+
+TEST_F(TrackListTest, UnreadableFilesChangeNothing)
+{
+    start();
+    ASSERT_TRUE(window->openTrackFile(smallTrack(QStringLiteral("kept")), false, true));
+    const QStringList recent = settings()->recentTracks;
+    const QStringList loaded = settings()->loadedTracks;
+    const QString lastDir = settings()->lastTrackDir;
+
+    const QString text = folder.filePath(QStringLiteral("notes.txt"));
+    QFile::copy(folder.filePath(QStringLiteral("kept.gpx")), text);
+    dialogs().fileAnswers.push_back({text});
+    ui().btnLoadTrackFromFile->click();
+    QApplication::processEvents();
+    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Error loading track!"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+
+    EXPECT_FALSE(window->openTrackFile(folder.filePath(QStringLiteral("gone.gpx")), false, true));
+    EXPECT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).size(), 1u) << "silent without alert";
+    EXPECT_EQ(rowTexts(), QStringList{"kept"});
+    EXPECT_EQ(settings()->recentTracks, recent);
+    EXPECT_EQ(settings()->loadedTracks, loaded);
+    EXPECT_EQ(settings()->lastTrackDir, lastDir);
+    EXPECT_EQ(trackManager()->displayedTracks.size(), 1u);
+}
+
+TEST_F(TrackListTest, SelectionRecoloursAndWidthsFollowTheScaleFactor)
+{
+    const QColor normal(10, 20, 30, 200);
+    const QColor selected(250, 140, 0, 255);
+    seed({{"trackColor", normal.rgba()}, {"selectedTrackColor", selected.rgba()}, {"trackWidth", 4.0},
+          {"mapsettings/mapScaleFactor", 2.0}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    for (const char* name : {"one", "two", "three"})
+        ASSERT_TRUE(window->openTrackFile(smallTrack(QLatin1String(name)), false, true));
+    const auto packed = [](const QColor& c) {
+        return int((uint32_t(c.red()) << 24) | (uint32_t(c.green()) << 16) | (uint32_t(c.blue()) << 8)
+                   | uint32_t(c.alpha()));
+    };
+    const auto& paints = window->shownTrackPaints();
+    ASSERT_EQ(paints.size(), 3u);
+    for (const auto& paint : paints) {
+        EXPECT_EQ(paint->getColor(), packed(normal));
+        EXPECT_FLOAT_EQ(paint->getStrokeWidth(), 8.0f) << "before any row was selected";
+    }
+    ui().tracksListWidget->setCurrentRow(1);
+    EXPECT_EQ(paints[0]->getColor(), packed(normal));
+    EXPECT_EQ(paints[1]->getColor(), packed(selected));
+    EXPECT_EQ(paints[2]->getColor(), packed(normal));
+    for (const auto& paint : paints)
+        EXPECT_FLOAT_EQ(paint->getStrokeWidth(), 8.0f);
+    // The map's lines draw with the list's paints.
+    const auto overlay = trackManager()->displayedTracks.at(window->shownTracks()[1]);
+    ASSERT_NE(overlay, nullptr);
+
+    window->tracksListViewSelectedRowChanged(-1);
+    for (const auto& paint : paints)
+        EXPECT_EQ(paint->getColor(), packed(normal));
+}
+
+TEST_F(TrackListTest, RemovingARowKeepsTheOtherFilesEntries)
+{
+    start();
+    const QString a = smallTrack(QStringLiteral("a"));
+    const QString b = smallTrack(QStringLiteral("b"));
+    ASSERT_TRUE(window->openTrackFile(a, false, true));
+    // A track of the track database: listed, but no file to reopen.
+    auto fromDatabase = MapTrack::TrackManager::openFile(b.toStdString());
+    fromDatabase->name = "database";
+    window->addTrackToMap(fromDatabase);
+    ASSERT_TRUE(window->openTrackFile(b, false, true));
+    EXPECT_EQ(rowTexts(), (QStringList{"a", "database", "b"}));
+    EXPECT_EQ(settings()->loadedTracks, (QStringList{a, b}));
+
+    ui().tracksListWidget->setCurrentRow(1);
+    QTest::keyClick(ui().tracksListWidget, Qt::Key_Delete);
+    EXPECT_EQ(rowTexts(), (QStringList{"a", "b"}));
+    EXPECT_EQ(settings()->loadedTracks, (QStringList{a, b})) << "the database row had no entry";
+    EXPECT_EQ(trackManager()->displayedTracks.count(fromDatabase), 0u) << "off the map at once";
+    EXPECT_EQ(window->shownTrackPaints().size(), 2u);
+
+    ui().tracksListWidget->setCurrentRow(0);
+    window->tracksListViewRemoveSelectedTrack();
+    EXPECT_EQ(rowTexts(), QStringList{"b"});
+    EXPECT_EQ(settings()->loadedTracks, QStringList{b});
+    EXPECT_EQ(window->shownTracks().size(), 1u);
+    EXPECT_EQ(window->shownTracks()[0]->name, "b");
+
+    ui().tracksListWidget->setCurrentRow(-1);
+    window->tracksListViewRemoveSelectedTrack();
+    EXPECT_EQ(rowTexts(), QStringList{"b"}) << "no current row, nothing removed";
+}
+
+TEST_F(TrackListTest, ContextMenuEntriesAndWhenItStaysShut)
+{
+    start();
+    window->trackListRightMouseButtonPressed(QPoint(10, 10));
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::Menu).empty()) << "no current row";
+
+    ASSERT_TRUE(window->openTrackFile(smallTrack(QStringLiteral("a")), false, true));
+    ASSERT_TRUE(window->openTrackFile(smallTrack(QStringLiteral("b")), false, true));
+    ui().tracksListWidget->setCurrentRow(1);
+    dialogs().menuAnswers.push_back(QStringLiteral("Goto track start"));
+    window->trackListRightMouseButtonPressed(QPoint(120, 140));
+    auto menus = dialogs().ofKind(FakeModalDialogs::Kind::Menu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menuEntries, (QStringList{"Edit track and waypoints", "Goto track start", "Remove from list"}));
+    EXPECT_EQ(menus[0].position, QPoint(120, 140));
+    EXPECT_EQ(menus[0].parent, window.get());
+    EXPECT_NEAR(mapView()->getMapViewPosition()->getLatitude(), 46.4412, 1e-6);
+    EXPECT_NEAR(mapView()->getMapViewPosition()->getLongitude(), 13.7523, 1e-6);
+
+    dialogs().menuAnswers.push_back(QStringLiteral("Remove from list"));
+    window->trackListRightMouseButtonPressed(QPoint(120, 140));
+    EXPECT_EQ(rowTexts(), QStringList{"a"});
+
+    ui().tracksListWidget->setCurrentRow(0);
+    ui().dockWidgetTrackEdit->show();
+    window->trackListRightMouseButtonPressed(QPoint(120, 140));
+    EXPECT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::Menu).size(), 2u) << "not while a track is edited";
+}
+
+TEST_F(TrackListTest, DoubleClickShowsTheStatisticsOfTrackTracksOnly)
+{
+    start();
+    ASSERT_TRUE(window->openTrackFile(writeGpx(folder.filePath("pins.gpx"), "pins", true), false, true));
+    ASSERT_TRUE(window->openTrackFile(smallTrack(QStringLiteral("climb")), false, true));
+
+    QString title;
+    QString points;
+    Qt::WindowFlags flags;
+    dialogs().dialogAnswers.push_back([&](QDialog* dialog) {
+        title = dialog->windowTitle();
+        flags = dialog->windowFlags();
+        if (auto* statistics = qobject_cast<TrackStatisticsDialog*>(dialog))
+            points = statistics->form()->infoTableWidget->item(1, 1)->text();
+        return int(QDialog::Accepted);
+    });
+    ui().tracksListWidget->setCurrentRow(0);
+    window->tracksListViewDoubleClicked(ui().tracksListWidget->model()->index(0, 0));
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::Dialog).empty()) << "waypoints only";
+
+    ui().tracksListWidget->setCurrentRow(1);
+    window->tracksListViewDoubleClicked(ui().tracksListWidget->model()->index(0, 0));
+    ASSERT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::Dialog).size(), 1u) << "the current row counts";
+    EXPECT_EQ(title, QStringLiteral("Track statistics"));
+    EXPECT_EQ(points, QStringLiteral("2"));
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(TrackListTest, GoCentresOnTypedCoordinates)
+{
+    start();
+    struct Case {
+        const char* latitude;
+        const char* longitude;
+        double expectedLat;
+        double expectedLon;
+    };
+    for (const Case& c : {Case{"46.44", "13.76", 46.44, 13.76}, Case{"abc", "10", 0.0, 10.0},
+                          Case{"95", "13.5", 0.0, 13.5}, Case{"46.5", "", 46.5, 0.0}}) {
+        ui().edtLatitude->setText(QLatin1String(c.latitude));
+        ui().edtLongitude->setText(QLatin1String(c.longitude));
+        const int zoom = mapView()->getMapViewPosition()->getZoomLevel();
+        QTest::mouseClick(ui().btnGotoGPSLocation, Qt::LeftButton);
+        EXPECT_NEAR(mapView()->getMapViewPosition()->getLatitude(), c.expectedLat, 1e-9) << c.latitude;
+        EXPECT_NEAR(mapView()->getMapViewPosition()->getLongitude(), c.expectedLon, 1e-9) << c.longitude;
+        EXPECT_EQ(mapView()->getMapViewPosition()->getZoomLevel(), zoom);
+    }
+}
+
+TEST_F(TrackListTest, RestartReopensExactlyTheFilesThatWereOpen)
+{
+    seed({{"rememberLoadedTracks", true}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    const QString a = smallTrack(QStringLiteral("a"));
+    const QString b = smallTrack(QStringLiteral("b"));
+    const QString c = smallTrack(QStringLiteral("c"));
+    for (const QString& path : {a, b, c})
+        ASSERT_TRUE(window->openTrackFile(path, false, true));
+    ui().tracksListWidget->setCurrentRow(1);
+    window->tracksListViewRemoveSelectedTrack();
+    const QStringList recent = settings()->recentTracks;
+
+    restart();
+    EXPECT_EQ(rowTexts(), (QStringList{"a", "c"}));
+    EXPECT_EQ(settings()->loadedTracks, (QStringList{a, c}));
+    EXPECT_EQ(settings()->recentTracks, recent) << "reopening is no new open";
+    EXPECT_TRUE(dialogs().interactions.empty());
+
+    // Reopened files stay listed for the start after this one.
+    restart();
+    EXPECT_EQ(rowTexts(), (QStringList{"a", "c"}));
+
+    // A file gone since is dropped silently.
+    ASSERT_TRUE(QFile::remove(c));
+    restart();
+    EXPECT_EQ(rowTexts(), QStringList{"a"});
+    EXPECT_TRUE(dialogs().interactions.empty());
+
+    settings()->rememberLoadedTracks = false;
+    restart();
+    EXPECT_TRUE(rowTexts().isEmpty());
+    EXPECT_TRUE(settings()->loadedTracks.isEmpty());
+}
+
+// A picture of the window with a real track over the map, for a person to look at. Run
+// under xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
+TEST_F(TrackListTest, Screenshot)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    REQUIRE_TEST_TRACK("gpxpy-Mojstrovka.gpx");
+    seed({{"trackWidth", 4.0}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    window->move(0, 0);
+    ASSERT_TRUE(window->openTrackFile(testTrack("gpxpy-Mojstrovka.gpx"), false, true));
+    ASSERT_TRUE(window->openTrackFile(writeGpx(folder.filePath("walk.gpx"), "Short walk"), false, true));
+    ui().tracksListWidget->setCurrentRow(0);
+    window->gotoTrackStart();
+    mapView()->getMapViewPosition()->setMapPosition(std::make_shared<MapCore::MapPosition>(
+        MapCore::GeoPoint(46.4370, 13.7500), 15));
+    QTest::qWait(2500);
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
+    QDir().mkpath(output);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_TRUE(shot.save(output + "/track_list_window.png"));
+}
+
+} // namespace
