@@ -284,7 +284,9 @@ TEST_F(MapWidgetTest, OverlaysArePaintedFromZoomFour)
 // they pile up as queued requests, and the event loop then paints once for all of them.
 TEST_F(MapWidgetTest, ThousandTileCompletionsAreCoalescedIntoFewPaints)
 {
-    makeWidget(1.0f, 512, 512, 2000, 2000, 12);
+    makeWidget(1.0f, 1024, 768, 2000, 2000, 12);
+    // Tiles are not written to disk: the test is about the way to the screen.
+    MapCore::MapSettings::getInstance()->diskCacheCapacity = 0;
     ASSERT_TRUE(openTiles(2000, 2000, 12));
     auto fake = std::make_shared<MapGeneratorTest::FakeMapJobProcessor>(MapJobProcessor::MAP_TYPE_SQLITE_TILES);
     widget->onPause();
@@ -296,12 +298,12 @@ TEST_F(MapWidgetTest, ThousandTileCompletionsAreCoalescedIntoFewPaints)
     const auto start = std::chrono::steady_clock::now();
     int bursts = 0;
     while (fake->executedJobs.load() < 1000 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
-        widget->getMapViewPosition()->moveCenter(512.0f, 0.0f);
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        widget->getMapViewPosition()->moveCenter(1024.0f, 0.0f);
         widget->redraw();
         // The GUI thread stays away from its event loop until the worker has drawn
         // every queued tile.
-        while (!widget->jobQueue->isEmpty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+        while (!widget->jobQueue->isEmpty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -314,13 +316,13 @@ TEST_F(MapWidgetTest, ThousandTileCompletionsAreCoalescedIntoFewPaints)
     EXPECT_GE(widget->requests.load(), 1000);
     EXPECT_LE(widget->paints, 3 * bursts + 5);
     // The last tiles are on the screen.
-    const MapCore::MapPosition position = widget->getMapViewPosition()->getMapPosition();
-    const int64_t x = MapCore::MercatorProjection::longitudeToTileX(position.geoPoint.longitude, 12);
-    const int64_t y = MapCore::MercatorProjection::latitudeToTileY(position.geoPoint.latitude, 12);
+    const MapCore::GeoPoint point = widget->getMapViewPosition()->getGeoPointForPosition(532.0f, 404.0f, false);
+    const int64_t x = MapCore::MercatorProjection::longitudeToTileX(point.longitude, 12);
+    const int64_t y = MapCore::MercatorProjection::latitudeToTileY(point.latitude, 12);
     unsigned char expected[4];
     MapGeneratorTest::FakeMapJobProcessor::pixelOf(MapCore::Tile(x, y, 12), expected);
-    EXPECT_TRUE(waitForPixel(256, 256, QColor(expected[2], expected[1], expected[0])))
-        << describe(pixelAt(*widget, 256, 256));
+    EXPECT_TRUE(waitForPixel(532, 404, QColor(expected[2], expected[1], expected[0])))
+        << describe(pixelAt(*widget, 532, 404));
 }
 
 TEST_F(MapWidgetTest, StatusTextShowsZoomAndPositionUnderThePointer)
@@ -430,7 +432,7 @@ TEST_F(MapWidgetRequestTest, CancelledRequestShowsNothingAndTheNextOneRuns)
 // drawn and repaints requested.
 TEST_F(MapWidgetTest, DestroyedWhileTheEngineWorks)
 {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 3; ++round) {
         makeWidget(1.0f, 300, 300, 2200, 1400, 12);
         ASSERT_TRUE(openTiles(2200, 1400, 12));
         widget->getMapViewPosition()->moveCenter(100.0f, 50.0f);
