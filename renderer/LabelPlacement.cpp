@@ -79,6 +79,86 @@ struct CandidateOrder {
     }
 };
 
+// A box turned by an angle: centre, unit direction of its width, half width and height.
+struct TurnedBox {
+    double cx;
+    double cy;
+    double ux;
+    double uy;
+    double halfWidth;
+    double halfHeight;
+};
+
+// Two pixels apart at least, as between the other labels.
+const double kNameGap = 2.0;
+// Segment lengths and positions seen from two tiles differ by rounding only.
+const double kSameOnEveryTile = 0.5;
+
+bool hasTextBox(const WayTextContainer& name)
+{
+    return name.textWidth > 0.0 && name.textHeight > 0.0 && name.coordinates.size() >= 4;
+}
+
+TurnedBox boxOfName(const WayTextContainer& name)
+{
+    const std::vector<double>& c = name.coordinates;
+    return TurnedBox{(c[0] + c[2]) * 0.5,
+                     (c[1] + c[3]) * 0.5,
+                     std::cos(name.angle),
+                     std::sin(name.angle),
+                     name.textWidth * 0.5 + kNameGap * 0.5,
+                     name.textHeight * 0.5 + kNameGap * 0.5};
+}
+
+TurnedBox boxOfRectangle(double left, double top, double right, double bottom)
+{
+    return TurnedBox{(left + right) * 0.5, (top + bottom) * 0.5, 1.0, 0.0, (right - left) * 0.5,
+                     (bottom - top) * 0.5};
+}
+
+// Half the extent of a box along a unit axis.
+double radiusAlong(const TurnedBox& b, double ax, double ay)
+{
+    return b.halfWidth * std::fabs(b.ux * ax + b.uy * ay) + b.halfHeight * std::fabs(-b.uy * ax + b.ux * ay);
+}
+
+// Separating axes: two rectangles are apart when their shadows on one of their four edge
+// directions are.
+bool overlap(const TurnedBox& a, const TurnedBox& b)
+{
+    const double dx = b.cx - a.cx;
+    const double dy = b.cy - a.cy;
+    const double axes[4][2] = {{a.ux, a.uy}, {-a.uy, a.ux}, {b.ux, b.uy}, {-b.uy, b.ux}};
+    for (const auto& axis : axes) {
+        const double distance = std::fabs(dx * axis[0] + dy * axis[1]);
+        if (distance > radiusAlong(a, axis[0], axis[1]) + radiusAlong(b, axis[0], axis[1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Which of two crossing names stays. Every tile that holds both must decide alike, so
+// only what is the same on every tile counts: the longer straight piece of street, then
+// the text, then the place on the map.
+bool outranks(const WayTextContainer& a, const WayTextContainer& b, double originX, double originY)
+{
+    if (std::fabs(a.length - b.length) > kSameOnEveryTile) {
+        return a.length > b.length;
+    }
+    if (a.text != b.text) {
+        return a.text < b.text;
+    }
+    const double ay = originY + (a.coordinates[1] + a.coordinates[3]) * 0.5;
+    const double by = originY + (b.coordinates[1] + b.coordinates[3]) * 0.5;
+    if (std::fabs(ay - by) > kSameOnEveryTile) {
+        return ay < by;
+    }
+    const double ax = originX + (a.coordinates[0] + a.coordinates[2]) * 0.5;
+    const double bx = originX + (b.coordinates[0] + b.coordinates[2]) * 0.5;
+    return ax < bx;
+}
+
 } // namespace
 
 LabelPlacement::LabelPlacement() : dependencyCache(std::make_shared<DependencyCache>()) {}
@@ -96,11 +176,15 @@ void LabelPlacement::placeLabels(Labels& labels, Symbols& symbols, Labels& areaL
         return;
     }
     dependencyCache->generateTileAndDependencyOnTile(*tile);
+    const double T = tileSize();
+    m_originX = static_cast<double>(tile->tileX) * T;
+    m_originY = static_cast<double>(tile->tileY) * T;
 
     preprocessAreaLabels(areaLabels);
     preprocessLabels(result);
     preprocessSymbols(symbols);
     removeOverlappingWaynames(wayNames);
+    removeAreaLabelsOverWayNames(areaLabels, wayNames);
     removeEmptySymbolReferences(result, symbols);
     removeOverlappingSymbolsWithAreaLabels(symbols, areaLabels);
     dependencyCache->removeOverlappingObjectsWithDependencyOnTile(result, areaLabels, symbols);
@@ -109,7 +193,9 @@ void LabelPlacement::placeLabels(Labels& labels, Symbols& symbols, Labels& areaL
 
     if (!result.empty()) {
         Labels placed;
+        m_wayNames = &wayNames;
         processFourPointGreedy(result, symbols, areaLabels, placed);
+        m_wayNames = nullptr;
         result.swap(placed);
     }
     dependencyCache->fillDependencyOnTile(result, symbols, areaLabels, wayNames);
@@ -273,6 +359,67 @@ void LabelPlacement::removeOverlappingWaynames(WayNames& wayNames)
         const double bBottom = std::max(bc[1], bc[3]);
         return bLeft <= aRight && bRight >= aLeft && bTop <= aBottom && bBottom >= aTop;
     });
+    removeCrossingWaynames(wayNames);
+}
+
+void LabelPlacement::removeCrossingWaynames(WayNames& wayNames) const
+{
+    // A name gives way to every name above it that it touches, whether that one stays or
+    // not: the choice then rests on the two names alone, and each tile that holds them
+    // makes it alike, so no name is cut at a tile border.
+    const std::size_t n = wayNames.size();
+    std::vector<TurnedBox> boxes;
+    boxes.reserve(n);
+    for (const auto& name : wayNames) {
+        boxes.push_back(hasTextBox(*name) ? boxOfName(*name) : TurnedBox{0, 0, 1, 0, 0, 0});
+    }
+    std::vector<bool> dropped(n, false);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!hasTextBox(*wayNames[i])) {
+            continue;
+        }
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (!hasTextBox(*wayNames[j]) || !overlap(boxes[i], boxes[j])) {
+                continue;
+            }
+            if (outranks(*wayNames[i], *wayNames[j], m_originX, m_originY)) {
+                dropped[j] = true;
+            } else {
+                dropped[i] = true;
+            }
+        }
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!dropped[i]) {
+            wayNames[out++] = wayNames[i];
+        }
+    }
+    wayNames.resize(out);
+}
+
+bool LabelPlacement::touchesWayName(double left, double top, double right, double bottom,
+                                    const WayNames& wayNames)
+{
+    const TurnedBox box = boxOfRectangle(left, top, right, bottom);
+    for (const auto& name : wayNames) {
+        if (name && hasTextBox(*name) && overlap(box, boxOfName(*name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LabelPlacement::removeAreaLabelsOverWayNames(Labels& areaLabels, const WayNames& wayNames)
+{
+    // Names along ways are decided alike on every tile; the labels, handed on across
+    // borders by the tile drawn first, give way to them.
+    if (wayNames.empty()) {
+        return;
+    }
+    removeWhere(areaLabels, [&wayNames](const std::shared_ptr<PointTextContainer>& a) {
+        return a && touchesWayName(a->x, a->y - a->height(), a->x + a->width(), a->y, wayNames);
+    });
 }
 
 void LabelPlacement::removeEmptySymbolReferences(Labels& labels, const Symbols& symbols)
@@ -318,6 +465,13 @@ void LabelPlacement::removeNonValidateReferencePosition(Candidates& candidates, 
         for (auto& r : candidates) {
             if (r && PM::t(r->x) <= PM::t(static_cast<double>(ax) + w + 2.0) && PM::t(r->right()) >= ax - 2
                 && PM::t(r->top()) <= ay + 2 && PM::t(r->y) >= PM::t(static_cast<double>(ay) - h - 2.0)) {
+                r.reset();
+            }
+        }
+    }
+    if (m_wayNames != nullptr && !m_wayNames->empty()) {
+        for (auto& r : candidates) {
+            if (r && touchesWayName(r->x, r->top(), r->right(), r->y, *m_wayNames)) {
                 r.reset();
             }
         }

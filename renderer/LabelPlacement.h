@@ -49,7 +49,12 @@ public:
     void removeOverlappingAreaLabels(Labels& areaLabels);
     void removeOverlappingSymbols(Symbols& symbols);
     void removeOverlappingSymbolsWithAreaLabels(Symbols& symbols, Labels& areaLabels);
+    // Drops repeated names of a way, then names that touch a name of higher rank.
     void removeOverlappingWaynames(WayNames& wayNames);
+    void removeCrossingWaynames(WayNames& wayNames) const;
+    // Area labels give way to the names along ways.
+    static void removeAreaLabelsOverWayNames(Labels& areaLabels, const WayNames& wayNames);
+    static bool touchesWayName(double left, double top, double right, double bottom, const WayNames& wayNames);
     // Labels whose symbol is no longer among the symbols lose the reference.
     void removeEmptySymbolReferences(Labels& labels, const Symbols& symbols);
     void removeNonValidateReferencePosition(Candidates& candidates, const Symbols& symbols,
@@ -75,6 +80,12 @@ private:
     double tileSize() const;
 
     std::shared_ptr<DependencyCache> dependencyCache;
+    // Pixel position of the tile's top-left corner on the map, for choices that every
+    // tile must make alike.
+    double m_originX = 0.0;
+    double m_originY = 0.0;
+    // The kept way names while the point labels are placed; their candidates keep off.
+    const WayNames* m_wayNames = nullptr;
 };
 
 } // namespace MapGenerator

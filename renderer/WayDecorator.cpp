@@ -126,9 +126,20 @@ void WayDecorator::renderText(const std::string& text, const MapRenderTheme::Pat
     }
     const float sf = MapCore::MapSettings::getScaleFactor();
     int64_t textWidth = 0;
+    double boxWidth = 0.0;
+    double boxHeight = 0.0;
     {
         PaintFontLock lock(*measuring);
-        textWidth = PixelMath::t(measuring->getTextWidth(text) + TEXT_MARGIN * sf);
+        const double measured = measuring->getTextWidth(text);
+        textWidth = PixelMath::t(measured + TEXT_MARGIN * sf);
+        boxWidth = measured;
+        boxHeight = measuring->getTextHeight(text);
+    }
+    // The halo widens the letters on every side.
+    if (pathText.stroke) {
+        const double halo = std::max(0.0f, pathText.stroke->getStrokeWidth());
+        boxWidth += halo;
+        boxHeight += halo;
     }
     if (coordinates.empty() || coordinates.front().size() < 2) {
         return;
@@ -154,8 +165,11 @@ void WayDecorator::renderText(const std::string& text, const MapRenderTheme::Pat
                 angle = std::atan2(prev.y - cur.y, prev.x - cur.x);
             }
             if (pathText.fill) {
-                wayNames.push_back(std::make_shared<WayTextContainer>(segment, text, pathText.fill.get(),
-                                                                      pathText.stroke.get(), angle, length));
+                auto name = std::make_shared<WayTextContainer>(segment, text, pathText.fill.get(),
+                                                               pathText.stroke.get(), angle, length);
+                name->textWidth = boxWidth;
+                name->textHeight = boxHeight;
+                wayNames.push_back(std::move(name));
             }
             skip = distance;
         }

@@ -22,6 +22,11 @@ public:
     std::string text;
     double angle;
     double length;
+    // The box the text covers, centred on the segment's middle and turned with it: the
+    // measured text width and the font height, each with the halo. Zero while unmeasured;
+    // an unmeasured name keeps nothing else off the tile.
+    double textWidth = 0.0;
+    double textHeight = 0.0;
 };
 
 } // namespace MapGenerator
