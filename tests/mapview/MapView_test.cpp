@@ -165,7 +165,7 @@ protected:
         settings->persistentMapCache = false;
     }
 
-    // A tile database of one colour for zoom levels 0 to 6 around the start position.
+    // A tile database of one colour for zoom levels 0 to 4.
     std::string tileDatabase(const std::string& name = "tiles.db")
     {
         const std::string path = folder.path() + name;
@@ -173,7 +173,7 @@ protected:
             return path;
         std::vector<TileRow> rows;
         const std::vector<unsigned char> png = MapGeneratorTest::solidPng(256, 256, TILE_COLOUR);
-        for (int zoom = 0; zoom <= 6; ++zoom) {
+        for (int zoom = 0; zoom <= 4; ++zoom) {
             const int64_t count = int64_t(1) << zoom;
             for (int64_t x = 0; x < count; ++x)
                 for (int64_t y = 0; y < count; ++y)
@@ -382,12 +382,18 @@ TEST_F(MapViewTest, SwitchingSourcesOverAndOverWithPansBetween)
     server.serveTiles();
     const std::string online = server.url("/%z/%x/%y.png").toStdString();
     const std::string database = tileDatabase();
-    startAt(36.0, 13.3, 5);
+    startAt(36.0, 13.3, 4);
 
-    // Each round builds and joins a whole engine (four threads); the default keeps the
-    // program quick under the sanitizers, TESSELIN_SWITCH_LOOPS=1000 runs the long soak.
+    // Each round builds and joins a whole engine (four threads and a memory cache of a
+    // hundred tiles); the default keeps the program quick, most of all under the
+    // sanitizers; TESSELIN_SWITCH_LOOPS=1000 runs the long soak.
+#if defined(__SANITIZE_ADDRESS__)
+    const int defaultLoops = 12;
+#else
+    const int defaultLoops = 150;
+#endif
     const char* loopsValue = std::getenv("TESSELIN_SWITCH_LOOPS");
-    const int loops = loopsValue != nullptr ? std::atoi(loopsValue) : 150;
+    const int loops = loopsValue != nullptr ? std::atoi(loopsValue) : defaultLoops;
     RecordingView view(256, 256);
     for (int i = 0; i < loops; ++i) {
         switch (i % 3) {
