@@ -405,15 +405,6 @@ void MainWindow::actionShowHideTrackWindow()
 
 // The actions below come with saving and printing, the web links, the update check, the
 // settings dialog, tracks, track editing, place search and routes.
-void MainWindow::testActionPressed() {}
-void MainWindow::actionOpenAndroMapsWebsitePressed() {}
-void MainWindow::actionAppWebsitePressed() {}
-void MainWindow::actionMobacWebsitePressed() {}
-void MainWindow::actionChangelogPressed() {}
-void MainWindow::actionDiscussionForumPressed() {}
-void MainWindow::actionSettingsPressed() {}
-void MainWindow::actionSaveMapAsImage() {}
-void MainWindow::actionPrintMap() {}
 void MainWindow::actionCheckForUpdatesPressed() {}
 void MainWindow::actionMobileTrackManagerPressed() {}
 void MainWindow::editExistingTrack() {}

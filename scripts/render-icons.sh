@@ -37,3 +37,4 @@ for svg in app/resources/src/icon_*.svg; do
     "$work/render" "$svg" "app/resources/icons/$name-01.png" 80
 done
 "$work/render" app/resources/src/tesselin.svg app/resources/tesselin96.png 96
+"$work/render" app/resources/src/location_pos_marker.svg app/resources/location_pos_marker.png 48

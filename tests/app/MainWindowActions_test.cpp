@@ -1,0 +1,440 @@
+// The main window's remaining actions on a drawn local map: saving the view as PNG and
+// JPEG, printing it into a PDF, the settings dialog and what it applies, the web links,
+// zooming and the hidden test action.
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/MainWindow.h"
+#include "app/ModalDialogs.h"
+#include "app/SettingsDialog.h"
+#include "app/Ui_MainWindow.h"
+#include "app/support/FakeModalDialogs.h"
+#include "app/support/GuiTestEnvironment.h"
+#include "app/support/UrlRecorder.h"
+#include "canvas/AGGBitmap.h"
+#include "canvas/AGGPaint.h"
+#include "core/MapSettings.h"
+#include "mapreader/support/MapFileWriter.h"
+#include "mapview/LocationOverlay.h"
+#include "mapview/MapScaleBar.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/Marker.h"
+#include "trackreader/TrackManager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPrinter>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using AppTest::FakeModalDialogs;
+using AppTest::GuiTestEnvironment;
+using TesselinTest::MapFileSpec;
+using TesselinTest::MapFileWriter;
+using TesselinTest::WaySpec;
+
+// How long a map may take to draw; TESSELIN_GUI_TEST_TIMEOUT_MS changes it for slow
+// machines (sanitizers).
+int drawTimeoutMs()
+{
+    const char* value = std::getenv("TESSELIN_GUI_TEST_TIMEOUT_MS");
+    return value && *value ? std::atoi(value) : 15000;
+}
+
+constexpr double kLat = 46.5;
+constexpr double kLon = 7.5;
+const QRgb kMapColour = qRgb(0xd0, 0x20, 0x20);
+
+bool near(QRgb a, QRgb b, int tolerance = 8)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// A map of about 2 x 2 km that is one residential area, and a theme that fills it and
+// the background red: every tile of the view is red.
+void writeMapAndTheme(const QString& mapPath, const QString& themePath)
+{
+    MapFileSpec spec = MapFileSpec::simple(kLat - 0.01, kLon - 0.015, kLat + 0.01, kLon + 0.015, 14, 0, 21);
+    spec.startPosition = MapCore::GeoPoint(kLat, kLon);
+    spec.startZoomLevel = 15;
+    spec.wayTags = {"landuse=residential"};
+    spec.ways.push_back(WaySpec::line({MapCore::GeoPoint(kLat - 0.01, kLon - 0.015),
+                                       MapCore::GeoPoint(kLat - 0.01, kLon + 0.015),
+                                       MapCore::GeoPoint(kLat + 0.01, kLon + 0.015),
+                                       MapCore::GeoPoint(kLat + 0.01, kLon - 0.015),
+                                       MapCore::GeoPoint(kLat - 0.01, kLon - 0.015)},
+                                      {0}));
+    ASSERT_TRUE(MapFileWriter::writeToFile(spec, mapPath.toStdString()));
+    QFile theme(themePath);
+    ASSERT_TRUE(theme.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    theme.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<rendertheme version=\"1\" map-background=\"#d02020\">\n"
+                "  <rule e=\"way\" k=\"landuse\" v=\"residential\"><area fill=\"#d02020\"/></rule>\n"
+                "</rendertheme>\n");
+}
+
+QImage toImage(const std::shared_ptr<MapGenerator::AGGBitmap>& bitmap)
+{
+    if (!bitmap)
+        return QImage();
+    return QImage(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), bitmap->getWidth() * 4,
+                  QImage::Format_ARGB32)
+        .copy();
+}
+
+// The fake dialogs whose print dialog, when it answers yes, points the printer at a PDF
+// file, as a person choosing "Print to file" would.
+class PdfPrintingDialogs : public FakeModalDialogs {
+public:
+    explicit PdfPrintingDialogs(QString output) : pdf(std::move(output)) {}
+    bool execPrintDialog(QPrinter* printer, QWidget* parent) override
+    {
+        const bool accepted = FakeModalDialogs::execPrintDialog(printer, parent);
+        if (accepted && printer) {
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+        }
+        return accepted;
+    }
+    QString pdf;
+};
+
+class MainWindowActionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        GuiTestEnvironment::clearSettingsStore();
+        GuiTestEnvironment::seedSettings(GuiTestEnvironment::closedServerBase());
+        const QString mapPath = folder.filePath(QStringLiteral("valley.map"));
+        const QString themePath = folder.filePath(QStringLiteral("red.xml"));
+        writeMapAndTheme(mapPath, themePath);
+        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+        store.setValue(QStringLiteral("lastMapType"), 1);
+        store.setValue(QStringLiteral("lastMapDir"), mapPath);
+        store.setValue(QStringLiteral("lastStyleDir"), themePath);
+        store.sync();
+        GuiTestEnvironment::restartSettings();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        if (previousDialogs)
+            ModalDialogs::install(std::move(previousDialogs));
+        CGlobalSettings::destroyInstance();
+    }
+
+    void start()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // Starts and waits until the view's picture is red and no longer changes.
+    void startDrawn()
+    {
+        start();
+        QElapsedTimer timer;
+        timer.start();
+        QImage last;
+        while (timer.elapsed() < drawTimeoutMs()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            const QImage now = toImage(mapView()->getMapAsImage());
+            if (!now.isNull() && near(now.pixel(now.width() / 2, now.height() / 2), kMapColour) && now == last)
+                return;
+            last = now;
+            QTest::qWait(100);
+        }
+        FAIL() << "the map was not drawn";
+    }
+
+    Ui_MainWindow& ui() { return *window->form(); }
+    CustMapViewWidget* mapView() { return ui().mapView; }
+    CGlobalSettings* settings() { return CGlobalSettings::getInstance(); }
+    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
+
+    // Prints through fake dialogs that write the PDF into the test folder.
+    PdfPrintingDialogs& installPdfPrinting()
+    {
+        auto printing = std::make_unique<PdfPrintingDialogs>(folder.filePath(QStringLiteral("page.pdf")));
+        PdfPrintingDialogs& installed = *printing;
+        previousDialogs = ModalDialogs::install(std::move(printing));
+        return installed;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<ModalDialogs> previousDialogs;
+};
+
+TEST_F(MainWindowActionsTest, SavedImageIsTheViewAsPngOrJpegByItsName)
+{
+    startDrawn();
+    const QImage view = toImage(mapView()->getMapAsImage());
+    const QString startFolder = settings()->lastMapSaveDir;
+
+    struct Case {
+        const char* name;
+        QByteArray format;
+    };
+    for (const Case& c : {Case{"view.PNG", "png"}, Case{"view.jpg", "jpeg"}, Case{"view", "jpeg"}}) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        const QString path = folder.filePath(QLatin1String(c.name));
+        dialogs().fileAnswers = {QStringList{path}};
+        ui().actionSaveMap->trigger();
+
+        const auto asked = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, QStringLiteral("Save map as image"));
+        EXPECT_EQ(asked[0].text, startFolder);
+        EXPECT_EQ(asked[0].label, QStringLiteral("(*.jpg);;(*.png)"));
+        EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).empty());
+
+        QImageReader reader(path);
+        EXPECT_EQ(reader.format(), c.format);
+        const QImage saved = reader.read().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(saved.size(), view.size());
+        if (c.format == "png") {
+            EXPECT_TRUE(saved == view) << "PNG holds the view pixel for pixel";
+            continue;
+        }
+        // JPEG of quality 100: close everywhere, also at the scale bar's edges.
+        double sum = 0.0;
+        int worst = 0;
+        for (int y = 0; y < view.height(); ++y) {
+            for (int x = 0; x < view.width(); ++x) {
+                const QRgb a = view.pixel(x, y);
+                const QRgb b = saved.pixel(x, y);
+                for (const int d : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)}) {
+                    sum += std::abs(d);
+                    worst = std::max(worst, std::abs(d));
+                }
+            }
+        }
+        EXPECT_LT(sum / (3.0 * view.width() * view.height()), 1.5);
+        EXPECT_LT(worst, 64);
+    }
+    EXPECT_EQ(settings()->lastMapSaveDir, startFolder) << "the save folder is not remembered";
+}
+
+TEST_F(MainWindowActionsTest, FailedSaveWarnsAndCancelledSaveDoesNothing)
+{
+    startDrawn();
+    ui().actionSaveMap->trigger();
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).empty()) << "cancelled";
+
+    dialogs().fileAnswers = {QStringList{folder.filePath(QStringLiteral("missing/folder/view.png"))}};
+    ui().actionSaveMap->trigger();
+    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[0].buttons, QMessageBox::Ok);
+}
+
+// The printed page, turned into a picture, shows the map scaled to the printable width
+// and centred between equal white bands above and below.
+TEST_F(MainWindowActionsTest, PrintedPdfShowsTheMapCentredOnThePage)
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    startDrawn();
+    PdfPrintingDialogs& printing = installPdfPrinting();
+
+    printing.printAnswers = {false};
+    ui().actionPrintMap->trigger();
+    EXPECT_FALSE(QFile::exists(printing.pdf)) << "cancelled";
+
+    printing.printAnswers = {true};
+    ui().actionPrintMap->trigger();
+    ASSERT_EQ(printing.ofKind(FakeModalDialogs::Kind::Print).size(), 2u);
+    EXPECT_TRUE(printing.ofKind(FakeModalDialogs::Kind::MessageBox).empty());
+    ASSERT_TRUE(QFile::exists(printing.pdf));
+
+    const QString prefix = folder.filePath(QStringLiteral("page"));
+    QProcess convert;
+    convert.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                             QStringLiteral("-singlefile"), printing.pdf, prefix});
+    ASSERT_TRUE(convert.waitForFinished(20000));
+    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+    const QImage page(prefix + QStringLiteral(".png"));
+    ASSERT_FALSE(page.isNull());
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
+    QDir().mkpath(output);
+    page.save(output + QStringLiteral("/printed_page.png"));
+
+    EXPECT_LT(page.width(), page.height()) << "a portrait page";
+    EXPECT_TRUE(near(page.pixel(page.width() / 2, page.height() / 2), kMapColour, 12));
+    const auto white = [&page](int x, int y) { return near(page.pixel(x, y), qRgb(255, 255, 255), 6); };
+    const int middleX = page.width() / 2;
+    int top = 0;
+    while (top < page.height() && white(middleX, top))
+        ++top;
+    int bottom = page.height() - 1;
+    while (bottom > top && white(middleX, bottom))
+        --bottom;
+    const int middleY = (top + bottom) / 2;
+    int left = 0;
+    while (left < page.width() && white(left, middleY))
+        ++left;
+    int right = page.width() - 1;
+    while (right > left && white(right, middleY))
+        --right;
+
+    const QImage view = toImage(mapView()->getMapAsImage());
+    const double printedAspect = double(right - left + 1) / double(bottom - top + 1);
+    EXPECT_NEAR(printedAspect, double(view.width()) / view.height(), 0.03) << "aspect ratio kept";
+    EXPECT_NEAR(top, page.height() - 1 - bottom, 2) << "centred vertically";
+    EXPECT_NEAR(left, page.width() - 1 - right, 2) << "centred horizontally";
+    EXPECT_GT(right - left, page.width() * 3 / 4) << "as wide as the printable area";
+}
+
+TEST_F(MainWindowActionsTest, PrintingWithoutAPictureWarnsAndAsksNothing)
+{
+    // Not shown: the view has no size and so no picture yet.
+    window = std::make_unique<MainWindow>();
+    dialogs().printAnswers = {true};
+    ui().actionPrintMap->trigger();
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::Print).empty());
+    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("An unknown error occured while trying to print the map."));
+}
+
+TEST_F(MainWindowActionsTest, PrintToAnUnwritableFileWarns)
+{
+    startDrawn();
+    PdfPrintingDialogs& printing = installPdfPrinting();
+    printing.pdf = folder.filePath(QStringLiteral("missing/folder/page.pdf"));
+    printing.printAnswers = {true};
+    ui().actionPrintMap->trigger();
+    const auto boxes = printing.ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+}
+
+TEST_F(MainWindowActionsTest, WebEntriesOpenTheirPages)
+{
+    start();
+    struct Case {
+        QAction* action;
+        const char* url;
+    };
+    const Case cases[] = {
+        {ui().actionChangelog, "http://127.0.0.1:1/dl/changelog.txt"},
+        {ui().actionTesselin_Map_support_forum, "http://127.0.0.1:1/forum/"},
+        {ui().actionApp_website, "http://127.0.0.1:1/"},
+        {ui().actionOpenAndroMaps_website, "https://www.openandromaps.org/"},
+        {ui().actionMOBAC_website, "https://mobac.sourceforge.io/"},
+    };
+    for (const Case& c : cases) {
+        GuiTestEnvironment::urls().urls.clear();
+        c.action->trigger();
+        ASSERT_EQ(GuiTestEnvironment::urls().urls.size(), 1) << c.url;
+        EXPECT_EQ(GuiTestEnvironment::urls().urls.front(), QUrl(QString::fromLatin1(c.url)));
+    }
+}
+
+TEST_F(MainWindowActionsTest, SettingsDialogIsAppliedEvenWhenCancelled)
+{
+    start();
+    // As if stored by an earlier change.
+    settings()->trackColor = QColor(1, 2, 3, 200);
+    settings()->trackWidth = 6.0f;
+    Qt::WindowFlags flags;
+    QString title;
+    dialogs().dialogAnswers.push_back([&](QDialog* dialog) {
+        flags = dialog->windowFlags();
+        title = dialog->windowTitle();
+        return int(QDialog::Rejected);
+    });
+    ui().actionSettings->trigger();
+    EXPECT_EQ(title, QStringLiteral("Settings"));
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowContextHelpButtonHint));
+
+    const auto paint = mapView()->getTrackManager()->defaultTrackPaint;
+    EXPECT_EQ(static_cast<unsigned>(paint->getColor()), 0x010203C8u);
+    EXPECT_FLOAT_EQ(paint->getStrokeWidth(), 6.0f * MapCore::MapSettings::getScaleFactor());
+    EXPECT_TRUE(window->findChildren<SettingsDialog*>().isEmpty()) << "the dialog is gone";
+}
+
+TEST_F(MainWindowActionsTest, AcceptedSettingsReachTheScaleBar)
+{
+    start();
+    ASSERT_FALSE(mapView()->mapScaleBar->imperialUnits.load());
+    dialogs().dialogAnswers.push_back([](QDialog* dialog) {
+        dialog->findChild<QCheckBox*>(QStringLiteral("cbxMetricUnits"))->setChecked(false);
+        dialog->findChild<QCheckBox*>(QStringLiteral("cbxClearCacheOnExit"))->setChecked(true);
+        dialog->accept();
+        return int(QDialog::Accepted);
+    });
+    ui().actionSettings->trigger();
+    EXPECT_TRUE(mapView()->mapScaleBar->imperialUnits.load());
+    EXPECT_FALSE(CGlobalSettings::engineSettings()->persistentMapCache);
+}
+
+TEST_F(MainWindowActionsTest, ZoomEntriesStepOneLevelWithinTheLimit)
+{
+    startDrawn();
+    const auto position = mapView()->getMapViewPosition();
+    const auto waitForZoom = [&position](int level) {
+        QElapsedTimer timer;
+        timer.start();
+        while (position->getZoomLevel() != level && timer.elapsed() < drawTimeoutMs())
+            QTest::qWait(20);
+        return int(position->getZoomLevel());
+    };
+    ui().actionZoomIn->trigger();
+    EXPECT_EQ(waitForZoom(16), 16);
+    ui().actionZoomOut->trigger();
+    EXPECT_EQ(waitForZoom(15), 15);
+
+    const int highest = mapView()->getZoomLevelMax();
+    position->setZoomLevel(static_cast<unsigned char>(highest));
+    ui().actionZoomIn->trigger();
+    QTest::qWait(400);
+    EXPECT_EQ(position->getZoomLevel(), highest);
+}
+
+TEST_F(MainWindowActionsTest, TestEntryShowsThePositionMarker)
+{
+    start();
+    ui().actionTest->trigger();
+    const auto location = mapView()->locationOverlay;
+    ASSERT_TRUE(location);
+    EXPECT_TRUE(location->visible.load());
+    const auto marker = location->positionMarker;
+    ASSERT_TRUE(marker);
+    ASSERT_TRUE(marker->bitmap) << "the marker image is a resource of the program";
+    EXPECT_EQ(marker->bitmap->getWidth(), 48);
+    EXPECT_EQ(marker->bitmap->getHeight(), 48);
+    EXPECT_TRUE(marker->centered);
+    EXPECT_FALSE(marker->anchorBottom);
+    EXPECT_NEAR(marker->position.latitude, 48.182, 1e-9);
+    EXPECT_NEAR(marker->position.longitude, 16.3499, 1e-9);
+}
+
+} // namespace
