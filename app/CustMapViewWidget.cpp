@@ -1,6 +1,7 @@
 #include "app/CustMapViewWidget.h"
 
 #include "app/CGlobalSettings.h"
+#include "app/LocationQueryProcessor.h"
 #include "app/ModalDialogs.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGMatrix.h"
@@ -34,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <QTouchEvent>
 #include <QTransform>
@@ -103,6 +105,8 @@ CustMapViewWidget::CustMapViewWidget(QWidget* parent) : QWidget(parent), MapGene
     setTrackManager(m_trackManager);
 
     m_downloader = new QHttpDownloader(this);
+    // Place names and the update file are small; nothing larger is held in memory.
+    m_downloader->setMaxBodySize(MAX_SERVICE_REPLY_BYTES);
     connect(m_downloader, &QHttpDownloader::downloadFailed, this, &CustMapViewWidget::downloadFailed);
     connect(m_downloader, &QHttpDownloader::downloadFinished, this, &CustMapViewWidget::downloadFinished);
     connect(m_downloader, qOverload<float>(&QHttpDownloader::downloadProgress), this,
@@ -386,12 +390,90 @@ void CustMapViewWidget::downloadFailed()
 
 void CustMapViewWidget::downloadProgress(float /*progress*/) {}
 
-// The reply readers belong to the place search and the update check, which fill them in.
-void CustMapViewWidget::handlePlaceSearchReply(const QByteArray& /*body*/) {}
+// The body is read as text up to its first NUL byte (QByteArray keeps one after its end).
+void CustMapViewWidget::handlePlaceSearchReply(const QByteArray& body)
+{
+    std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> places;
+    if (MapAddons::LocationQueryProcessor::parseNominatimSearchQueryJSON(body.constData(), places) &&
+        !places.empty()) {
+        emit sig_locationSearchQueryFinished(places);
+        return;
+    }
+    ModalDialogs::instance().information(this, QStringLiteral("Search"), QStringLiteral("Nothing found."));
+}
 
-void CustMapViewWidget::handleReverseGeocodingReply(const QByteArray& /*body*/) {}
+void CustMapViewWidget::handleReverseGeocodingReply(const QByteArray& body)
+{
+    std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> places;
+    if (!MapAddons::LocationQueryProcessor::parseNominatimReverseJSON(body.constData(), places) || places.empty()) {
+        ModalDialogs::instance().information(this, QStringLiteral("What is here?"), QStringLiteral("Nothing found."));
+        return;
+    }
+    const MapAddons::LocationQueryItem& place = *places.front();
+    // The name comes from the service: the boxes show it as plain text.
+    const QString name = QString::fromStdString(place.displayName);
+    if (!m_trackEditingMode) {
+        ModalDialogs::instance().information(this, QStringLiteral("What is here?"), name);
+        return;
+    }
+    ModalDialogs::MessageBox box;
+    box.icon = QMessageBox::Information;
+    box.title = QStringLiteral("What is here?");
+    box.text = name;
+    box.buttons = QMessageBox::Yes | QMessageBox::No;
+    box.buttonTexts[QMessageBox::Yes] = QStringLiteral("Close");
+    box.buttonTexts[QMessageBox::No] = QStringLiteral("Add as waypoint");
+    box.windowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    if (ModalDialogs::instance().showMessageBox(box) == QMessageBox::No) {
+        MapAddons::LocationQueryItem waypoint(place.displayName);
+        waypoint.latitude = place.latitude;
+        waypoint.longitude = place.longitude;
+        emit sig_addWhatIsHereResultAsWaypoint(waypoint);
+    }
+}
 
-void CustMapViewWidget::handleUpdateReply(const QByteArray& /*body*/) {}
+namespace {
+
+// Only a file directly in the download directory: no path, query, fragment or escape
+// can ride along into the address that the browser opens.
+bool isPlainUpdateFileName(const QString& name)
+{
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,127}$"));
+    return plainName.match(name).hasMatch();
+}
+
+} // namespace
+
+void CustMapViewWidget::handleUpdateReply(const QByteArray& body)
+{
+    // One byte a character, up to the first NUL byte.
+    const QString text = QString::fromLatin1(body.constData());
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    if (lines.size() < 2) {
+        return;
+    }
+    const int newestBuild = lines.at(0).toInt();
+    if (newestBuild <= m_runningBuildNumber) {
+        ModalDialogs::instance().information(this, QStringLiteral("Information"),
+                                             QStringLiteral("You alread have the latest version installed."));
+        return;
+    }
+    const QString fileName = lines.at(1);
+    const QUrl page(CGlobalSettings::serviceUrl(CGlobalSettings::getInstance()->updateSiteUrl,
+                                                QStringLiteral("/dl/") + fileName),
+                    QUrl::StrictMode);
+    if (!isPlainUpdateFileName(fileName) || !page.isValid()) {
+        ModalDialogs::instance().warning(
+            this, QStringLiteral("Error"),
+            QStringLiteral("Error while checking for updates. Note that an internet connection is required."));
+        return;
+    }
+    if (ModalDialogs::instance().question(this, QStringLiteral("Download update"),
+                                          QStringLiteral("An update has been found. Do you want to download the "
+                                                         "update now?"))) {
+        QDesktopServices::openUrl(page);
+    }
+}
 
 void CustMapViewWidget::slot_openAsOSMPermalink()
 {

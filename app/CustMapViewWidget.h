@@ -31,6 +31,8 @@ class CustMapViewWidget : public QWidget, public MapGenerator::MapView {
 
 public:
     enum RequestKind { None = 0, ReverseGeocoding = 1, PlaceSearch = 2, UpdateCheck = 3 };
+    // The largest reply of the place-search service or the update site that is read.
+    static constexpr qint64 MAX_SERVICE_REPLY_BYTES = 2 * 1024 * 1024;
 
     explicit CustMapViewWidget(QWidget* parent = nullptr);
     ~CustMapViewWidget() override;

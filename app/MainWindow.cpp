@@ -405,7 +405,6 @@ void MainWindow::actionShowHideTrackWindow()
 
 // The actions below come with saving and printing, the web links, the update check, the
 // settings dialog, tracks, track editing, place search and routes.
-void MainWindow::actionCheckForUpdatesPressed() {}
 void MainWindow::actionMobileTrackManagerPressed() {}
 void MainWindow::editExistingTrack() {}
 void MainWindow::actionCreateTrackPressed() {}
@@ -422,9 +421,4 @@ void MainWindow::createTrackWaypointListRightMouseButtonPressed(const QPoint&) {
 void MainWindow::slot_addWaypoint(double, double) {}
 void MainWindow::slot_addTrackpoint(double, double) {}
 void MainWindow::slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint>) {}
-void MainWindow::btnSeachLocationPressed() {}
-void MainWindow::searchResultListViewDoubleClicked(const QModelIndex&) {}
-void MainWindow::searchResultListViewMouseButtonPressed(const QPoint&) {}
-void MainWindow::locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>>) {}
-void MainWindow::slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem) {}
 void MainWindow::actionCreateRoute() {}

@@ -124,6 +124,7 @@ public slots:
     void searchResultListViewMouseButtonPressed(const QPoint& globalPos);
     void locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items);
     void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
+    void searchResults_AddAsWaypoint();
 
     // Routes.
     void actionCreateRoute();

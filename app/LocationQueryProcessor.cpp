@@ -1,0 +1,140 @@
+#include "app/LocationQueryProcessor.h"
+
+#include "core/BoundingBox.h"
+#include "core/CoordinatesUtil.h"
+
+#include <json/json.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
+
+namespace MapAddons {
+
+namespace {
+
+// False for text that is no JSON, and for JSON nested deeper than the limit: the
+// reader refuses that by throwing, which must not leave the GUI's event loop.
+bool parseReply(const char* reply, Json::Value& root)
+{
+    if (!reply) {
+        return false;
+    }
+    Json::CharReaderBuilder builder;
+    builder.settings_["collectComments"] = true;
+    builder.settings_["stackLimit"] = LocationQueryProcessor::MAX_NESTING_DEPTH;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(reply, reply + std::strlen(reply), &root, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
+}
+
+// The service writes numbers as decimal text with a full stop. strtod would follow the
+// user's locale (the GUI takes it from the environment), where a decimal comma would cut
+// "48.137" to 48, so the text is read in the classic locale instead, like strtod up to
+// the first character that does not belong to the number. NaN when there is no number.
+double numberOf(const Json::Value& value)
+{
+    if (value.isString()) {
+        std::istringstream in(value.asString());
+        in.imbue(std::locale::classic());
+        double number = 0.0;
+        if (in >> number) {
+            return number;
+        }
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (value.isNumeric()) {
+        return value.asDouble();
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double coordinateOf(const Json::Value& value, double minimum, double maximum)
+{
+    const double number = numberOf(value);
+    return (std::isfinite(number) && number >= minimum && number <= maximum) ? number : 0.0;
+}
+
+// An unreadable box entry is 0, as strtod gives for it.
+double boxEntryOf(const Json::Value& value)
+{
+    const double number = numberOf(value);
+    return std::isfinite(number) ? number : 0.0;
+}
+
+std::string displayNameOf(const Json::Value& place)
+{
+    const Json::Value& name = place["display_name"];
+    return name.isString() ? name.asString() : std::string();
+}
+
+void readPosition(const Json::Value& place, LocationQueryItem& item)
+{
+    if (place.isMember("lat") && place.isMember("lon")) {
+        item.latitude = coordinateOf(place["lat"], MapCore::CoordinatesUtil::LATITUDE_MIN,
+                                     MapCore::CoordinatesUtil::LATITUDE_MAX);
+        item.longitude = coordinateOf(place["lon"], MapCore::CoordinatesUtil::LONGITUDE_MIN,
+                                      MapCore::CoordinatesUtil::LONGITUDE_MAX);
+    }
+}
+
+// The service's order is south, north, west, east.
+void readBoundingBox(const Json::Value& place, LocationQueryItem& item)
+{
+    const Json::Value& box = place["boundingbox"];
+    if (!box.isArray() || box.size() < 4 || !box[0].isString()) {
+        return;
+    }
+    item.boundingBox = std::make_shared<MapCore::BoundingBox>();
+    item.boundingBox->init(boxEntryOf(box[0]), boxEntryOf(box[2]), boxEntryOf(box[1]), boxEntryOf(box[3]));
+}
+
+} // namespace
+
+bool LocationQueryProcessor::parseNominatimSearchQueryJSON(const char* reply,
+                                                           std::vector<std::shared_ptr<LocationQueryItem>>& items)
+{
+    Json::Value root;
+    if (!parseReply(reply, root)) {
+        return false;
+    }
+    if (!root.isArray()) {
+        return true;
+    }
+    for (const Json::Value& place : root) {
+        if (!place.isObject()) {
+            continue;
+        }
+        auto item = std::make_shared<LocationQueryItem>(displayNameOf(place));
+        readPosition(place, *item);
+        readBoundingBox(place, *item);
+        items.push_back(item);
+    }
+    return true;
+}
+
+bool LocationQueryProcessor::parseNominatimReverseJSON(const char* reply,
+                                                       std::vector<std::shared_ptr<LocationQueryItem>>& items)
+{
+    Json::Value root;
+    if (!parseReply(reply, root)) {
+        return false;
+    }
+    // The service's error object has no name.
+    if (!root.isObject() || !root.isMember("display_name")) {
+        return true;
+    }
+    auto item = std::make_shared<LocationQueryItem>(displayNameOf(root));
+    readPosition(root, *item);
+    items.push_back(item);
+    return true;
+}
+
+} // namespace MapAddons

@@ -1,0 +1,83 @@
+// The main window's place search: the query from the search dock, the list of places
+// found, centring the map on one of them, and the update check of the help menu.
+#include "app/MainWindow.h"
+
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/LocationQueryItem.h"
+#include "app/ModalDialogs.h"
+#include "app/TracksListWidget.h"
+#include "app/Ui_MainWindow.h"
+#include "core/GeoPoint.h"
+#include "mapview/MapViewPosition.h"
+#include "trackreader/TrackManager.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidgetItem>
+#include <QMenu>
+
+namespace {
+
+// The build that the update site's newest build number is compared with.
+constexpr int RUNNING_BUILD_NUMBER = 160;
+
+} // namespace
+
+void MainWindow::btnSeachLocationPressed()
+{
+    // The places of the last search stay until an answer replaces them.
+    ui->searchResultListWidget->clear();
+    const QString query = ui->edtSearchLocation->text();
+    settings->lastSearchQuery = query;
+    settings->saveSettings();
+    if (!query.isEmpty()) {
+        ui->mapView->searchForLocation(query, ui->cbxLimitSearchToBoundingBox->isChecked());
+    }
+}
+
+void MainWindow::locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items)
+{
+    searchResults = std::move(items);
+    ui->searchResultListWidget->clear();
+    for (const auto& place : searchResults) {
+        // A list item shows its text as it stands, never as markup.
+        ui->searchResultListWidget->addItem(QString::fromStdString(place->displayName));
+    }
+}
+
+void MainWindow::searchResultListViewDoubleClicked(const QModelIndex& index)
+{
+    const int row = index.row();
+    if (row < 0 || row >= static_cast<int>(searchResults.size())) {
+        return;
+    }
+    const auto position = ui->mapView->getMapViewPosition();
+    if (!position) {
+        return;
+    }
+    const auto& place = searchResults[static_cast<size_t>(row)];
+    position->setCenter(MapCore::GeoPoint(place->latitude, place->longitude));
+}
+
+void MainWindow::searchResultListViewMouseButtonPressed(const QPoint& globalPos)
+{
+    const auto trackManager = ui->mapView->getTrackManager();
+    if (!trackManager || !trackManager->editedTrack) {
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Add as waypoint"), this, &MainWindow::searchResults_AddAsWaypoint);
+    ModalDialogs::instance().execMenu(&menu, globalPos);
+}
+
+// A place becomes a waypoint of the edited track through the track editor's waypoint
+// dialog, which the window does not open yet; until it does, the offer adds nothing.
+void MainWindow::searchResults_AddAsWaypoint() {}
+
+void MainWindow::slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem /*locationItem*/) {}
+
+void MainWindow::actionCheckForUpdatesPressed()
+{
+    ui->mapView->checkForAppUpdates(RUNNING_BUILD_NUMBER);
+}
