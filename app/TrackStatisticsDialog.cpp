@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QPen>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVector>
 
@@ -22,6 +23,8 @@
 #include <qwt_plot_picker.h>
 #include <qwt_plot_zoomer.h>
 #include <qwt_scale_engine.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -164,6 +167,14 @@ void TrackStatisticsDialog::setTrack(const std::shared_ptr<MapTrack::GpsTrack>& 
     setTableRow(25, tr("Descent speed"), speed(segment.descentSpeed));
     setTableRow(26, tr("Flatspeed"), speed(segment.flatSpeed));
 
+    // Wide enough for the longest name and a whole date, so nothing is cut off and the
+    // table needs no horizontal scroll bar beside the plot.
+    table->resizeColumnToContents(0);
+    const QAbstractItemView* view = table; // the column size hint is public here
+    table->setColumnWidth(1, std::max(130, view->sizeHintForColumn(1)));
+    table->setMinimumWidth(table->columnWidth(0) + table->columnWidth(1)
+                           + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth());
+
     cbxPlotAgainstTimeToggled(false);
 }
 
@@ -189,12 +200,15 @@ void TrackStatisticsDialog::cbxPlotAgainstTimeToggled(bool againstTime)
         plot->setAxisScaleDraw(QwtPlot::xBottom, scaleDraw);
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtDateScaleEngine(Qt::UTC));
         plot->setAxisScale(QwtPlot::xBottom, 0.0, double(segment.duration) * 1000.0);
+        // "hh:mm:ss" labels are wide: fewer of them keeps them apart.
+        plot->setAxisMaxMajor(QwtPlot::xBottom, 4);
         plot->setAxisTitle(QwtPlot::xBottom, tr("Time (hh:mm:ss)"));
     } else {
         plot->setAxisScaleDraw(QwtPlot::xBottom, new QwtScaleDraw());
         plot->setAxisScaleEngine(QwtPlot::xBottom, new QwtLinearScaleEngine(10));
         const double length = inMetric ? double(segment.distance) : double(segment.distance) / MILE_IN_KM;
         plot->setAxisScale(QwtPlot::xBottom, 0.0, length);
+        plot->setAxisMaxMajor(QwtPlot::xBottom, 8);
         plot->setAxisTitle(QwtPlot::xBottom, tr("Distance"));
     }
 

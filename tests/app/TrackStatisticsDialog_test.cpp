@@ -83,7 +83,8 @@ TEST_F(TrackStatisticsDialogTest, TableOfTheFirstSegment)
     QTableWidget* table = dialog.form()->infoTableWidget;
     ASSERT_EQ(table->rowCount(), 30);
     ASSERT_EQ(table->columnCount(), 2);
-    EXPECT_EQ(table->columnWidth(1), 130);
+    EXPECT_GE(table->columnWidth(1), 130);
+    EXPECT_GE(table->columnWidth(1), static_cast<QAbstractItemView*>(table)->sizeHintForColumn(1)) << "the whole date shows";
     EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("Property"));
     EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
 
