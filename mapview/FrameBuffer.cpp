@@ -12,6 +12,7 @@
 #include "mapview/OverlayController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace MapGenerator {
@@ -145,7 +146,16 @@ void FrameBuffer::applyPendingMatrix()
     eraseColor(backBitmap.get(), MAP_VIEW_BACKGROUND);
     canvas->attach(backBitmap->getPixels(), static_cast<unsigned>(width), static_cast<unsigned>(height), width * 4);
     Agg2D::Image front = imageOf(*frontBitmap);
-    canvas->blendImage(front, matrix->m_affine);
+    const agg::trans_affine& affine = matrix->m_affine;
+    const double dx = std::round(affine.tx);
+    const double dy = std::round(affine.ty);
+    // A pan by whole pixels (the usual case) moves the picture as it is: a plain copy,
+    // many times faster than resampling the whole view.
+    if (affine.sx == 1.0 && affine.sy == 1.0 && affine.shx == 0.0 && affine.shy == 0.0 &&
+        std::fabs(affine.tx - dx) < 1e-3 && std::fabs(affine.ty - dy) < 1e-3)
+        canvas->copyImage(front, dx, dy);
+    else
+        canvas->blendImage(front, matrix->m_affine);
     matrix->resetMatrix();
     std::swap(frontBitmap, backBitmap);
 }
