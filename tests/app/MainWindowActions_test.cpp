@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPrinter>
@@ -117,6 +118,21 @@ public:
     }
     QString pdf;
 };
+
+// The first page of the PDF as a PNG picture at the resolution; a null image when
+// pdftoppm fails.
+QImage pdfPage(const QString& pdftoppm, const QString& pdf, int dpi)
+{
+    const QString prefix = pdf + QStringLiteral("-page");
+    QProcess convert;
+    convert.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                             QStringLiteral("-singlefile"), pdf, prefix});
+    if (!convert.waitForFinished(20000) || convert.exitCode() != 0) {
+        ADD_FAILURE() << convert.readAllStandardError().toStdString();
+        return QImage();
+    }
+    return QImage(prefix + QStringLiteral(".png"));
+}
 
 class MainWindowActionsTest : public ::testing::Test {
 protected:
@@ -273,17 +289,8 @@ TEST_F(MainWindowActionsTest, PrintedPdfShowsTheMapCentredOnThePage)
     EXPECT_TRUE(printing.ofKind(FakeModalDialogs::Kind::MessageBox).empty());
     ASSERT_TRUE(QFile::exists(printing.pdf));
 
-    const QString prefix = folder.filePath(QStringLiteral("page"));
-    QProcess convert;
-    convert.start(pdftoppm, {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
-                             QStringLiteral("-singlefile"), printing.pdf, prefix});
-    ASSERT_TRUE(convert.waitForFinished(20000));
-    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
-    const QImage page(prefix + QStringLiteral(".png"));
+    const QImage page = pdfPage(pdftoppm, printing.pdf, 72);
     ASSERT_FALSE(page.isNull());
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
-    QDir().mkpath(output);
-    page.save(output + QStringLiteral("/printed_page.png"));
 
     EXPECT_LT(page.width(), page.height()) << "a portrait page";
     EXPECT_TRUE(near(page.pixel(page.width() / 2, page.height() / 2), kMapColour, 12));
@@ -309,6 +316,51 @@ TEST_F(MainWindowActionsTest, PrintedPdfShowsTheMapCentredOnThePage)
     EXPECT_NEAR(top, page.height() - 1 - bottom, 2) << "centred vertically";
     EXPECT_NEAR(left, page.width() - 1 - right, 2) << "centred horizontally";
     EXPECT_GT(right - left, page.width() * 3 / 4) << "as wide as the printable area";
+}
+
+// For a person to look at: a real map in the default style, printed. Rendering a real
+// map is slow under the sanitizers, so this runs only on a (virtual) X server:
+// xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb <this test>.
+TEST_F(MainWindowActionsTest, PrintedPageOfARealMap)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "a picture for a person: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    const QString map = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map");
+    if (pdftoppm.isEmpty() || !QFile::exists(map))
+        GTEST_SKIP() << "needs pdftoppm (poppler-utils) and the shared test maps";
+    {
+        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+        store.setValue(QStringLiteral("lastMapDir"), map);
+        store.remove(QStringLiteral("lastStyleDir"));
+        store.setValue(QStringLiteral("positionIsDefined"), true);
+        store.setValue(QStringLiteral("mapLatitude"), 47.141);
+        store.setValue(QStringLiteral("mapLongitude"), 9.521);
+        store.setValue(QStringLiteral("mapZoom"), 14);
+        store.sync();
+    }
+    GuiTestEnvironment::restartSettings();
+    start();
+    // Drawn once the picture stops changing for a while.
+    QElapsedTimer timer;
+    timer.start();
+    QImage last;
+    int unchanged = 0;
+    while (timer.elapsed() < drawTimeoutMs() && unchanged < 5) {
+        QTest::qWait(100);
+        const QImage now = toImage(mapView()->getMapAsImage());
+        unchanged = !now.isNull() && now == last ? unchanged + 1 : 0;
+        last = now;
+    }
+    PdfPrintingDialogs& printing = installPdfPrinting();
+    printing.printAnswers = {true};
+    ui().actionPrintMap->trigger();
+    const QImage page = pdfPage(pdftoppm, printing.pdf, 110);
+    ASSERT_FALSE(page.isNull());
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
+    QDir().mkpath(output);
+    EXPECT_TRUE(page.save(output + QStringLiteral("/printed_page.png")));
 }
 
 TEST_F(MainWindowActionsTest, PrintingWithoutAPictureWarnsAndAsksNothing)
@@ -435,6 +487,14 @@ TEST_F(MainWindowActionsTest, TestEntryShowsThePositionMarker)
     EXPECT_FALSE(marker->anchorBottom);
     EXPECT_NEAR(marker->position.latitude, 48.182, 1e-9);
     EXPECT_NEAR(marker->position.longitude, 16.3499, 1e-9);
+
+    // A picture of the marker for a person to look at.
+    mapView()->getMapViewPosition()->setCenter(MapCore::GeoPoint(48.182, 16.3499));
+    mapView()->redraw();
+    QTest::qWait(500);
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
+    QDir().mkpath(output);
+    EXPECT_TRUE(mapView()->grab().save(output + QStringLiteral("/test_action_marker.png")));
 }
 
 } // namespace
