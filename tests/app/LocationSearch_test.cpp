@@ -1,0 +1,600 @@
+// Place search and "What is here?": the service's replies read into places (also odd,
+// hostile and deeply nested ones), and the main window against a local server: the
+// query as sent, the list of places, centring the map on one, the messages for empty,
+// broken, oversized and stalled replies, and names shown as plain text.
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/LocationQueryItem.h"
+#include "app/LocationQueryProcessor.h"
+#include "app/MainWindow.h"
+#include "app/TracksListWidget.h"
+#include "app/Ui_MainWindow.h"
+#include "app/support/FakeModalDialogs.h"
+#include "app/support/GuiTestEnvironment.h"
+#include "app/support/SampleTileDatabase.h"
+#include "core/BoundingBox.h"
+#include "core/GeoPoint.h"
+#include "core/MapPosition.h"
+#include "core/MercatorProjection.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/QHttpDownloader.h"
+#include "mapview/support/TestHttpServer.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using AppTest::FakeModalDialogs;
+using AppTest::GuiTestEnvironment;
+using MapAddons::LocationQueryItem;
+using MapAddons::LocationQueryProcessor;
+using MapGeneratorTest::TestHttpServer;
+using Places = std::vector<std::shared_ptr<LocationQueryItem>>;
+
+// --- The reply readers ---
+
+const char* const kTwoPlaces = R"([
+  {"place_id": 1, "display_name": "München, Bayern, Deutschland", "lat": "48.1371079", "lon": "11.5753822",
+   "boundingbox": ["47.9936", "48.2482", "11.3608", "11.7229"], "class": "boundary"},
+  {"display_name": "Munich, North Dakota, United States", "lat": "48.6694", "lon": "-98.8365"}
+])";
+
+TEST(LocationQueryProcessor, SearchReplyGivesEveryPlaceInOrder)
+{
+    // Under the tests' decimal-comma locale a locale-bound reader would cut 48.137 to 48.
+    Places places;
+    ASSERT_TRUE(LocationQueryProcessor::parseNominatimSearchQueryJSON(kTwoPlaces, places));
+    ASSERT_EQ(places.size(), 2u);
+    EXPECT_EQ(places[0]->displayName, "München, Bayern, Deutschland");
+    EXPECT_DOUBLE_EQ(places[0]->latitude, 48.1371079);
+    EXPECT_DOUBLE_EQ(places[0]->longitude, 11.5753822);
+    ASSERT_TRUE(places[0]->boundingBox);
+    // South, north, west, east in the reply.
+    EXPECT_EQ(*places[0]->boundingBox, MapCore::BoundingBox(47.9936, 11.3608, 48.2482, 11.7229));
+    EXPECT_EQ(places[1]->displayName, "Munich, North Dakota, United States");
+    EXPECT_DOUBLE_EQ(places[1]->longitude, -98.8365);
+    EXPECT_FALSE(places[1]->boundingBox);
+
+    // The vector is appended to.
+    ASSERT_TRUE(LocationQueryProcessor::parseNominatimSearchQueryJSON(kTwoPlaces, places));
+    EXPECT_EQ(places.size(), 4u);
+}
+
+TEST(LocationQueryProcessor, CoordinatesOutOfRangeOrUnreadableBecomeZeroEachOnItsOwn)
+{
+    const struct {
+        const char* members;
+        double latitude;
+        double longitude;
+    } cases[] = {
+        {R"("lat": "95.0", "lon": "11.5")", 0.0, 11.5},
+        {R"("lat": "-90", "lon": "180")", -90.0, 180.0},
+        {R"("lat": "45.5", "lon": "-180.5")", 45.5, 0.0},
+        {R"("lat": "north", "lon": "nan")", 0.0, 0.0},
+        {R"("lat": "1e999", "lon": "-inf")", 0.0, 0.0},
+        {R"("lat": " 12.5 ", "lon": "7.25abc")", 12.5, 7.25},
+        {R"("lat": "47.1")", 0.0, 0.0},                       // no "lon": no position at all
+        {R"("lat": 47.5, "lon": 9.5)", 47.5, 9.5},            // numbers instead of strings
+        {R"("lat": {"x": 1}, "lon": [1, 2])", 0.0, 0.0},      // neither
+        {R"("lat": null, "lon": true)", 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.members);
+        const std::string reply = std::string(R"([{"display_name": "P", )") + c.members + "}]";
+        Places places;
+        ASSERT_TRUE(LocationQueryProcessor::parseNominatimSearchQueryJSON(reply.c_str(), places));
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_EQ(places[0]->latitude, c.latitude);
+        EXPECT_EQ(places[0]->longitude, c.longitude);
+
+        const std::string reverse = std::string(R"({"display_name": "P", )") + c.members + "}";
+        places.clear();
+        ASSERT_TRUE(LocationQueryProcessor::parseNominatimReverseJSON(reverse.c_str(), places));
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_EQ(places[0]->latitude, c.latitude);
+        EXPECT_EQ(places[0]->longitude, c.longitude);
+    }
+}
+
+// Text that is no JSON fails; JSON of another shape than the service's gives no
+// invented place and no crash (jsoncpp throws for members of non-objects).
+TEST(LocationQueryProcessor, SearchReplyOfAnyShape)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string deepObject = [] {
+        std::string text;
+        for (int i = 0; i < 5000; ++i)
+            text += R"({"a":)";
+        text += "1";
+        return text + std::string(5000, '}');
+    }();
+    const struct {
+        std::string reply;
+        bool ok;
+        size_t places;
+    } cases[] = {
+        {"[]", true, 0},
+        {"", false, 0},
+        {"<html><body>Bad gateway</body></html>", false, 0},
+        {R"([{"display_name": "cut)", false, 0},
+        {deep, false, 0},       // far past the nesting limit: refused, not a stack overflow
+        {deepObject, false, 0}, // the same for objects
+        {R"({"error": "Unable to geocode"})", true, 0},
+        {R"("just text")", true, 0},
+        {R"([1, "two", null, [3], {"display_name": "Only this"}])", true, 1},
+        {R"([{"lat": "1", "lon": "2"}])", true, 1}, // no name: an empty one, as the service means it
+        {R"([{"display_name": {"x": 1}}])", true, 1},
+        {"// a comment\n[{\"display_name\": \"A\"} /* kept apart */]", true, 1},
+        {std::string(R"([{"display_name": "A"}])") + '\0' + "garbage", true, 1}, // read up to the NUL
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 60));
+        Places places;
+        EXPECT_EQ(LocationQueryProcessor::parseNominatimSearchQueryJSON(c.reply.c_str(), places), c.ok);
+        EXPECT_EQ(places.size(), c.places);
+    }
+    Places places;
+    EXPECT_FALSE(LocationQueryProcessor::parseNominatimSearchQueryJSON(nullptr, places));
+
+    // Nesting the service's replies could have passes.
+    std::string nested = R"([{"display_name": "N", "address": )";
+    for (int i = 0; i < 20; ++i)
+        nested += R"({"x": [)";
+    nested += "1";
+    for (int i = 0; i < 20; ++i)
+        nested += "]}";
+    nested += "}]";
+    ASSERT_TRUE(LocationQueryProcessor::parseNominatimSearchQueryJSON(nested.c_str(), places));
+    EXPECT_EQ(places.size(), 1u);
+}
+
+TEST(LocationQueryProcessor, BoundingBoxOnlyInTheServicesShape)
+{
+    const struct {
+        const char* box;
+        bool present;
+        MapCore::BoundingBox expected;
+    } cases[] = {
+        {R"(["1.5", "2.5", "3.5", "4.5"])", true, MapCore::BoundingBox(1.5, 3.5, 2.5, 4.5)},
+        {R"(["1.5", "x", "3.5", "4.5", "9"])", true, MapCore::BoundingBox(1.5, 3.5, 0.0, 4.5)},
+        {R"(["1.5", "2.5", "3.5"])", false, {}},
+        {R"([1.5, 2.5, 3.5, 4.5])", false, {}},
+        {R"("1.5,2.5,3.5,4.5")", false, {}},
+        {R"({"south": "1"})", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        const std::string reply = std::string(R"([{"display_name": "B", "boundingbox": )") + c.box + "}]";
+        Places places;
+        ASSERT_TRUE(LocationQueryProcessor::parseNominatimSearchQueryJSON(reply.c_str(), places));
+        ASSERT_EQ(places.size(), 1u);
+        ASSERT_EQ(static_cast<bool>(places[0]->boundingBox), c.present);
+        if (c.present) {
+            EXPECT_EQ(*places[0]->boundingBox, c.expected);
+        }
+    }
+}
+
+TEST(LocationQueryProcessor, ReverseReplyGivesTheOnePlaceOrNothing)
+{
+    const struct {
+        std::string reply;
+        bool ok;
+        size_t places;
+    } cases[] = {
+        {R"({"place_id": 7, "display_name": "Marienplatz 1, München", "lat": "48.13", "lon": "11.57",
+             "boundingbox": ["1", "2", "3", "4"]})",
+         true, 1},
+        {R"({"error": "Unable to geocode"})", true, 0},
+        {R"([{"display_name": "in an array"}])", true, 0},
+        {"null", true, 0},
+        {"{", false, 0},
+        {std::string(50000, '{'), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 60));
+        Places places;
+        EXPECT_EQ(LocationQueryProcessor::parseNominatimReverseJSON(c.reply.c_str(), places), c.ok);
+        ASSERT_EQ(places.size(), c.places);
+        if (!places.empty()) {
+            EXPECT_EQ(places[0]->displayName, "Marienplatz 1, München");
+            EXPECT_DOUBLE_EQ(places[0]->latitude, 48.13);
+            EXPECT_DOUBLE_EQ(places[0]->longitude, 11.57);
+            EXPECT_FALSE(places[0]->boundingBox); // the reverse reader takes no box
+        }
+    }
+}
+
+// --- The main window against a local service ---
+
+constexpr double kLat = 48.15;
+constexpr double kLon = 11.55;
+constexpr uint8_t kZoom = 12;
+
+QString sixDigits(double value)
+{
+    QString text;
+    QTextStream(&text) << value;
+    return text;
+}
+
+class LocationSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(server.start());
+        GuiTestEnvironment::clearSettingsStore();
+        GuiTestEnvironment::seedSettings(server.url(""));
+        const std::string tiles = AppTest::SampleTileDatabase::write(
+            folder.filePath("munich.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(kLon, kZoom),
+            MapCore::MercatorProjection::latitudeToTileY(kLat, kZoom), kZoom, 3);
+        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+        store.setValue("lastMapType", 2);
+        store.setValue("lastMapDir", QString::fromStdString(tiles));
+        store.setValue("mapsettings/persistentMapCache", false);
+        store.setValue("cacheDir", folder.filePath("cache"));
+        store.sync();
+        GuiTestEnvironment::restartSettings();
+
+        window = std::make_unique<MainWindow>();
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(position());
+        position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat, kLon), kZoom));
+        mapView()->downloader()->setTimeout(5000);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CGlobalSettings::destroyInstance();
+    }
+
+    Ui_MainWindow& ui() { return *window->form(); }
+    CustMapViewWidget* mapView() { return ui().mapView; }
+    std::shared_ptr<MapGenerator::MapViewPosition> position() { return mapView()->getMapViewPosition(); }
+    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
+
+    static TestHttpServer::Response json(const QByteArray& body)
+    {
+        return TestHttpServer::ok(body, "application/json; charset=utf-8");
+    }
+
+    // Types the query and presses the search button, then waits for the answer.
+    bool search(const QString& query)
+    {
+        ui().edtSearchLocation->setText(query);
+        QTest::mouseClick(ui().btnSeachLocation, Qt::LeftButton);
+        return waitForIdle();
+    }
+    bool waitForIdle()
+    {
+        return QTest::qWaitFor([&] { return mapView()->pendingRequest() == CustMapViewWidget::None; },
+                               GuiTestEnvironment::waitMs());
+    }
+    // "What is here?" from the map's context menu at a pixel of the map.
+    bool whatIsHere(const QPoint& pixel)
+    {
+        dialogs().menuAnswers.push_back("What is here?");
+        QTest::mouseClick(mapView(), Qt::RightButton, Qt::NoModifier, pixel);
+        return waitForIdle();
+    }
+    QStringList rows()
+    {
+        QStringList texts;
+        for (int i = 0; i < ui().searchResultListWidget->count(); ++i)
+            texts << ui().searchResultListWidget->item(i)->text();
+        return texts;
+    }
+    std::vector<FakeModalDialogs::Interaction> boxes() { return dialogs().ofKind(FakeModalDialogs::Kind::MessageBox); }
+    QByteArray lastPath() { return server.requests().isEmpty() ? QByteArray() : server.requests().last().path; }
+
+    QTemporaryDir folder;
+    TestHttpServer server;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(LocationSearchTest, PlacesAreListedAndADoubleClickCentresTheMap)
+{
+    server.setDefaultResponse(json(kTwoPlaces));
+    ASSERT_TRUE(search("Munich"));
+    EXPECT_EQ(lastPath(), "/search?format=json&q=Munich&limit=20");
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(rows(), QStringList({"München, Bayern, Deutschland", "Munich, North Dakota, United States"}));
+    EXPECT_EQ(CGlobalSettings::getInstance()->lastSearchQuery, "Munich");
+    QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                    QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+    EXPECT_EQ(store.value("lastSearchQuery").toString(), "Munich");
+
+    // Return in the field searches too; the same answer replaces the list.
+    QTest::keyClick(ui().edtSearchLocation, Qt::Key_Return);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(rows().size(), 2);
+
+    const int zoom = position()->getZoomLevel();
+    QListWidget* list = ui().searchResultListWidget;
+    const QRect second = list->visualItemRect(list->item(1));
+    // A double click as the window system sends it: press, release, then the double click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    EXPECT_NEAR(position()->getCenter().latitude, 48.6694, 1e-9);
+    EXPECT_NEAR(position()->getCenter().longitude, -98.8365, 1e-9);
+    EXPECT_EQ(position()->getZoomLevel(), zoom);
+
+    window->searchResultListViewDoubleClicked(list->model()->index(0, 0));
+    EXPECT_NEAR(position()->getCenter().latitude, 48.1371079, 1e-9);
+    // Rows outside the results are ignored.
+    window->searchResultListViewDoubleClicked(QModelIndex());
+    EXPECT_NEAR(position()->getCenter().latitude, 48.1371079, 1e-9);
+}
+
+TEST_F(LocationSearchTest, QueryTextIsSearchedForNotReadAsPartOfTheAddress)
+{
+    server.setDefaultResponse(json("[]"));
+    const struct {
+        QString query;
+        QByteArray sent;
+    } cases[] = {
+        {"Fish & Chips #1 + more", "Fish%20%26%20Chips%20%231%20%2B%20more"},
+        {"Zürich", "Z%C3%BCrich"},
+        {"a=b;c/d?e%20", "a%3Db%3Bc%2Fd%3Fe%2520"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        ASSERT_TRUE(search(c.query));
+        EXPECT_EQ(lastPath(), "/search?format=json&q=" + c.sent + "&limit=20");
+    }
+    EXPECT_EQ(server.requestCount(), 3);
+}
+
+TEST_F(LocationSearchTest, LimitedSearchSendsTheVisibleArea)
+{
+    server.setDefaultResponse(json("[]"));
+    ui().cbxLimitSearchToBoundingBox->setChecked(true);
+    ASSERT_TRUE(search("Munich"));
+    const auto box = position()->getBoundingBox();
+    ASSERT_TRUE(box);
+    EXPECT_LT(box->minLongitude, kLon);
+    EXPECT_GT(box->maxLatitude, kLat);
+    const QString expected = "/search?format=json&q=Munich&limit=20&bounded=1&viewbox=" + sixDigits(box->minLongitude)
+        + "," + sixDigits(box->minLatitude) + "," + sixDigits(box->maxLongitude) + "," + sixDigits(box->maxLatitude);
+    EXPECT_EQ(QString::fromLatin1(lastPath()), expected);
+    // Numbers with a full stop whatever the locale.
+    EXPECT_FALSE(expected.contains(QRegularExpression("\\d,\\d+,\\d+,\\d+,\\d")));
+}
+
+TEST_F(LocationSearchTest, EmptyQueryClearsTheListAndSendsNothing)
+{
+    server.setDefaultResponse(json(kTwoPlaces));
+    ASSERT_TRUE(search("Munich"));
+    ASSERT_EQ(rows().size(), 2);
+    ASSERT_TRUE(search(""));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(CGlobalSettings::getInstance()->lastSearchQuery, "");
+    EXPECT_EQ(mapView()->progressDialog(), nullptr);
+}
+
+// Every bad answer ends in the right box and the next search works as usual.
+TEST_F(LocationSearchTest, BadRepliesGiveTheirMessageAndTheProgramGoesOn)
+{
+    const QByteArray tooLarge = "[" + QByteArray(int(CustMapViewWidget::MAX_SERVICE_REPLY_BYTES), ' ') + "]";
+    const QString nothing = "Nothing found.";
+    const QString failed = "Error while searching. Note that an internet connection is required.";
+    const struct {
+        const char* name;
+        TestHttpServer::Response response;
+        QString title;
+        QString text;
+    } cases[] = {
+        {"empty list", json("[]"), "Search", nothing},
+        {"empty body", json(""), "Search", nothing},
+        {"not JSON", TestHttpServer::ok("<html>Service unavailable</html>", "text/html"), "Search", nothing},
+        {"error object", json(R"({"error": "Bad request"})"), "Search", nothing},
+        {"nested deeply", json(QByteArray(200000, '[') + QByteArray(200000, ']')), "Search", nothing},
+        {"only odd elements", json("[1, [2], \"three\"]"), "Search", nothing},
+        {"HTTP error", TestHttpServer::status(502, "[]"), "Error", failed},
+        {"over the size limit", json(tooLarge), "Error", failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        server.setDefaultResponse(c.response);
+        ASSERT_TRUE(search("Munich"));
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, c.title);
+        EXPECT_EQ(shown[0].text, c.text);
+        EXPECT_EQ(shown[0].icon, c.title == "Error" ? QMessageBox::Warning : QMessageBox::Information);
+        EXPECT_EQ(shown[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_TRUE(rows().isEmpty());
+        EXPECT_EQ(mapView()->progressDialog(), nullptr);
+    }
+
+    dialogs().reset();
+    server.setDefaultResponse(json(kTwoPlaces));
+    ASSERT_TRUE(search("Munich"));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(rows().size(), 2);
+}
+
+TEST_F(LocationSearchTest, StalledReplyEndsInTheFailureWarning)
+{
+    TestHttpServer::Response stalled;
+    stalled.stall = true;
+    server.setDefaultResponse(stalled);
+    mapView()->downloader()->setTimeout(300);
+    ASSERT_TRUE(search("Munich"));
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Error");
+    EXPECT_EQ(shown[0].text, "Error while searching. Note that an internet connection is required.");
+
+    // A late answer changes nothing.
+    server.releaseStalled(json(kTwoPlaces));
+    QTest::qWait(100);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(boxes().size(), 1u);
+}
+
+// Names from the service may hold markup: shown exactly as text, never interpreted.
+TEST_F(LocationSearchTest, PlaceNamesAreShownAsPlainText)
+{
+    const QString hostile = "<b>Bold</b> &amp; <a href=\"https://example.invalid\">link</a><img src=x>";
+    QByteArray escaped = hostile.toUtf8();
+    escaped.replace("\"", "\\\"");
+    server.setDefaultResponse(json("[{\"display_name\": \"" + escaped + "\", \"lat\": \"1\", \"lon\": \"2\"}]"));
+    ASSERT_TRUE(search("x"));
+    EXPECT_EQ(rows(), QStringList({hostile}));
+
+    server.setDefaultResponse(json("{\"display_name\": \"" + escaped + "\", \"lat\": \"1\", \"lon\": \"2\"}"));
+    ASSERT_TRUE(whatIsHere(QPoint(200, 150)));
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, hostile);
+    EXPECT_EQ(shown[0].textFormat, Qt::PlainText);
+}
+
+TEST_F(LocationSearchTest, WhatIsHereAsksForThePressedPlaceAndShowsTheName)
+{
+    server.setDefaultResponse(json(R"({"display_name": "Marienplatz, Altstadt, München", "lat": "48.137",
+                                       "lon": "11.575"})"));
+    const QPoint pixel(300, 200);
+    ASSERT_TRUE(whatIsHere(pixel));
+    const MapCore::GeoPoint pressed =
+        position()->getGeoPointForPosition(float(pixel.x()), float(pixel.y()), false);
+    EXPECT_EQ(QString::fromLatin1(lastPath()), "/reverse?format=json&lat=" + sixDigits(pressed.latitude)
+                                                   + "&lon=" + sixDigits(pressed.longitude)
+                                                   + "&zoom=18&addressdetails=0");
+    const auto shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "What is here?");
+    EXPECT_EQ(shown[0].text, "Marienplatz, Altstadt, München");
+    EXPECT_EQ(shown[0].icon, QMessageBox::Information);
+    EXPECT_EQ(shown[0].parent, mapView());
+
+    const struct {
+        const char* name;
+        TestHttpServer::Response response;
+        QString text;
+    } failures[] = {
+        {"error object", json(R"({"error": "Unable to geocode"})"), "Nothing found."},
+        {"not JSON", json("Internal error"), "Nothing found."},
+        {"nested deeply", json(QByteArray(100000, '{')), "Nothing found."},
+        {"HTTP error", TestHttpServer::status(404), "Error while querying. Note that address lookups require an "
+                                                    "internet connection."},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        server.setDefaultResponse(c.response);
+        ASSERT_TRUE(whatIsHere(pixel));
+        const auto boxesShown = boxes();
+        ASSERT_EQ(boxesShown.size(), 1u);
+        EXPECT_EQ(boxesShown[0].title, QString(c.text.startsWith("Error") ? "Error" : "What is here?"));
+        EXPECT_EQ(boxesShown[0].text, c.text);
+    }
+}
+
+// While a track is edited the answer offers to become a waypoint, and the search list
+// has its context menu; otherwise neither.
+TEST_F(LocationSearchTest, WaypointOffersOnlyWhileATrackIsEdited)
+{
+    server.setDefaultResponse(json(kTwoPlaces));
+    ASSERT_TRUE(search("Munich"));
+    const QPoint inList = ui().searchResultListWidget->visualItemRect(ui().searchResultListWidget->item(0)).center();
+    QTest::mouseClick(ui().searchResultListWidget->viewport(), Qt::RightButton, Qt::NoModifier, inList);
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::Menu).empty());
+
+    std::vector<LocationQueryItem> offered;
+    QObject::connect(mapView(), &CustMapViewWidget::sig_addWhatIsHereResultAsWaypoint,
+                     [&](const LocationQueryItem& item) { offered.push_back(item); });
+    mapView()->startTrackEditingMode(nullptr);
+    ASSERT_TRUE(mapView()->isTrackEditing());
+
+    dialogs().reset();
+    QTest::mouseClick(ui().searchResultListWidget->viewport(), Qt::RightButton, Qt::NoModifier, inList);
+    const auto menus = dialogs().ofKind(FakeModalDialogs::Kind::Menu);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menuEntries, QStringList({"Add as waypoint"}));
+    EXPECT_EQ(menus[0].parent, window.get());
+    EXPECT_EQ(menus[0].position, ui().searchResultListWidget->viewport()->mapToGlobal(inList));
+
+    server.setDefaultResponse(json(R"({"display_name": "Viktualienmarkt", "lat": "48.1351", "lon": "11.5762"})"));
+    const struct {
+        QMessageBox::StandardButton answer;
+        size_t offers;
+    } answers[] = {{QMessageBox::Yes, 0}, {QMessageBox::No, 1}};
+    for (const auto& a : answers) {
+        dialogs().reset();
+        offered.clear();
+        dialogs().messageBoxAnswers.push_back(a.answer);
+        // The map's menu has "Add waypoint" first while editing.
+        ASSERT_TRUE(whatIsHere(QPoint(100, 100)));
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].parent, nullptr);
+        EXPECT_EQ(shown[0].title, "What is here?");
+        EXPECT_EQ(shown[0].text, "Viktualienmarkt");
+        EXPECT_EQ(shown[0].textFormat, Qt::PlainText);
+        EXPECT_EQ(shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(shown[0].buttonTexts.value(QMessageBox::Yes), "Close");
+        EXPECT_EQ(shown[0].buttonTexts.value(QMessageBox::No), "Add as waypoint");
+        EXPECT_EQ(shown[0].windowFlags, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+        ASSERT_EQ(offered.size(), a.offers);
+        if (a.offers) {
+            EXPECT_EQ(offered[0].displayName, "Viktualienmarkt");
+            EXPECT_DOUBLE_EQ(offered[0].latitude, 48.1351);
+            EXPECT_DOUBLE_EQ(offered[0].longitude, 11.5762);
+        }
+    }
+    mapView()->stopTrackEditingMode();
+}
+
+// A picture of the window with places listed, for a person to look at. Run under
+// xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
+TEST_F(LocationSearchTest, Screenshot)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    server.setDefaultResponse(json(R"([
+      {"display_name": "München, Bayern, Deutschland", "lat": "48.1371079", "lon": "11.5753822"},
+      {"display_name": "Marienplatz, Altstadt-Lehel, München, Bayern, 80331, Deutschland", "lat": "48.1373",
+       "lon": "11.5755"},
+      {"display_name": "Munich, Cavalier County, North Dakota, United States", "lat": "48.6694", "lon": "-98.8365"},
+      {"display_name": "<b>Not bold</b> & plain text", "lat": "48.14", "lon": "11.56"}
+    ])"));
+    window->move(0, 0);
+    window->resize(1200, 760);
+    ASSERT_TRUE(search("Munich"));
+    ASSERT_EQ(rows().size(), 4);
+    ui().searchResultListWidget->setCurrentRow(1);
+    QTest::qWait(1500);
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
+    QDir().mkpath(output);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_TRUE(shot.save(output + "/location_search.png"));
+}
+
+} // namespace

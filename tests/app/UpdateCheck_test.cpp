@@ -1,0 +1,254 @@
+// The update check against a local update site: the update file's build number against
+// the running build, the download page opened only for a plain file name on the update
+// site, hostile, short, oversized and stalled replies, the check at start-up, and the
+// web map permalink of the map's context menu.
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/MainWindow.h"
+#include "app/Ui_MainWindow.h"
+#include "app/support/FakeModalDialogs.h"
+#include "app/support/GuiTestEnvironment.h"
+#include "app/support/SampleTileDatabase.h"
+#include "app/support/UrlRecorder.h"
+#include "core/GeoPoint.h"
+#include "core/MapPosition.h"
+#include "core/MercatorProjection.h"
+#include "mapview/MapViewPosition.h"
+#include "mapview/QHttpDownloader.h"
+#include "mapview/support/TestHttpServer.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using AppTest::FakeModalDialogs;
+using AppTest::GuiTestEnvironment;
+using MapGeneratorTest::TestHttpServer;
+
+const QString kLatest = "You alread have the latest version installed.";
+const QString kFailed = "Error while checking for updates. Note that an internet connection is required.";
+const QString kQuestion = "An update has been found. Do you want to download the update now?";
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(server.start());
+        GuiTestEnvironment::clearSettingsStore();
+        GuiTestEnvironment::seedSettings(server.url(""));
+        const std::string tiles = AppTest::SampleTileDatabase::write(
+            folder.filePath("tiles.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(11.5753822, 14),
+            MapCore::MercatorProjection::latitudeToTileY(48.137154712, 14), 14, 2);
+        seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)},
+              {"mapsettings/persistentMapCache", false}, {"cacheDir", folder.filePath("cache")}});
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CGlobalSettings::destroyInstance();
+    }
+
+    static void seed(const QList<QPair<QString, QVariant>>& values)
+    {
+        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
+                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
+        for (const auto& value : values)
+            store.setValue(value.first, value.second);
+        store.sync();
+    }
+    void start()
+    {
+        GuiTestEnvironment::restartSettings();
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        mapView()->downloader()->setTimeout(5000);
+    }
+    CustMapViewWidget* mapView() { return window->form()->mapView; }
+    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
+    QList<QUrl>& opened() { return GuiTestEnvironment::urls().urls; }
+    bool waitForIdle()
+    {
+        return QTest::qWaitFor([&] { return mapView()->pendingRequest() == CustMapViewWidget::None; },
+                               GuiTestEnvironment::waitMs());
+    }
+    // "Check for updates" from the menu with the update file's body on the site.
+    bool check(const TestHttpServer::Response& response)
+    {
+        server.setResponse("/updates/mac.txt", response);
+        window->form()->actionCheck_for_updates->trigger();
+        return waitForIdle();
+    }
+
+    QTemporaryDir folder;
+    TestHttpServer server;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(UpdateCheckTest, NewerBuildOffersItsDownloadPage)
+{
+    start();
+    const struct {
+        const char* name;
+        QByteArray file;
+        QMessageBox::StandardButton answer;
+        QString box; // the text of the one box shown; empty: none
+        QString page; // opened below the site; empty: nothing
+    } cases[] = {
+        {"newer, yes", "161\nsetup-161.zip\n", QMessageBox::Yes, kQuestion, "/dl/setup-161.zip"},
+        {"newer, no", "161\nsetup-161.zip\n", QMessageBox::No, kQuestion, ""},
+        {"further lines ignored", "\r\n200\r\n\r\nTesselin_2.0.tar.gz\r\nnotes\n", QMessageBox::Yes, kQuestion,
+         "/dl/Tesselin_2.0.tar.gz"},
+        {"longest plain name", "161\n" + QByteArray(124, 'a') + ".zip", QMessageBox::Yes, kQuestion,
+         "/dl/" + QString(124, 'a') + ".zip"},
+        {"same build, CR LF", "160\r\nsetup.zip", QMessageBox::Yes, kLatest, ""},
+        {"older build", "159\nx", QMessageBox::Yes, kLatest, ""},
+        {"first line no number", "latest\nsetup.zip", QMessageBox::Yes, kLatest, ""},
+        {"one line after empty ones", "\n\n161", QMessageBox::Yes, "", ""},
+        {"empty", "", QMessageBox::Yes, "", ""},
+        {"cut at NUL", QByteArray("161\0\nsetup.zip", 14), QMessageBox::Yes, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        opened().clear();
+        dialogs().messageBoxAnswers.push_back(c.answer);
+        ASSERT_TRUE(check(TestHttpServer::ok(c.file, "text/plain")));
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, c.box);
+            EXPECT_EQ(boxes[0].title, c.box == kQuestion ? "Download update" : "Information");
+            EXPECT_EQ(boxes[0].buttons, c.box == kQuestion ? QMessageBox::Yes | QMessageBox::No
+                                                           : QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+        if (c.page.isEmpty()) {
+            EXPECT_TRUE(opened().isEmpty());
+        } else {
+            ASSERT_EQ(opened().size(), 1);
+            EXPECT_EQ(opened()[0], QUrl(server.url(c.page)));
+        }
+        EXPECT_EQ(server.requests().last().path, "/updates/mac.txt");
+    }
+}
+
+// A file name that is more than a plain name could lead the browser anywhere: nothing
+// is offered or opened, and the check reports its failure.
+TEST_F(UpdateCheckTest, HostileFileNameIsRefused)
+{
+    start();
+    const QByteArray names[] = {
+        "../../evil.exe",
+        "https://evil.example/setup.exe",
+        "//evil.example/setup.exe",
+        "setup.zip?redirect=https://evil.example",
+        "setup.zip#x",
+        "a/b.zip",
+        "a\\b.zip",
+        "setup%2F..%2Fx.zip",
+        ".hidden",
+        "..",
+        "setup 161.zip",
+        "setup\t161.zip",
+        "javascript:alert(1)",
+        "setup\xe9.zip",
+        QByteArray(129, 'a'),
+    };
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        dialogs().reset();
+        opened().clear();
+        dialogs().messageBoxAnswers.push_back(QMessageBox::Yes);
+        ASSERT_TRUE(check(TestHttpServer::ok("999\n" + name + "\n", "text/plain")));
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Error");
+        EXPECT_EQ(boxes[0].text, kFailed);
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(opened().isEmpty());
+    }
+}
+
+TEST_F(UpdateCheckTest, FailedTransfersWarn)
+{
+    start();
+    TestHttpServer::Response stalled;
+    stalled.stall = true;
+    const struct {
+        const char* name;
+        TestHttpServer::Response response;
+    } cases[] = {
+        {"not found", TestHttpServer::status(404, "161\nsetup.zip")},
+        {"over the size limit",
+         TestHttpServer::ok("161\nsetup.zip\n" + QByteArray(int(CustMapViewWidget::MAX_SERVICE_REPLY_BYTES), 'x'),
+                            "text/plain")},
+        {"stalled", stalled},
+    };
+    mapView()->downloader()->setTimeout(300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs().reset();
+        opened().clear();
+        ASSERT_TRUE(check(c.response));
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Error");
+        EXPECT_EQ(boxes[0].text, kFailed);
+        EXPECT_TRUE(opened().isEmpty());
+    }
+    server.releaseStalled(TestHttpServer::ok("161\nsetup.zip", "text/plain"));
+}
+
+TEST_F(UpdateCheckTest, RunsAtStartWhenTheSettingAsks)
+{
+    server.setResponse("/updates/mac.txt", TestHttpServer::ok("161\nsetup-161.zip", "text/plain"));
+    seed({{"checkForUpdatesOnStart", true}});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::Yes);
+    start();
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(server.requestCount(), 1);
+    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kQuestion);
+    ASSERT_EQ(opened().size(), 1);
+    EXPECT_EQ(opened()[0], QUrl(server.url("/dl/setup-161.zip")));
+
+    // Without the setting nothing is asked at start.
+    window.reset();
+    dialogs().reset();
+    seed({{"checkForUpdatesOnStart", false}});
+    start();
+    QTest::qWait(100);
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(mapView()->pendingRequest(), CustMapViewWidget::None);
+}
+
+TEST_F(UpdateCheckTest, PermalinkOpensTheWebMapAtThePressedPlace)
+{
+    start();
+    const auto position = mapView()->getMapViewPosition();
+    ASSERT_TRUE(position);
+    position->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(48.137154712, 11.5753822), 14));
+    const QPoint centre(mapView()->width() / 2, mapView()->height() / 2);
+    const MapCore::GeoPoint pressed = position->getGeoPointForPosition(float(centre.x()), float(centre.y()), false);
+    dialogs().menuAnswers.push_back("Open in OpenStreetMap");
+    QTest::mouseClick(mapView(), Qt::RightButton, Qt::NoModifier, centre);
+    ASSERT_EQ(opened().size(), 1);
+    EXPECT_EQ(opened()[0], QUrl(server.url(QString("/#map=%1/%2/%3&layers=C")
+                                               .arg(position->getZoomLevel())
+                                               .arg(pressed.latitude, 0, 'g', 11)
+                                               .arg(pressed.longitude, 0, 'g', 11))));
+    EXPECT_TRUE(opened()[0].toString().contains("/#map=14/48.1371"));
+}
+
+} // namespace
