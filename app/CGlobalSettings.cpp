@@ -173,7 +173,8 @@ void CGlobalSettings::loadSettings()
     onlineMaps = settings.value(QStringLiteral("onlineMaps")).toStringList();
     lastMapType = settings.value(QStringLiteral("lastMapType"), 3).toInt();
     lastOnlineMapUrl = settings.value(QStringLiteral("lastOnlineMapUrl"), defaultOnlineMapUrl()).toString();
-    onlineMapUserAgent = settings.value(QStringLiteral("onlineMapUserAgent"), QStringLiteral("Mozilla Firefox")).toString();
+    onlineMapUserAgent =
+        settings.value(QStringLiteral("onlineMapUserAgent"), QStringLiteral("Mozilla Firefox")).toString();
     lastSearchQuery = settings.value(QStringLiteral("lastSearchQuery"), QString()).toString();
     windowState = settings.value(QStringLiteral("windowState"), QByteArray()).toByteArray();
     hideTrackDockWidget = settings.value(QStringLiteral("hideTrackDockWidget"), false).toBool();
@@ -216,7 +217,8 @@ void CGlobalSettings::loadSettings()
 
     settings.beginGroup(QStringLiteral("services"));
     placeSearchServiceUrl =
-        settings.value(QStringLiteral("placeSearchUrl"), QStringLiteral("https://nominatim.openstreetmap.org")).toString();
+        settings.value(QStringLiteral("placeSearchUrl"), QStringLiteral("https://nominatim.openstreetmap.org"))
+            .toString();
     elevationServiceUrl =
         settings.value(QStringLiteral("elevationUrl"), QStringLiteral("https://open.mapquestapi.com")).toString();
     directionsServiceUrl =

@@ -581,7 +581,8 @@ void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (touchEventHandler) {
-        touchEventHandler->onActionDown(static_cast<float>(x), static_cast<float>(y), static_cast<int>(event->button()));
+        touchEventHandler->onActionDown(static_cast<float>(x), static_cast<float>(y),
+                                        static_cast<int>(event->button()));
     }
 }
 

@@ -375,7 +375,7 @@ TEST(SettingsProcesses, StoresOfParallelProcessesAreApart)
     }
     QString files[2];
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(children[i].waitForFinished(30000));
+        ASSERT_TRUE(children[i].waitForFinished(2 * GuiTestEnvironment::waitMs()));
         const QString output = QString::fromLocal8Bit(children[i].readAll());
         EXPECT_EQ(children[i].exitCode(), 0) << output.toStdString();
         const int at = output.indexOf("STORE=");

@@ -45,7 +45,6 @@ using MapGeneratorTest::TestHttpServer;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 
 // Counts the repaint requests that reach it and the paints it gets.
 class CountingWidget : public CustMapViewWidget {
@@ -135,7 +134,7 @@ protected:
 
     bool waitForPixel(int x, int y, const QColor& expected)
     {
-        return QTest::qWaitFor([&] { return sameRgb(pixelAt(*widget, x, y), expected); }, kWaitMs);
+        return QTest::qWaitFor([&] { return sameRgb(pixelAt(*widget, x, y), expected); }, GuiTestEnvironment::waitMs());
     }
 
     QTemporaryDir folder;
@@ -196,7 +195,7 @@ TEST_P(MapWidgetScaleTest, SqliteTilesAndScaleBarLandAtTheirPixels)
         }
         return true;
     };
-    ASSERT_TRUE(QTest::qWaitFor(allTilesShown, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(allTilesShown, GuiTestEnvironment::waitMs()));
     const QImage image = widget->grab().toImage();
     for (const auto& offset : offsets) {
         EXPECT_TRUE(sameRgb(image.pixelColor(cx + offset[0], cy + offset[1]), tileAt(offset[0], offset[1])))
@@ -216,7 +215,7 @@ TEST_P(MapWidgetScaleTest, SqliteTilesAndScaleBarLandAtTheirPixels)
             MapCore::CoreMutexLocker lock(widget->mapScaleBar->mutex);
             return widget->mapScaleBar->getBitmap() != nullptr;
         },
-        kWaitMs));
+        GuiTestEnvironment::waitMs()));
     const QImage painted = widget->grab().toImage();
     int opaque = 0;
     int matching = 0;
@@ -275,7 +274,7 @@ TEST_F(MapWidgetTest, OverlaysArePaintedFromZoomFour)
             const unsigned char* p = bitmap->getPixels() + (150 * bitmap->getWidth() + 200) * 4;
             return p[2] == 255 && p[3] == 255;
         },
-        kWaitMs));
+        GuiTestEnvironment::waitMs()));
     QTest::qWait(50);
     EXPECT_FALSE(sameRgb(pixelAt(*widget, 200, 150), Qt::red));
 }
@@ -355,7 +354,8 @@ protected:
 
     bool waitForIdle()
     {
-        return QTest::qWaitFor([&] { return widget->pendingRequest() == CustMapViewWidget::None; }, kWaitMs);
+        return QTest::qWaitFor([&] { return widget->pendingRequest() == CustMapViewWidget::None; },
+                               GuiTestEnvironment::waitMs());
     }
 
     TestHttpServer server;
@@ -407,7 +407,7 @@ TEST_F(MapWidgetRequestTest, CancelledRequestShowsNothingAndTheNextOneRuns)
     stalled.stall = true;
     server.setDefaultResponse(stalled);
     widget->searchForLocation("Munich", false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, GuiTestEnvironment::waitMs()));
     ASSERT_NE(widget->progressDialog(), nullptr);
     QPushButton* cancel = widget->progressDialog()->findChild<QPushButton*>();
     ASSERT_NE(cancel, nullptr);

@@ -36,7 +36,6 @@ using MapGenerator::MapJobProcessor;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
@@ -109,7 +108,8 @@ protected:
     // Hit tests use the place where the overlay thread last drew the item.
     bool waitForItemAt(float x, float y)
     {
-        return QTest::qWaitFor([&] { return widget->getOverlayItemUnderPixelPosition(x, y) != nullptr; }, kWaitMs);
+        return QTest::qWaitFor([&] { return widget->getOverlayItemUnderPixelPosition(x, y) != nullptr; },
+                               GuiTestEnvironment::waitMs());
     }
 
     // A waypoint at the pixel, on the edited track and on the map.
@@ -181,15 +181,16 @@ TEST_F(MapWidgetInputTest, DoubleClickZoomsInAndWithShiftOut)
 TEST_F(MapWidgetInputTest, KeysZoomAndPan)
 {
     QTest::keyClick(widget.get(), Qt::Key_Plus);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getZoomLevel() == 13; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getZoomLevel() == 13; }, GuiTestEnvironment::waitMs()));
     QTest::keyClick(widget.get(), Qt::Key_Minus);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getZoomLevel() == 12; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getZoomLevel() == 12; }, GuiTestEnvironment::waitMs()));
 
     // An arrow key pans while it is held and stops when it is let go.
     ASSERT_TRUE(widget->mapMover);
     const double startLongitude = position->getLongitude();
     QTest::keyPress(widget.get(), Qt::Key_Left);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getLongitude() < startLongitude; }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return position->getLongitude() < startLongitude; }, GuiTestEnvironment::waitMs()));
     QTest::keyRelease(widget.get(), Qt::Key_Left);
     EXPECT_EQ(widget->mapMover->moveSpeedX.load(), 0.0f);
     EXPECT_EQ(widget->mapMover->moveSpeedY.load(), 0.0f);
@@ -200,7 +201,7 @@ TEST_F(MapWidgetInputTest, KeysZoomAndPan)
 
     const double startLatitude = position->getLatitude();
     QTest::keyPress(widget.get(), Qt::Key_Up);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getLatitude() > startLatitude; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return position->getLatitude() > startLatitude; }, GuiTestEnvironment::waitMs()));
     QTest::keyRelease(widget.get(), Qt::Key_Up);
     EXPECT_EQ(widget->mapMover->moveSpeedY.load(), 0.0f);
 }
@@ -232,7 +233,8 @@ TEST_F(MapWidgetInputTest, PinchScalesAndZooms)
             .release(1, centre + offset, w);
         EXPECT_FALSE(widget->isPinchActive());
         if (c.zoom >= 0) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return position->getZoomLevel() == c.zoom; }, kWaitMs))
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return position->getZoomLevel() == c.zoom; }, GuiTestEnvironment::waitMs()))
                 << int(position->getZoomLevel());
         } else {
             QTest::qWait(300);
@@ -362,8 +364,8 @@ TEST_F(MapWidgetInputTest, WaypointClickedOutsideEditingShowsItsNameAndDescripti
 {
     auto track = std::make_shared<MapTrack::GpsTrack>();
     const MapCore::GeoPoint point = geoAt(200, 150);
-    auto waypoint =
-        std::make_shared<MapTrack::TrackWayPoint>(point.latitude, point.longitude, 0.0f, 0, "Hütte", "Open daily", -1, true);
+    auto waypoint = std::make_shared<MapTrack::TrackWayPoint>(point.latitude, point.longitude, 0.0f, 0, "Hütte",
+                                                              "Open daily", -1, true);
     track->waypoints.push_back(waypoint);
     auto paint = std::make_shared<MapGenerator::AGGPaint>();
     widget->getTrackManager()->displayTrack(track, pinBitmap(), paint, false, nullptr);

@@ -97,7 +97,8 @@ TEST_F(Screenshots, DialogSeamBoxes)
         ModalDialogs::instance().warning(&window, "Error",
                                          "Error while searching. Note that an internet connection is required.");
     });
-    grabWhileModal("seam_information", [&] { ModalDialogs::instance().information(&window, "Search", "Nothing found."); });
+    grabWhileModal("seam_information",
+                   [&] { ModalDialogs::instance().information(&window, "Search", "Nothing found."); });
     grabWhileModal("seam_question", [&] {
         ModalDialogs::instance().question(&window, "Download update",
                                           "An update has been found. Do you want to download the update now?");

@@ -148,6 +148,12 @@ void GuiTestEnvironment::clearSettingsStore()
     settings.sync();
 }
 
+int GuiTestEnvironment::waitMs()
+{
+    const int configured = qEnvironmentVariableIntValue("TESSELIN_GUI_TEST_WAIT_MS");
+    return configured > 0 ? configured : 30000;
+}
+
 FakeModalDialogs& GuiTestEnvironment::dialogs()
 {
     return *s_dialogs;

@@ -37,6 +37,10 @@ public:
     // Removes every key from this process's store.
     static void clearSettingsStore();
 
+    // How long a test waits for the engine threads or the event loop before it fails:
+    // TESSELIN_GUI_TEST_WAIT_MS, else 30 s (loaded sanitizer runs on two cores are slow).
+    static int waitMs();
+
     static FakeModalDialogs& dialogs();
     static UrlRecorder& urls();
     // Resets the fake dialogs and the recorded URLs.
