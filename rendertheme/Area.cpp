@@ -1,6 +1,7 @@
 #include "rendertheme/Area.h"
 
 #include "rendertheme/AreaBuilder.h"
+#include "rendertheme/DrawingLimits.h"
 
 namespace MapRenderTheme {
 
@@ -36,7 +37,7 @@ void Area::renderWay(RenderCallback& callback, const std::vector<MapCore::Tag>& 
 void Area::scaleStrokeWidth(float scaleFactor)
 {
     if (stroke)
-        stroke->setStrokeWidth(strokeWidth * scaleFactor);
+        stroke->setStrokeWidth(DrawingLimits::strokeWidth(strokeWidth * scaleFactor));
 }
 
 void Area::scaleTextSize(float /*scaleFactor*/) {}

@@ -1,6 +1,7 @@
 #include "rendertheme/Caption.h"
 
 #include "rendertheme/CaptionBuilder.h"
+#include "rendertheme/DrawingLimits.h"
 
 namespace MapRenderTheme {
 
@@ -10,6 +11,11 @@ Caption::Caption(const CaptionBuilder& builder)
       bgRectFill(builder.bgRectFill), bgRectStroke(builder.bgRectStroke), bgRectOver(builder.bgRectOver),
       bgRectRounded(builder.bgRectRounded), forceDraw(builder.forceDraw), priority(builder.priority)
 {
+    // The halo as the theme gives it; bounded by the font size whenever that is set.
+    if (stroke) {
+        haloWidth = stroke->getStrokeWidth();
+        stroke->setStrokeWidth(DrawingLimits::haloWidth(haloWidth, fontSize));
+    }
 }
 
 Caption::~Caption()
@@ -46,8 +52,10 @@ void Caption::scaleTextSize(float scaleFactor)
 {
     if (fill)
         fill->setTextSize(fontSize * scaleFactor);
-    if (stroke)
+    if (stroke) {
         stroke->setTextSize(fontSize * scaleFactor);
+        stroke->setStrokeWidth(DrawingLimits::haloWidth(haloWidth, fontSize * scaleFactor));
+    }
 }
 
 } // namespace MapRenderTheme

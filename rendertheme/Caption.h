@@ -29,6 +29,8 @@ public:
     std::shared_ptr<Paint> fill;
     // Text size at text scale 1.
     float fontSize;
+    // Width of the text's halo (the stroke paint's) before it is bounded.
+    float haloWidth = 0.0f;
     std::shared_ptr<Paint> stroke;
     std::shared_ptr<TextKey> textKey;
     float dx;

@@ -1,15 +1,16 @@
 #include "rendertheme/Circle.h"
 
 #include "rendertheme/CircleBuilder.h"
+#include "rendertheme/DrawingLimits.h"
 
 namespace MapRenderTheme {
 
 Circle::Circle(const CircleBuilder& builder)
-    : fill(builder.fill), level(builder.level), radius(builder.radius), renderRadius(builder.radius),
+    : fill(builder.fill), level(builder.level), radius(builder.radius), renderRadius(DrawingLimits::radius(builder.radius)),
       scaleRadius(builder.scaleRadius), stroke(builder.stroke), strokeWidth(builder.strokeWidth)
 {
     if (!scaleRadius && stroke)
-        stroke->setStrokeWidth(strokeWidth);
+        stroke->setStrokeWidth(DrawingLimits::strokeWidth(strokeWidth));
 }
 
 Circle::~Circle()
@@ -40,9 +41,9 @@ void Circle::scaleStrokeWidth(float scaleFactor)
 {
     if (!scaleRadius)
         return;
-    renderRadius = radius * scaleFactor;
+    renderRadius = DrawingLimits::radius(radius * scaleFactor);
     if (stroke)
-        stroke->setStrokeWidth(strokeWidth * scaleFactor);
+        stroke->setStrokeWidth(DrawingLimits::strokeWidth(strokeWidth * scaleFactor));
 }
 
 void Circle::scaleTextSize(float /*scaleFactor*/) {}

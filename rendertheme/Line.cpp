@@ -1,6 +1,7 @@
 #include "rendertheme/Line.h"
 
 #include "rendertheme/LineBuilder.h"
+#include "rendertheme/DrawingLimits.h"
 
 namespace MapRenderTheme {
 
@@ -31,7 +32,7 @@ void Line::renderWay(RenderCallback& callback, const std::vector<MapCore::Tag>& 
 void Line::scaleStrokeWidth(float scaleFactor)
 {
     if (stroke)
-        stroke->setStrokeWidth(strokeWidth * scaleFactor);
+        stroke->setStrokeWidth(DrawingLimits::strokeWidth(strokeWidth * scaleFactor));
 }
 
 void Line::scaleTextSize(float /*scaleFactor*/) {}

@@ -1,6 +1,7 @@
 #include "rendertheme/PathText.h"
 
 #include "rendertheme/PathTextBuilder.h"
+#include "rendertheme/DrawingLimits.h"
 
 namespace MapRenderTheme {
 
@@ -10,6 +11,11 @@ PathText::PathText(const PathTextBuilder& builder)
       bgRectFill(builder.bgRectFill), bgRectStroke(builder.bgRectStroke), bgRectOver(builder.bgRectOver),
       bgRectRounded(builder.bgRectRounded)
 {
+    // The halo as the theme gives it; bounded by the font size whenever that is set.
+    if (stroke) {
+        haloWidth = stroke->getStrokeWidth();
+        stroke->setStrokeWidth(DrawingLimits::haloWidth(haloWidth, fontSize));
+    }
 }
 
 PathText::~PathText()
@@ -42,8 +48,10 @@ void PathText::scaleTextSize(float scaleFactor)
 {
     if (fill)
         fill->setTextSize(fontSize * scaleFactor);
-    if (stroke)
+    if (stroke) {
         stroke->setTextSize(fontSize * scaleFactor);
+        stroke->setStrokeWidth(DrawingLimits::haloWidth(haloWidth, fontSize * scaleFactor));
+    }
 }
 
 } // namespace MapRenderTheme

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace MapRenderTheme {
+
+// Bounds for the sizes a theme draws with, once scaled for the zoom level. A theme may
+// ask for any width, but a stroke or circle far larger than a tile looks on the tile the
+// same as one a few tile diagonals wide, while the stroker's work for round joins and
+// caps grows with the width: unbounded, one value in a theme can keep a tile busy for
+// minutes. Likewise a text halo far wider than its letters only makes the same blot.
+class DrawingLimits {
+public:
+    // Tile diagonals (of the scaled tile size in force) that bound stroke widths and radii.
+    static constexpr float TILE_DIAGONALS = 4.0f;
+    // Multiples of the font size that bound a text halo's width.
+    static constexpr float FONT_SIZES_PER_HALO = 4.0f;
+
+    static float maxStrokeWidth();
+    static float maxRadius();
+    static float maxHaloWidth(float fontSize);
+
+    // The value, bounded; a value that is not a number draws nothing.
+    static float strokeWidth(float width);
+    static float radius(float radius);
+    static float haloWidth(float width, float fontSize);
+};
+
+} // namespace MapRenderTheme
