@@ -246,6 +246,11 @@ void AGGPaint::setCanvasShader(const std::shared_ptr<MapRenderTheme::Bitmap>& bi
 {
     if (!bitmap || bitmap->getBpp() != 4 || bitmap->getPixels() == nullptr
         || !ImageLimits::sizeAllowed(bitmap->getWidth(), bitmap->getHeight())) {
+        // No target rather than the last one: what the caller meant for the refused
+        // bitmap must not land in a bitmap it may already have handed on. An empty
+        // buffer clips every drawing away.
+        m_canvasShader.reset();
+        m_agg2d.attach(nullptr, 0, 0, 0);
         return;
     }
     m_canvasShader = bitmap;

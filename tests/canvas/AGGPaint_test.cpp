@@ -234,19 +234,22 @@ TEST_F(AGGPaintTest, AttachesOnlyToFourBytePixelsAndKeepsSettings)
     auto first = clearBitmap(14, 6);
     paint.setCanvasShader(first);
     EXPECT_EQ(paint.getCanvasShader(), first);
-    paint.setCanvasShader(nullptr);
-    EXPECT_EQ(paint.getCanvasShader(), first);
-
-    // Three bytes a pixel would be overrun by four-byte drawing: refused.
-    auto rgb = clearBitmap(14, 6, 3, 0x11);
-    paint.setCanvasShader(rgb);
-    EXPECT_EQ(paint.getCanvasShader(), first);
-    auto destroyed = clearBitmap(14, 6);
-    destroyed->destroy();
-    paint.setCanvasShader(destroyed);
-    EXPECT_EQ(paint.getCanvasShader(), first);
     strokeHorizontal(paint, 0, 14, 3);
     EXPECT_EQ(inkPattern(*first, 3), "11100111001110");
+
+    // A refused target leaves the paint without one: it draws nowhere, least of all
+    // into the previous bitmap. Three bytes a pixel would be overrun by four-byte
+    // drawing; a destroyed bitmap has no pixels.
+    auto rgb = clearBitmap(14, 6, 3, 0x11);
+    auto destroyed = clearBitmap(14, 6);
+    destroyed->destroy();
+    for (const auto& refused : {std::shared_ptr<AGGBitmap>(), rgb, destroyed}) {
+        paint.setCanvasShader(first);
+        paint.setCanvasShader(refused);
+        EXPECT_EQ(paint.getCanvasShader(), nullptr);
+        strokeHorizontal(paint, 0, 14, 1);
+        EXPECT_EQ(inkPattern(*first, 1), "00000000000000");
+    }
     EXPECT_TRUE(std::all_of(rgb->getPixels(), rgb->getPixels() + 14 * 6 * 3,
                             [](unsigned char b) { return b == 0x11; }));
 
