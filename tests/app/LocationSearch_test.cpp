@@ -20,11 +20,14 @@
 #include "mapview/QHttpDownloader.h"
 #include "mapview/support/TestHttpServer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -32,10 +35,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -572,29 +577,66 @@ TEST_F(LocationSearchTest, WaypointOffersOnlyWhileATrackIsEdited)
     mapView()->stopTrackEditingMode();
 }
 
-// A picture of the window with places listed, for a person to look at. Run under
-// xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
+// Runs the interaction with the real dialogs; once a message box is up, grabs the screen
+// into the output folder and closes the box.
+void grabWhileBoxShows(const QString& file, const std::function<void()>& interaction)
+{
+    std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        QTest::qWait(300);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(file));
+        box->close();
+    });
+    poll.start();
+    interaction();
+    ModalDialogs::install(std::move(fake));
+}
+
+// Pictures of the window with places listed over the sample map in the default style,
+// and of the "What is here?" answer, for a person to look at. Run under xvfb-run with
+// QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
 TEST_F(LocationSearchTest, Screenshot)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    const QString map = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map");
+    if (!QFile::exists(map))
+        GTEST_SKIP() << "test data absent: " << map.toStdString();
+    ASSERT_TRUE(window->openOfflineMap(map, false));
     server.setDefaultResponse(json(R"([
-      {"display_name": "München, Bayern, Deutschland", "lat": "48.1371079", "lon": "11.5753822"},
-      {"display_name": "Marienplatz, Altstadt-Lehel, München, Bayern, 80331, Deutschland", "lat": "48.1373",
-       "lon": "11.5755"},
-      {"display_name": "Munich, Cavalier County, North Dakota, United States", "lat": "48.6694", "lon": "-98.8365"},
-      {"display_name": "<b>Not bold</b> & plain text", "lat": "48.14", "lon": "11.56"}
+      {"display_name": "Vaduz, Oberland, 9490, Liechtenstein", "lat": "47.1410", "lon": "9.5209"},
+      {"display_name": "Schloss Vaduz, Schlossstrasse, Vaduz, Oberland, 9490, Liechtenstein", "lat": "47.1395",
+       "lon": "9.5245"},
+      {"display_name": "Vaduz Bahnhof, Schaan, Oberland, 9494, Liechtenstein", "lat": "47.1658", "lon": "9.5089"},
+      {"display_name": "<b>Not bold</b> & shown as plain text", "lat": "47.15", "lon": "9.52"}
     ])"));
     window->move(0, 0);
     window->resize(1200, 760);
-    ASSERT_TRUE(search("Munich"));
+    ASSERT_TRUE(search("Vaduz"));
     ASSERT_EQ(rows().size(), 4);
-    ui().searchResultListWidget->setCurrentRow(1);
-    QTest::qWait(1500);
+    QListWidget* list = ui().searchResultListWidget;
+    list->setCurrentRow(1);
+    window->searchResultListViewDoubleClicked(list->model()->index(1, 0));
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(position()->getCenter(), 15));
+    QTest::qWait(3000);
     const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
     QDir().mkpath(output);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    EXPECT_TRUE(shot.save(output + "/location_search.png"));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/location_search.png"));
+
+    server.setDefaultResponse(json(R"({"display_name": "Schloss Vaduz, Schlossstrasse, Vaduz, Oberland, 9490, )"
+                                   R"(Liechtenstein", "lat": "47.1395", "lon": "9.5245"})"));
+    // The fake dialogs answer the menu; the box that the answer opens is Qt's own.
+    dialogs().menuAnswers.push_back("What is here?");
+    QTest::mouseClick(mapView(), Qt::RightButton, Qt::NoModifier,
+                      QPoint(mapView()->width() / 2, mapView()->height() / 2));
+    ASSERT_EQ(mapView()->pendingRequest(), CustMapViewWidget::ReverseGeocoding);
+    grabWhileBoxShows(output + "/location_what_is_here.png", [&] { EXPECT_TRUE(waitForIdle()); });
 }
 
 } // namespace
