@@ -12,6 +12,8 @@ namespace {
 
 // Zoom levels of type-2 databases are stored counted down from this one.
 const int kInvertedZoomBase = 17;
+// Far beyond every zoom level, far within 64 bits.
+const int64_t kZoomBound = 1 << 20;
 const double kStartLatitude = 48.8;
 const double kStartLongitude = 16.2;
 
@@ -54,8 +56,11 @@ bool SQLMapRenderer::setDatabase(const std::string& path)
     MapCore::SqliteStatement range = database.prepare("SELECT max(z), min(z) FROM tiles");
     if (range.isValid() && range.step().isRow()) {
         // An empty table gives NULLs, read as 0 like any stored zoom.
-        const int64_t highest = range.columnInt64(0, 0);
-        const int64_t lowest = range.columnInt64(1, 0);
+        // Any 64-bit value may be stored (a REAL reads as its nearest one); bounded first,
+        // so that turning the inverted convention round cannot overflow.
+        const auto bounded = [](int64_t z) { return std::min<int64_t>(std::max<int64_t>(z, -kZoomBound), kZoomBound); };
+        const int64_t highest = bounded(range.columnInt64(0, 0));
+        const int64_t lowest = bounded(range.columnInt64(1, 0));
         if (mapType == MAP_TYPE_SQLITE_TILES) {
             maxZoom = clampZoom(kInvertedZoomBase - lowest);
             startZoom = clampZoom(kInvertedZoomBase - highest);

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sys/stat.h>
 
 using namespace MapGenerator;
@@ -87,6 +88,9 @@ TEST_F(SqlTiles, ZoomRangeFromTheStoredZooms)
         {"type 2, empty table reads 0", I, {}, 17, 17},
         {"type 2, zooms beyond 22 clamp", I, {-10, 40}, 22, 2},
         {"direct, zooms beyond 22 clamp", D, {-3, 30}, 22, 2},
+        {"type 2, smallest 64-bit zoom", I, {std::numeric_limits<int64_t>::min(), 5}, 22, 12},
+        {"type 2, largest 64-bit zoom", I, {std::numeric_limits<int64_t>::max(), 5}, 12, 2},
+        {"direct, extreme 64-bit zooms", D, {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()}, 22, 2},
     };
     int n = 0;
     for (const RangeCase& c : cases) {
