@@ -173,6 +173,9 @@ void MainWindow::tracksListViewSelectedRowChanged(int row)
         controller->unlock(__FILE__, __LINE__);
         controller->requestRedraw();
     }
+    // Also run after the settings dialog: a save with remembering switched off emptied
+    // the list, and switching it on again must bring the open files back.
+    rebuildLoadedTracks();
 }
 
 void MainWindow::tracksListViewDoubleClicked(const QModelIndex& /*index*/)

@@ -473,6 +473,14 @@ TEST_F(TrackListTest, RestartReopensExactlyTheFilesThatWereOpen)
     EXPECT_EQ(rowTexts(), QStringList{"a"});
     EXPECT_TRUE(dialogs().interactions.empty());
 
+    // Switched off and saved, then on again (the settings dialog ends with a recolouring).
+    settings()->rememberLoadedTracks = false;
+    settings()->saveSettings();
+    EXPECT_TRUE(settings()->loadedTracks.isEmpty());
+    settings()->rememberLoadedTracks = true;
+    window->tracksListViewSelectedRowChanged(ui().tracksListWidget->currentRow());
+    EXPECT_EQ(settings()->loadedTracks, QStringList{a});
+
     settings()->rememberLoadedTracks = false;
     restart();
     EXPECT_TRUE(rowTexts().isEmpty());
