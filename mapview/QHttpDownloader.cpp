@@ -8,6 +8,17 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+namespace {
+
+// Service addresses carry access keys in their query (and may carry a password): a log
+// line says where a request went, never what it carried.
+QString loggableUrl(const QUrl& url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
+}
+
+} // namespace
+
 QHttpDownloader::QHttpDownloader(QObject* parent) : QObject(parent)
 {
     m_timeoutTimer.setSingleShot(true);
@@ -62,7 +73,7 @@ void QHttpDownloader::downloadData(QString url)
     beginRequest();
     const QUrl target(url, QUrl::TolerantMode);
     if (!isFetchableUrl(target)) {
-        qDebug() << "Refusing to download" << url;
+        qDebug() << "Refusing to download" << loggableUrl(target);
         failSoon();
         return;
     }
@@ -82,7 +93,7 @@ void QHttpDownloader::sendPostRequest(QNetworkRequest& request, const QByteArray
     }
     beginRequest();
     if (!isFetchableUrl(request.url())) {
-        qDebug() << "Refusing to post to" << request.url().toString();
+        qDebug() << "Refusing to post to" << loggableUrl(request.url());
         failSoon();
         return;
     }

@@ -216,6 +216,44 @@ TEST_F(QHttpDownloaderTest, OnlyHttpAndHttpsAreFetchedAndRefusalIsReportedLater)
     }
 }
 
+QStringList* capturedLog = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedLog != nullptr) {
+        capturedLog->append(message);
+    }
+}
+
+// Service addresses carry access keys in their query: refusals are logged without it,
+// and without a password or fragment.
+TEST_F(QHttpDownloaderTest, RefusalLogsTheAddressWithoutQueryOrCredentials)
+{
+    QStringList log;
+    capturedLog = &log;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const QString secret = QStringLiteral("S3cretKey");
+    for (const QString& url : {"ftp://user:" + secret + "@127.0.0.1/elevation?key=" + secret,
+                               "file:///route?points=1,2&key=" + secret + "#" + secret}) {
+        QHttpDownloader downloader;
+        QSignalSpy failed(&downloader, &QHttpDownloader::downloadFailed);
+        downloader.downloadData(url);
+        QNetworkRequest request{QUrl(url)};
+        QHttpDownloader poster;
+        QSignalSpy postFailed(&poster, &QHttpDownloader::downloadFailed);
+        poster.sendPostRequest(request, "key=" + secret.toUtf8());
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return failed.count() > 0 && postFailed.count() > 0; }, kWaitMs));
+    }
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+
+    const QString all = log.join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(secret)) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("127.0.0.1/elevation"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Refusing to post to"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("/route"))) << all.toStdString();
+}
+
 TEST_F(QHttpDownloaderTest, PostSendsThePreparedRequestAndBody)
 {
     MapCore::MapSettings::getInstance()->userAgent = "Agent-Not-For-Post";
