@@ -95,15 +95,20 @@ const std::shared_ptr<MapRenderTheme::Bitmap>& AGGPaint::getBitmapShader() const
 
 void AGGPaint::setColor(int color)
 {
-    m_color = color;
     setColor(static_cast<int>(channel(color, 24)), static_cast<int>(channel(color, 16)),
              static_cast<int>(channel(color, 8)), static_cast<int>(channel(color, 0)));
 }
 
 void AGGPaint::setColor(int red, int green, int blue, int alpha)
 {
-    m_agg2d.lineColor(clampChannel(red), clampChannel(green), clampChannel(blue), clampChannel(alpha));
-    m_agg2d.fillColor(clampChannel(red), clampChannel(green), clampChannel(blue), clampChannel(alpha));
+    const unsigned int r = clampChannel(red);
+    const unsigned int g = clampChannel(green);
+    const unsigned int b = clampChannel(blue);
+    const unsigned int a = clampChannel(alpha);
+    // Kept packed as well, since setStyle applies the colour again from it.
+    m_color = static_cast<int>((r << 24) | (g << 16) | (b << 8) | a);
+    m_agg2d.lineColor(r, g, b, a);
+    m_agg2d.fillColor(r, g, b, a);
 }
 
 void AGGPaint::setDashPathEffect(const std::vector<float>& intervals)

@@ -42,7 +42,7 @@ public:
     const std::shared_ptr<MapRenderTheme::Bitmap>& getBitmapShader() const override;
     // The packed 0xRRGGBBAA colour that getColor returns and that setStyle applies.
     void setColor(int color) override;
-    // Line and fill colour of the surface only; getColor is unchanged.
+    // The same from channels, each clamped to 0..255.
     void setColor(int red, int green, int blue, int alpha);
     // Pairs of dash and gap lengths. An empty or odd-length list, or one that cannot
     // advance along a line (a negative or non-finite value, or a total under 0.01 pixel),

@@ -135,13 +135,38 @@ TEST_F(AGGPaintTest, PackedColoursSplitWithoutSignExtension)
     }
 }
 
+TEST_F(AGGPaintTest, ChannelColourIsTheOneTheStyleApplies)
+{
+    // A fresh paint is black: a style set after the channels must not fall back to it.
+    const struct {
+        int red, green, blue, alpha;
+        uint32_t packed;
+    } cases[] = {
+        { 200, 150, 100, 50, 0xC8966432u },
+        { 300, -5, 255, 0, 0xFF00FF00u },
+    };
+    for (const auto& c : cases) {
+        for (const auto style : { RenderDefs::Style::STROKE, RenderDefs::Style::FILL }) {
+            AGGPaint paint;
+            paint.setColor(c.red, c.green, c.blue, c.alpha);
+            EXPECT_EQ(static_cast<uint32_t>(paint.getColor()), c.packed);
+            paint.setStyle(style);
+            const auto colour = style == RenderDefs::Style::STROKE ? paint.m_agg2d.lineColor()
+                                                                   : paint.m_agg2d.fillColor();
+            EXPECT_EQ(rgba(colour), (std::vector<int> { int(c.packed >> 24), int(c.packed >> 16 & 0xFF),
+                                                        int(c.packed >> 8 & 0xFF), int(c.packed & 0xFF) }))
+                << std::hex << c.packed;
+        }
+    }
+}
+
 TEST_F(AGGPaintTest, StyleRestoresThePackedColour)
 {
     AGGPaint paint;
-    paint.setColor(static_cast<int>(0x11223344u));
     paint.setColor(200, 150, 100, 50);
+    paint.setColor(static_cast<int>(0x11223344u));
+    paint.m_agg2d.lineColor(1, 2, 3, 4);
     EXPECT_EQ(static_cast<uint32_t>(paint.getColor()), 0x11223344u);
-    EXPECT_EQ(rgba(paint.m_agg2d.lineColor()), (std::vector<int> { 200, 150, 100, 50 }));
 
     paint.setStyle(RenderDefs::Style::STROKE);
     EXPECT_EQ(rgba(paint.m_agg2d.lineColor()), (std::vector<int> { 0x11, 0x22, 0x33, 0x44 }));
