@@ -126,7 +126,26 @@ void MapViewPosition::setZoomLevelInternal(unsigned char level, int pivotX, int 
     float factor = 1.0f;
     {
         MapCore::CoreMutexLocker locker(mutex);
+        const unsigned char oldZoom = zoomLevel.load();
         factor = setZoomLevelNew(level);
+        const double offsetX = static_cast<double>(pivotX - mapView->getViewWidth() / 2);
+        const double offsetY = static_cast<double>(pivotY - mapView->getViewHeight() / 2);
+        if (factor != 1.0f && (offsetX != 0.0 || offsetY != 0.0)) {
+            // The picture is scaled about the pivot, so the centre must follow: the point under
+            // the pivot stays there, or the redraw shows the new level about the old centre and
+            // the picture jumps. The scaled picture already shows this move, so only the values
+            // change here.
+            const int size = tileSize();
+            const unsigned char newZoom = zoomLevel.load();
+            const double pivotMapX =
+                MercatorProjection::longitudeToPixelX(getLongitude(), oldZoom, size) + offsetX;
+            const double pivotMapY = MercatorProjection::latitudeToPixelY(getLatitude(), oldZoom, size) + offsetY;
+            const double mapSize = static_cast<double>(MercatorProjection::getMapSize(newZoom, size));
+            const double centreX = std::min(std::max(0.0, pivotMapX * factor - offsetX), mapSize);
+            const double centreY = std::min(std::max(0.0, pivotMapY * factor - offsetY), mapSize);
+            latitude.store(MercatorProjection::pixelYToLatitude(centreY, newZoom, size));
+            longitude.store(MercatorProjection::pixelXToLongitude(centreX, newZoom, size));
+        }
     }
     postScale(factor, static_cast<float>(pivotX), static_cast<float>(pivotY));
 }

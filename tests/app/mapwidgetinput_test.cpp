@@ -146,8 +146,8 @@ TEST_F(MapWidgetInputTest, DragPansByTheDraggedDistance)
     EXPECT_TRUE(GuiTestEnvironment::dialogs().interactions.empty());
 }
 
-// Each wheel step is one level, in for a positive delta and out otherwise. (The view
-// scales its picture about the pointer but keeps its geographic centre.)
+// Each wheel step is one level, in for a positive delta and out otherwise, about the
+// pointer: the point under it stays there.
 TEST_F(MapWidgetInputTest, WheelZoomsOneLevelPerStep)
 {
     const struct {
@@ -158,8 +158,13 @@ TEST_F(MapWidgetInputTest, WheelZoomsOneLevelPerStep)
     widget->statusLabel = &label;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.delta);
+        const MapCore::GeoPoint under = geoAt(100, 80);
         sendWheel(widget.get(), {100.7, 80.9}, step.delta);
         EXPECT_EQ(position->getZoomLevel(), step.zoom);
+        const MapCore::GeoPoint now = geoAt(100, 80);
+        const double pixel = 360.0 / (256 << step.zoom);
+        EXPECT_NEAR(now.longitude, under.longitude, pixel);
+        EXPECT_NEAR(now.latitude, under.latitude, pixel);
         EXPECT_TRUE(label.text().startsWith(QString("Zoom: %1, ").arg(step.zoom)));
     }
 }

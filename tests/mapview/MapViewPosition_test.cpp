@@ -1,6 +1,8 @@
+#include "canvas/AGGMatrix.h"
 #include "core/CoreMutexLocker.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
+#include "mapview/FrameBuffer.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/MapZoomControls.h"
@@ -175,6 +177,50 @@ TEST_F(MapViewPositionTest, ZoomOperationsSetTheLevelAndRedraw)
     position().setCenter(GeoPoint(1.0, 2.0));
     EXPECT_EQ(position().getCenter(), GeoPoint(1.0, 2.0));
     EXPECT_EQ(view.redrawCount(), 5);
+}
+
+// A zoom about a pointer keeps the point under the pointer there after the redraw, and
+// the picture is only scaled about the pointer, not moved again for the new centre.
+TEST_F(MapViewPositionTest, ZoomAboutAPivotKeepsThePointUnderThePivot)
+{
+    view.frameBuffer = std::make_shared<FrameBuffer>(&view);
+    struct Case {
+        int from;
+        int to;
+        int pivotX;
+        int pivotY;
+    };
+    const Case cases[] = {
+        {12, 13, 100, 80}, {12, 11, 100, 80}, {12, 14, 500, 250}, {14, 12, 0, 0},
+        {5, 9, 300, 20},   {17, 16, 256, 10}, {12, 13, 256, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << "->" << c.to << " at " << c.pivotX << "," << c.pivotY);
+        setLevel(c.from);
+        position().setCenterInternal(GeoPoint(48.137154, 11.575382));
+        view.frameBuffer->matrix->resetMatrix();
+        const GeoPoint under = projection().fromPixels(c.pivotX, c.pivotY);
+
+        position().setZoomLevelInternal(static_cast<unsigned char>(c.to), c.pivotX, c.pivotY);
+        ASSERT_EQ(position().getZoomLevel(), c.to);
+        const GeoPoint after = projection().fromPixels(c.pivotX, c.pivotY);
+        // Far below a pixel at every level used here.
+        EXPECT_NEAR(after.latitude, under.latitude, 1e-9);
+        EXPECT_NEAR(after.longitude, under.longitude, 1e-9);
+
+        const float factor = std::ldexp(1.0f, c.to - c.from);
+        double sx = 0, sy = 0, tx = 0, ty = 0;
+        view.frameBuffer->matrix->m_affine.scaling(&sx, &sy);
+        view.frameBuffer->matrix->m_affine.translation(&tx, &ty);
+        EXPECT_DOUBLE_EQ(sx, factor);
+        EXPECT_DOUBLE_EQ(tx, c.pivotX * (1.0 - factor));
+        EXPECT_DOUBLE_EQ(ty, c.pivotY * (1.0 - factor));
+    }
+    // About the view centre the centre stays exactly.
+    setLevel(10);
+    position().setCenterInternal(GeoPoint(48.1, 11.6));
+    position().setZoomLevelInternal(12);
+    EXPECT_EQ(position().getCenter(), GeoPoint(48.1, 11.6));
 }
 
 TEST_F(MapViewPositionTest, MovingTheContentMovesTheCentreTheOtherWayAndStopsAtTheEdges)
