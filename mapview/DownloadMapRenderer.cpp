@@ -145,6 +145,10 @@ void DownloadMapRenderer::finishedDownload(DownloadMapRendererThread* slot)
         m_downloadWorker->downloadedJob(slot->getJob(), slot->getDataPtr(), slot->getDataSize());
     }
     m_freeSlots.insert(slot);
+    // The worker sleeps while every slot is busy, whatever became of the download.
+    if (m_downloadWorker != nullptr) {
+        m_downloadWorker->wakeUp();
+    }
 }
 
 void DownloadMapRenderer::setMapSource(std::shared_ptr<DownloadMapSource> source)

@@ -61,11 +61,24 @@ void DownloadMapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> pro
     if (next != nullptr) {
         next->setDownloadWorker(this);
     }
+    // Jobs may have waited for a tile source.
+    wakeUp();
 }
 
 bool DownloadMapWorker::hasWork()
 {
-    return jobQueue && !jobQueue->isEmpty();
+    if (!jobQueue || jobQueue->isEmpty()) {
+        return false;
+    }
+    DownloadMapRenderer* renderer = nullptr;
+    {
+        QMutexLocker locker(&mutex);
+        renderer = downloadRenderer;
+    }
+    // Without a free slot (or any tile source yet) the jobs wait in the queue and the
+    // thread sleeps where an interrupt ends the wait at once; a freed slot and a new
+    // tile source wake it.
+    return renderer != nullptr && renderer->isReadyForNewJob();
 }
 
 void DownloadMapWorker::doWork()
@@ -77,9 +90,9 @@ void DownloadMapWorker::doWork()
         processor = mapJobProcessor;
         renderer = downloadRenderer;
     }
-    // Without a free slot (or any tile source yet) the jobs wait in the queue.
+    // The tile source may have been replaced since hasWork; the next look sends the
+    // thread to sleep.
     if (renderer == nullptr || !renderer->isReadyForNewJob()) {
-        QThread::msleep(50);
         return;
     }
     const std::shared_ptr<MapGeneratorJob> job = jobQueue->poll();

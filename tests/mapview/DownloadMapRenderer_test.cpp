@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,30 @@ TEST(DownloadMapRendererSources, StartPositionAndZoomLimitOfAnOnlineMap)
     EXPECT_EQ(renderer.getSlots().size(), 4u);
 }
 
+// The download worker with a record of how it rests: whether its last look for work
+// found any, and how many work steps it has taken.
+class WatchedWorker : public DownloadMapWorker {
+public:
+    using DownloadMapWorker::DownloadMapWorker;
+    ~WatchedWorker() override { stopThread(); }
+
+    std::atomic<bool> foundWork{true};
+    std::atomic<int> steps{0};
+
+protected:
+    bool hasWork() override
+    {
+        const bool found = DownloadMapWorker::hasWork();
+        foundWork = found;
+        return found;
+    }
+    void doWork() override
+    {
+        ++steps;
+        DownloadMapWorker::doWork();
+    }
+};
+
 // An online map engine on a 256 x 256 view centred on tile (4, 7) at zoom level 3, its
 // tiles served by a local server; built by hand so that only the download path runs.
 class OnlineEngineTest : public ::testing::Test {
@@ -163,7 +188,7 @@ protected:
             downloaders.push_back(downloader);
         }
         view.mapJobProcessor = renderer;
-        worker = std::make_unique<DownloadMapWorker>(&view);
+        worker = std::make_unique<WatchedWorker>(&view);
         worker->start();
         worker->setDatabaseRenderer(renderer);
     }
@@ -239,7 +264,7 @@ protected:
     MapGeneratorTest::TestMapView view{256, 256};
     std::shared_ptr<DownloadMapRenderer> renderer;
     std::vector<QHttpDownloader*> downloaders;
-    std::unique_ptr<DownloadMapWorker> worker;
+    std::unique_ptr<WatchedWorker> worker;
     std::vector<std::unique_ptr<QSignalSpy>> finishedSpies;
     std::vector<std::unique_ptr<QSignalSpy>> failedSpies;
 };
@@ -307,6 +332,45 @@ TEST_F(OnlineEngineTest, AtMostFourDownloadsRunAtOnce)
     server.releaseStalled(TestHttpServer::ok(TestHttpServer::pngTile(256, 0xFF00FF00u)));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 8; }, kWaitMs));
     EXPECT_LE(server.maxOpenRequests(), 4);
+}
+
+// With every slot busy the worker sleeps on its own wake-up instead of polling: a freed
+// slot, even one whose download failed, wakes it for the next job, and a teardown finds
+// it sleeping where the interrupt ends the wait.
+TEST_F(OnlineEngineTest, WorkerSleepsWhileEverySlotIsBusyAndWakesForAFreedSlot)
+{
+    TestHttpServer::Response stall;
+    stall.stall = true;
+    server.setDefaultResponse(stall);
+    server.serveTiles(0);
+    for (int64_t x = 0; x < 6; ++x) {
+        queue(makeJob(x, 7, 3, urlTemplate));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 4; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !worker->foundWork; }, kWaitMs))
+        << "the worker keeps looking for work while every slot is busy";
+    const int steps = worker->steps;
+    QTest::qWait(200);
+    EXPECT_EQ(worker->steps, steps);
+    EXPECT_FALSE(worker->foundWork);
+    EXPECT_EQ(view.jobQueue->size(), 2u);
+
+    // Failed downloads free their slots too; the two waiting jobs go out without any
+    // other wake-up.
+    server.releaseStalled(TestHttpServer::status(404));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 6; }, kWaitMs));
+    EXPECT_TRUE(view.jobQueue->isEmpty());
+
+    // Busy again with jobs waiting: the teardown interrupts the sleeping worker.
+    for (int64_t x = 0; x < 4; ++x) {
+        queue(makeJob(x, 6, 3, urlTemplate));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 8; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !worker->foundWork; }, kWaitMs));
+    EXPECT_EQ(view.jobQueue->size(), 2u);
+    worker->interrupt();
+    EXPECT_TRUE(worker->wait(kWaitMs));
+    worker.reset();
 }
 
 TEST_F(OnlineEngineTest, EveryFailureLeavesTheTileUndrawnAndUncachedAndAsksAgainLater)
