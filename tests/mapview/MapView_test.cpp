@@ -409,11 +409,9 @@ TEST_F(MapViewTest, SwitchingSourcesOverAndOverWithPansBetween)
             }
             break;
         }
-        // The online map is not panned: a view of at most four tiles then never queues
-        // more downloads than there are slots, and the download worker, which rests a
-        // while when every slot is busy, needs no rest that the teardown would wait for.
-        if (i % 3 != 1)
-            view.mapViewPosition->moveCenter(static_cast<float>(i % 7) - 3.0f, static_cast<float>(i % 5) - 2.0f);
+        // Panning the online map queues more downloads than there are slots, so the
+        // teardown often finds the download worker asleep with every slot busy.
+        view.mapViewPosition->moveCenter(static_cast<float>(i % 7) - 3.0f, static_cast<float>(i % 5) - 2.0f);
         QCoreApplication::processEvents();
     }
     // The last source still works: an online map fills the view with downloaded tiles.
