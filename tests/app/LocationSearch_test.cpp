@@ -241,39 +241,66 @@ QString sixDigits(double value)
     return text;
 }
 
+// One window for the whole suite: starting the program's window with its engine is what
+// costs the time here, and each test puts back what it changes.
 class LocationSearchTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
-        ASSERT_TRUE(folder.isValid());
-        ASSERT_TRUE(server.start());
+        s_folder = std::make_unique<QTemporaryDir>();
+        s_server = std::make_unique<TestHttpServer>();
+        ASSERT_TRUE(s_folder->isValid());
+        ASSERT_TRUE(s_server->start());
         GuiTestEnvironment::clearSettingsStore();
-        GuiTestEnvironment::seedSettings(server.url(""));
+        GuiTestEnvironment::seedSettings(s_server->url(""));
         const std::string tiles = AppTest::SampleTileDatabase::write(
-            folder.filePath("munich.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(kLon, kZoom),
+            s_folder->filePath("munich.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(kLon, kZoom),
             MapCore::MercatorProjection::latitudeToTileY(kLat, kZoom), kZoom, 3);
         QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
                         QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
         store.setValue("lastMapType", 2);
         store.setValue("lastMapDir", QString::fromStdString(tiles));
         store.setValue("mapsettings/persistentMapCache", false);
-        store.setValue("cacheDir", folder.filePath("cache"));
+        store.setValue("cacheDir", s_folder->filePath("cache"));
         store.sync();
         GuiTestEnvironment::restartSettings();
 
-        window = std::make_unique<MainWindow>();
-        window->resize(1000, 700);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        s_window = std::make_unique<MainWindow>();
+        s_window->resize(1000, 700);
+        s_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(s_window.get()));
+    }
+    static void TearDownTestSuite()
+    {
+        s_window.reset();
+        CGlobalSettings::destroyInstance();
+        s_server.reset();
+        s_folder.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_window);
         ASSERT_TRUE(position());
+        server.clearRecords();
+        server.setDefaultResponse(TestHttpServer::status(404));
         position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat, kLon), kZoom));
         mapView()->downloader()->setTimeout(5000);
+        ui().cbxLimitSearchToBoundingBox->setChecked(false);
+        ui().edtSearchLocation->clear();
+        ui().searchResultListWidget->clear();
     }
     void TearDown() override
     {
-        window.reset();
-        CGlobalSettings::destroyInstance();
+        if (mapView()->isTrackEditing())
+            mapView()->stopTrackEditingMode();
     }
+
+    static std::unique_ptr<QTemporaryDir> s_folder;
+    static std::unique_ptr<TestHttpServer> s_server;
+    static std::unique_ptr<MainWindow> s_window;
+    TestHttpServer& server = *s_server;
+    std::unique_ptr<MainWindow>& window = s_window;
 
     Ui_MainWindow& ui() { return *window->form(); }
     CustMapViewWidget* mapView() { return ui().mapView; }
@@ -314,10 +341,11 @@ protected:
     std::vector<FakeModalDialogs::Interaction> boxes() { return dialogs().ofKind(FakeModalDialogs::Kind::MessageBox); }
     QByteArray lastPath() { return server.requests().isEmpty() ? QByteArray() : server.requests().last().path; }
 
-    QTemporaryDir folder;
-    TestHttpServer server;
-    std::unique_ptr<MainWindow> window;
 };
+
+std::unique_ptr<QTemporaryDir> LocationSearchTest::s_folder;
+std::unique_ptr<TestHttpServer> LocationSearchTest::s_server;
+std::unique_ptr<MainWindow> LocationSearchTest::s_window;
 
 TEST_F(LocationSearchTest, PlacesAreListedAndADoubleClickCentresTheMap)
 {

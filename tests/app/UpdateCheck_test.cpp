@@ -18,9 +18,15 @@
 #include "mapview/support/TestHttpServer.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -249,6 +255,44 @@ TEST_F(UpdateCheckTest, PermalinkOpensTheWebMapAtThePressedPlace)
                                                .arg(pressed.latitude, 0, 'g', 11)
                                                .arg(pressed.longitude, 0, 'g', 11))));
     EXPECT_TRUE(opened()[0].toString().contains("/#map=14/48.1371"));
+}
+
+// A picture of the update question over the window, for a person to look at. Run under
+// xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
+TEST_F(UpdateCheckTest, Screenshot)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    start();
+    window->move(0, 0);
+    window->resize(1200, 760);
+    // Where the sample tiles are.
+    mapView()->getMapViewPosition()->setMapPosition(
+        std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(48.137154712, 11.5753822), 14));
+    QTest::qWait(1000);
+    server.setResponse("/updates/mac.txt", TestHttpServer::ok("161\nsetup-161.zip", "text/plain"));
+    window->form()->actionCheck_for_updates->trigger();
+    ASSERT_EQ(mapView()->pendingRequest(), CustMapViewWidget::UpdateCheck);
+
+    // Qt's own box this time; closing it answers No.
+    std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
+    QDir().mkpath(output);
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        QTest::qWait(300);
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/update_check_question.png"));
+        box->close();
+    });
+    poll.start();
+    EXPECT_TRUE(waitForIdle());
+    ModalDialogs::install(std::move(fake));
+    EXPECT_TRUE(opened().isEmpty());
 }
 
 } // namespace
