@@ -56,10 +56,12 @@ bool Marker::draw(const MapCore::BoundingBox& /*boundingBox*/, uint8_t zoomLevel
         boxLeft -= w / 2;
         boxTop -= h / 2;
     }
-    left = boxLeft;
-    top = boxTop;
-    right = boxLeft + w;
-    bottom = boxTop + h;
+    // The bitmap lands on whole pixels, its corner rounded down; the box is those pixels,
+    // so that a press on an edge pixel hits what is drawn there.
+    left = std::floor(boxLeft);
+    top = std::floor(boxTop);
+    right = left + w;
+    bottom = top + h;
     if (!intersect(target, static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                    static_cast<float>(bottom))
         || image->getPixels() == nullptr || w <= 0 || h <= 0) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -349,6 +350,47 @@ TEST_F(OverlayItemsTest, MarkerBoxFollowsItsAnchorAndHitsInclusively)
     EXPECT_FALSE(empty.isUnderPixelPosition(-1, 0));
 }
 
+// A point that falls between pixels: the bitmap lands on whole pixels, and a press on
+// any of its edge pixels hits it.
+TEST_F(OverlayItemsTest, MarkerHitBoxIsTheBoxOfItsDrawnPixels)
+{
+    const uint8_t zoom = 12;
+    const GeoPoint where(48.2, 16.37);
+    const double wx = std::floor(MercatorProjection::longitudeToPixelX(where.longitude, zoom, 256));
+    const double wy = std::floor(MercatorProjection::latitudeToPixelY(where.latitude, zoom, 256));
+    for (const double fraction : {0.25, 0.5, 0.9, -0.5}) {
+        auto target = clearBitmap(200, 200);
+        Marker marker(where, solidBitmap(20, 30, 0, 0, 255));
+        // The point lies at target position (100 + fraction, 100 + fraction).
+        const Point origin(wx - 100 - fraction, wy - 100 - fraction);
+        ASSERT_TRUE(marker.draw(MapCore::BoundingBox(), zoom, target, origin, 0.0f)) << fraction;
+        int minX = 200, minY = 200, maxX = -1, maxY = -1;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 200; ++x) {
+                if (alphaAt(*target, x, y) != 0) {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                    maxX = std::max(maxX, x);
+                    maxY = std::max(maxY, y);
+                }
+            }
+        }
+        ASSERT_EQ(maxX - minX + 1, 20) << fraction;
+        ASSERT_EQ(maxY - minY + 1, 30) << fraction;
+        const int midX = (minX + maxX) / 2;
+        const int midY = (minY + maxY) / 2;
+        EXPECT_TRUE(marker.isUnderPixelPosition(minX, midY)) << fraction;
+        EXPECT_TRUE(marker.isUnderPixelPosition(maxX, midY)) << fraction;
+        EXPECT_TRUE(marker.isUnderPixelPosition(midX, minY)) << fraction;
+        EXPECT_TRUE(marker.isUnderPixelPosition(midX, maxY)) << fraction;
+        EXPECT_TRUE(marker.isUnderPixelPosition(minX, minY)) << fraction;
+        EXPECT_FALSE(marker.isUnderPixelPosition(minX - 1, midY)) << fraction;
+        EXPECT_FALSE(marker.isUnderPixelPosition(midX, minY - 1)) << fraction;
+        EXPECT_EQ(marker.left, minX) << fraction;
+        EXPECT_EQ(marker.top, minY) << fraction;
+    }
+}
+
 TEST_F(OverlayItemsTest, MarkerTurnsAboutItsCentreAboveATenthOfADegree)
 {
     const uint8_t zoom = 8;
@@ -457,7 +499,7 @@ TEST_F(OverlayItemsTest, ListOverlayDrawsFromTheBoxCornerAndReturnsTheFirstHit)
     // lie around (0, 0), the later one on top.
     const double cornerX = MercatorProjection::longitudeToPixelX(16.2, zoom, 256);
     const double markerX = std::floor(cornerX) - cornerX;
-    EXPECT_NEAR(first->left, markerX - 5, 1e-9);
+    EXPECT_EQ(first->left, std::floor(markerX - 5)) << "the box of the drawn pixels";
     EXPECT_EQ(redAt(*target, 1, 1), 0) << "the second marker is drawn over the first";
     EXPECT_EQ(overlay.isUnderPixelPosition(2, 2), first);
     EXPECT_EQ(std::dynamic_pointer_cast<MapTrack::TrackWayPoint>(second->payload), waypoint);
