@@ -1,7 +1,9 @@
 #!/bin/sh
-# Renders the program's own icon sources (app/resources/src/*.svg) into the PNG files
-# that the resource file lists. Run it after changing an SVG; the PNGs are committed so
-# that a build needs no SVG renderer.
+# Renders the program's own image sources (app/resources/src/*.svg) into the PNG files
+# that the resource file lists: icons and the logo at a given size, the track display's
+# marker and line pattern at the size their SVGs declare (the pattern is laid along track
+# lines, so its width must stay a power of two). Run it after changing an SVG; the PNGs
+# are committed so that a build needs no SVG renderer.
 set -e
 cd "$(dirname "$0")/.."
 work=$(mktemp -d)
@@ -11,17 +13,23 @@ cat > "$work/render.cpp" <<'CPP'
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-#include <cstdio>
+// render <svg> <png> [size]: square at the size given, else the SVG's own size.
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 3 && argc != 4)
         return 2;
-    const int size = QString(argv[3]).toInt();
     QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
-    if (!svg.isValid() || size <= 0)
+    if (!svg.isValid())
         return 1;
-    QImage image(size, size, QImage::Format_ARGB32);
+    QSize size = svg.defaultSize();
+    if (argc == 4) {
+        const int side = QString(argv[3]).toInt();
+        size = QSize(side, side);
+    }
+    if (size.isEmpty())
+        return 1;
+    QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -38,3 +46,6 @@ for svg in app/resources/src/icon_*.svg; do
 done
 "$work/render" app/resources/src/tesselin.svg app/resources/tesselin96.png 96
 "$work/render" app/resources/src/location_pos_marker.svg app/resources/location_pos_marker.png 48
+for name in marker_green sample_pattern; do
+    "$work/render" "app/resources/src/$name.svg" "app/resources/$name.png"
+done
