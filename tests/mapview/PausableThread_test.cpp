@@ -150,18 +150,21 @@ TEST(PausableThread, PauseAndProceedFollowTheirRules)
 
 TEST(PausableThread, PauseWaitsForTheStepUnderWay)
 {
+    // Far more work than a descheduled test thread could miss, so the pause always
+    // lands in the middle of it, on a loaded two-core machine too.
+    constexpr int kSteps = 200;
     CountingThread thread;
-    thread.stepMicroseconds = 20000;
+    thread.stepMicroseconds = 5000;
     thread.start();
-    thread.addWork(3);
+    thread.addWork(kSteps);
     ASSERT_TRUE(eventually([&] { return thread.stepUnderWay.load(); }));
     thread.pause();
     thread.awaitPausing();
     EXPECT_FALSE(thread.stepUnderWay.load());
     EXPECT_GE(thread.done.load(), 1);
-    EXPECT_LT(thread.done.load(), 3);
+    EXPECT_LT(thread.done.load(), kSteps);
     thread.proceed();
-    ASSERT_TRUE(eventually([&] { return thread.done.load() == 3; }));
+    ASSERT_TRUE(eventually([&] { return thread.done.load() == kSteps; }, 20000));
 }
 
 TEST(PausableThread, AwaitPausingNeverHangs)
