@@ -9,6 +9,7 @@
 #include "mapview/TrackManagerInterface.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -192,6 +193,10 @@ private:
     // caller holds; the redraw is the caller's.
     bool removeTrackFromList(const std::shared_ptr<GpsTrack>& track);
     void requestOverlayRedraw();
+    // Changes the edited track's line of the segment under the overlay's and the line's
+    // locks, then asks for an overlay redraw; nothing for an index without a line.
+    void changeEditedSegmentPoints(int segmentIndex,
+                                   const std::function<void(std::vector<MapCore::GeoPoint>&)>& change);
     // Runs the change while the overlay thread is between two redraws, so that paints
     // it draws with do not change under it.
     void changePaintsBetweenRedraws(const std::shared_ptr<MapGenerator::AGGPaint>& paint, int red, int green,

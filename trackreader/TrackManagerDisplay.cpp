@@ -345,7 +345,8 @@ void TrackManager::requestEditedTrackRedraw(bool rebuildLines, bool rebuildWaypo
     requestOverlayRedraw();
 }
 
-void TrackManager::requestEditedTrackRedrawLastTrackPointOnly(const MapCore::GeoPoint& point, int segmentIndex)
+void TrackManager::changeEditedSegmentPoints(int segmentIndex,
+                                             const std::function<void(std::vector<MapCore::GeoPoint>&)>& change)
 {
     if (view == nullptr || !editedTrack || !editedOverlay || segmentIndex < 0
         || static_cast<std::size_t>(segmentIndex) >= editedTrack->segments.size()) {
@@ -362,36 +363,26 @@ void TrackManager::requestEditedTrackRedrawLastTrackPointOnly(const MapCore::Geo
             return;
         }
         MapCore::CoreMutexLocker chainLocker(line->chain->mutex, __FILE__, __LINE__);
-        line->chain->geoPoints.emplace_back(point.latitude, point.longitude);
+        change(line->chain->geoPoints);
         line->chain->invalidated = true;
     }
     requestOverlayRedraw();
 }
 
+void TrackManager::requestEditedTrackRedrawLastTrackPointOnly(const MapCore::GeoPoint& point, int segmentIndex)
+{
+    changeEditedSegmentPoints(segmentIndex, [&point](std::vector<MapCore::GeoPoint>& points) {
+        points.emplace_back(point.latitude, point.longitude);
+    });
+}
+
 void TrackManager::requestEditedTrackRedrawDeleteTrackPointOnly(int pointIndex, int segmentIndex)
 {
-    if (view == nullptr || !editedTrack || !editedOverlay || segmentIndex < 0
-        || static_cast<std::size_t>(segmentIndex) >= editedTrack->segments.size()) {
-        return;
-    }
-    {
-        MapCore::CoreMutexLocker locker(editedOverlay->mutex, __FILE__, __LINE__);
-        const std::vector<std::shared_ptr<OverlayItem>>& items = editedOverlay->items;
-        if (static_cast<std::size_t>(segmentIndex) >= items.size()) {
-            return;
-        }
-        const auto line = std::dynamic_pointer_cast<Polyline>(items[static_cast<std::size_t>(segmentIndex)]);
-        if (!line || !line->chain) {
-            return;
-        }
-        MapCore::CoreMutexLocker chainLocker(line->chain->mutex, __FILE__, __LINE__);
-        std::vector<MapCore::GeoPoint>& points = line->chain->geoPoints;
+    changeEditedSegmentPoints(segmentIndex, [pointIndex](std::vector<MapCore::GeoPoint>& points) {
         if (pointIndex >= 0 && static_cast<std::size_t>(pointIndex) < points.size()) {
             points.erase(points.begin() + pointIndex);
         }
-        line->chain->invalidated = true;
-    }
-    requestOverlayRedraw();
+    });
 }
 
 void TrackManager::requestEditedTrackWaypointRedraw(TrackWayPoint* waypoint)
