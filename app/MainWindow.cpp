@@ -406,19 +406,4 @@ void MainWindow::actionShowHideTrackWindow()
 // The actions below come with saving and printing, the web links, the update check, the
 // settings dialog, tracks, track editing, place search and routes.
 void MainWindow::actionMobileTrackManagerPressed() {}
-void MainWindow::editExistingTrack() {}
-void MainWindow::actionCreateTrackPressed() {}
-void MainWindow::btnSaveTrackPressed() {}
-void MainWindow::btnCancelTrackPressed() {}
-void MainWindow::createTrackListViewDoubleClicked(const QModelIndex&) {}
-void MainWindow::createTrackListViewSelectedRowChanged(int) {}
-void MainWindow::createTrackListViewRemoveSelectedTrack() {}
-void MainWindow::createTrackListRightMouseButtonPressed(const QPoint&) {}
-void MainWindow::createTrackWaypointListViewDoubleClicked(const QModelIndex&) {}
-void MainWindow::createTrackWaypointListViewSelectedRowChanged(int) {}
-void MainWindow::createTrackWaypointListViewRemoveSelectedTrack() {}
-void MainWindow::createTrackWaypointListRightMouseButtonPressed(const QPoint&) {}
-void MainWindow::slot_addWaypoint(double, double) {}
-void MainWindow::slot_addTrackpoint(double, double) {}
-void MainWindow::slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint>) {}
 void MainWindow::actionCreateRoute() {}

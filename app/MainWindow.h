@@ -12,6 +12,7 @@ class CGlobalSettings;
 class MobileTrackManagerDialog;
 class QHttpDownloader;
 class QLabel;
+class QMenu;
 class QProgressDialog;
 class RasterMapDownloaderDialog;
 class RouteCreateDialog;
@@ -60,6 +61,14 @@ public:
     static void addToRecentList(QStringList& list, const QString& path);
 
     Ui_MainWindow* form() const { return ui.get(); }
+
+    // Track editing. The waypoint dialog runs for the waypoint; accepted, a new waypoint
+    // joins the edited track and an existing one is redrawn. Nothing without an edited track.
+    void editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool isNew);
+    // Recomputes the edited track's segments and shows its distance in the editor.
+    void updateTrackEditingStats();
+    // Leaves track editing: the edited track goes off the map and the editor closes.
+    void cleanupTrackEditing();
 
 public slots:
     // Maps and themes.
@@ -117,6 +126,9 @@ public slots:
     void slot_addWaypoint(double lat, double lng);
     void slot_addTrackpoint(double lat, double lng);
     void slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
+    void createTrackListRemoveAllPointsPressed();
+    void createTrackListShowTrackpointInMapPressed();
+    void createTrackWaypointListShowWaypointInMapPressed();
 
     // Place search.
     void btnSeachLocationPressed();
@@ -133,6 +145,13 @@ private:
     // The main window's flags without the buttons a dialog of it must not have.
     Qt::WindowFlags dialogFlags() const;
     void storeViewPositionAsStart();
+
+    // The track editor's context menus are built in one place each; the elevation
+    // requests add their entries here.
+    void addElevationMenuEntries(QMenu& menu, bool forWaypoints);
+    // Starts editing a new, empty track; false when the editor is already open.
+    bool startTrackEditing();
+    void fillTrackEditLists();
 
     // Where a listed track came from: its file, and whether the file is opened again at
     // the next start.
