@@ -46,6 +46,6 @@ for svg in app/resources/src/icon_*.svg; do
 done
 "$work/render" app/resources/src/tesselin.svg app/resources/tesselin96.png 96
 "$work/render" app/resources/src/location_pos_marker.svg app/resources/location_pos_marker.png 48
-for name in marker_green sample_pattern; do
+for name in marker_green marker_red sample_pattern; do
     "$work/render" "app/resources/src/$name.svg" "app/resources/$name.png"
 done
