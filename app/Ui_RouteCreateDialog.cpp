@@ -1,0 +1,147 @@
+#include "app/Ui_RouteCreateDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+void Ui_RouteCreateDialog::setupUi(QDialog* dialog)
+{
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QStringLiteral("RouteCreateDialog"));
+    dialog->resize(640, 418);
+
+    verticalLayout = new QVBoxLayout(dialog);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    horizontalLayout = new QHBoxLayout();
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+
+    groupBox = new QGroupBox(dialog);
+    groupBox->setObjectName(QStringLiteral("groupBox"));
+    gridLayout = new QGridLayout(groupBox);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    const auto addAvoidBox = [this](int row, QCheckBox*& box, const char* name) {
+        box = new QCheckBox(groupBox);
+        box->setObjectName(QLatin1String(name));
+        gridLayout->addWidget(box, row, 0);
+    };
+    addAvoidBox(0, cbxLimitedAccess, "cbxLimitedAccess");
+    addAvoidBox(1, cbxTollRoads, "cbxTollRoads");
+    addAvoidBox(2, cbxFerry, "cbxFerry");
+    addAvoidBox(3, cbxUnpaved, "cbxUnpaved");
+    addAvoidBox(4, cbxSeasonalClosure, "cbxSeasonalClosure");
+    addAvoidBox(5, cbxCountryCrossing, "cbxCountryCrossing");
+    verticalSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    gridLayout->addItem(verticalSpacer, 6, 0);
+    horizontalLayout->addWidget(groupBox);
+
+    groupBox_2 = new QGroupBox(dialog);
+    groupBox_2->setObjectName(QStringLiteral("groupBox_2"));
+    formLayout = new QFormLayout(groupBox_2);
+    formLayout->setObjectName(QStringLiteral("formLayout"));
+    const auto addOption = [this](int row, QLabel*& caption, const char* captionName, QWidget* field) {
+        caption = new QLabel(groupBox_2);
+        caption->setObjectName(QLatin1String(captionName));
+        formLayout->setWidget(row, QFormLayout::LabelRole, caption);
+        formLayout->setWidget(row, QFormLayout::FieldRole, field);
+        caption->setBuddy(field);
+    };
+    cboRouteType = new QComboBox(groupBox_2);
+    cboRouteType->setObjectName(QStringLiteral("cboRouteType"));
+    addOption(0, label, "label", cboRouteType);
+    cboRouteGrade = new QComboBox(groupBox_2);
+    cboRouteGrade->setObjectName(QStringLiteral("cboRouteGrade"));
+    addOption(1, label_2, "label_2", cboRouteGrade);
+    spnCyclingFactor = new QDoubleSpinBox(groupBox_2);
+    spnCyclingFactor->setObjectName(QStringLiteral("spnCyclingFactor"));
+    spnCyclingFactor->setDecimals(2);
+    spnCyclingFactor->setMinimum(0.1);
+    spnCyclingFactor->setMaximum(100.0);
+    spnCyclingFactor->setSingleStep(0.5);
+    addOption(2, label_3, "label_3", spnCyclingFactor);
+    label_4 = new QLabel(groupBox_2);
+    label_4->setObjectName(QStringLiteral("label_4"));
+    label_4->setWordWrap(true);
+    formLayout->setWidget(3, QFormLayout::FieldRole, label_4);
+    verticalSpacer_2 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    formLayout->setItem(4, QFormLayout::FieldRole, verticalSpacer_2);
+    horizontalLayout->addWidget(groupBox_2);
+    verticalLayout->addLayout(horizontalLayout);
+
+    cbxOptimizedRoute = new QCheckBox(dialog);
+    cbxOptimizedRoute->setObjectName(QStringLiteral("cbxOptimizedRoute"));
+    verticalLayout->addWidget(cbxOptimizedRoute);
+    verticalSpacer_3 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    verticalLayout->addItem(verticalSpacer_3);
+
+    horizontalLayout_2 = new QHBoxLayout();
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalLayout_2->addItem(horizontalSpacer);
+    const auto addButton = [dialog, this](QPushButton*& button, const char* name) {
+        button = new QPushButton(dialog);
+        button->setObjectName(QLatin1String(name));
+        // Return in a field or on Close must not start a request.
+        button->setAutoDefault(false);
+        horizontalLayout_2->addWidget(button);
+    };
+    addButton(btnSetAnchorsPoints, "btnSetAnchorsPoints");
+    addButton(btnReset, "btnReset");
+    addButton(btnCalculate, "btnCalculate");
+    verticalLayout->addLayout(horizontalLayout_2);
+
+    buttonBox = new QDialogButtonBox(dialog);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    buttonBox->setOrientation(Qt::Horizontal);
+    buttonBox->setStandardButtons(QDialogButtonBox::Close);
+    verticalLayout->addWidget(buttonBox);
+
+    retranslateUi(dialog);
+    QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QMetaObject::connectSlotsByName(dialog);
+}
+
+void Ui_RouteCreateDialog::retranslateUi(QDialog* dialog)
+{
+    const auto tr = [](const char* text) { return QCoreApplication::translate("RouteCreateDialog", text); };
+    dialog->setWindowTitle(tr("Create route"));
+    groupBox->setTitle(tr("Avoid routes on:"));
+    cbxLimitedAccess->setText(tr("Limited access"));
+    cbxTollRoads->setText(tr("Toll roads"));
+    cbxFerry->setText(tr("Ferry"));
+    cbxUnpaved->setText(tr("Unpaved"));
+    cbxSeasonalClosure->setText(tr("Seasonal closure"));
+    cbxCountryCrossing->setText(tr("Country crossing"));
+    groupBox_2->setTitle(tr("Options"));
+    label->setText(tr("Route type:"));
+    label_2->setText(tr("Grade (cyling only):"));
+    label_3->setText(tr("Cycling factor*:"));
+    label_4->setText(tr("* The cycling factor between 0.1 and 100 indicates if cycling lanes should be favored.  "
+                        "A value of < 1 favors cycling on non-bike lane roads."));
+
+    const int routeType = cboRouteType->currentIndex();
+    cboRouteType->clear();
+    cboRouteType->addItems({tr("Fastest"), tr("Shortest"), tr("Bicycle"), tr("Pedestrian"), tr("Multimodal")});
+    cboRouteType->setCurrentIndex(routeType < 0 ? 0 : routeType);
+    const int grade = cboRouteGrade->currentIndex();
+    cboRouteGrade->clear();
+    cboRouteGrade->addItems({tr("Default (ignore grades)"), tr("Avoid uphill"), tr("Avoid downhill"),
+                             tr("Avoid all hills"), tr("Favor uphill"), tr("Favor downhill"), tr("Favor all hills")});
+    cboRouteGrade->setCurrentIndex(grade < 0 ? 0 : grade);
+
+    cbxOptimizedRoute->setText(tr("Optimized route (this can reorder the track points!)"));
+    btnSetAnchorsPoints->setText(tr("Set current track points as rout anchor points"));
+    btnReset->setText(tr("Reset"));
+    btnCalculate->setText(tr("Calculate route"));
+}
