@@ -405,5 +405,3 @@ void MainWindow::actionShowHideTrackWindow()
 
 // The actions below come with saving and printing, the web links, the update check, the
 // settings dialog, tracks, track editing, place search and routes.
-void MainWindow::actionMobileTrackManagerPressed() {}
-void MainWindow::actionCreateRoute() {}

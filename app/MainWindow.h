@@ -14,6 +14,8 @@ class QHttpDownloader;
 class QLabel;
 class QMenu;
 class QProgressDialog;
+class QUrl;
+class QUrlQuery;
 class RasterMapDownloaderDialog;
 class RouteCreateDialog;
 class Ui_MainWindow;
@@ -26,6 +28,7 @@ class AGGPaint;
 }
 namespace MapTrack {
 class GpsTrack;
+class TrackPoint;
 class TrackWayPoint;
 } // namespace MapTrack
 
@@ -61,6 +64,12 @@ public:
     static void addToRecentList(QStringList& list, const QString& path);
 
     Ui_MainWindow* form() const { return ui.get(); }
+
+    // The elevation or route request under way (a failed one stays until the next
+    // request), its progress box, and the route options dialog once it was opened.
+    QHttpDownloader* serviceRequest() const { return pendingRequest; }
+    QProgressDialog* serviceProgressDialog() const { return progressDialog; }
+    RouteCreateDialog* routeCreateDialog() const { return routeDialog; }
 
     // Track editing. The waypoint dialog runs for the waypoint; accepted, a new waypoint
     // joins the edited track and an existing one is redrawn. Nothing without an edited track.
@@ -110,6 +119,9 @@ public slots:
     void btnGotoGPSPositionPressed();
     void gotoTrackStart();
     void editExistingTrack();
+    // Tracks and waypoints selected in the track database manager.
+    void showTracksInMapFromMobileDBManager();
+    void showWaypointsInMapFromMobileDBManager();
 
     // Track creation and editing.
     void actionCreateTrackPressed();
@@ -138,8 +150,25 @@ public slots:
     void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
     void searchResults_AddAsWaypoint();
 
+    // Elevations of the edited track's points and waypoints; the progress box and its
+    // cancelling serve the routes too.
+    void getElevationDataForSelectedTrackpoint();
+    void getElevationDataForAllPoints();
+    void getElevationDataForSelectedWaypoint();
+    void getElevationDataForAllWaypoints();
+    void elevation_downloadFinishedTrackPoints();
+    void elevation_downloadFinishedWayPoints();
+    void elevation_downloadFailed();
+    void hideProgressDialog();
+    void progressDialogCanceled();
+
     // Routes.
     void actionCreateRoute();
+    void route_setCurrentPointsAsAnchorPoints();
+    void route_resetTrackPoints();
+    void route_startRouteCalculation(QString url);
+    void route_downloadFinished();
+    void route_downloadFailed();
 
 private:
     // The main window's flags without the buttons a dialog of it must not have.
@@ -149,6 +178,16 @@ private:
     // The track editor's context menus are built in one place each; the elevation
     // requests add their entries here.
     void addElevationMenuEntries(QMenu& menu, bool forWaypoints);
+    // Elevation and route requests: a form-encoded POST with the progress box shown.
+    void elevation_downloadForTrackPoint(QString positions);
+    void elevation_downloadForWaypoint(QString positions);
+    void sendElevationRequest(const QString& positions, void (MainWindow::*finished)());
+    void sendServiceRequest(const QUrl& url, const QUrlQuery& fields, const QString& progressLabel,
+                            void (MainWindow::*finished)(), void (MainWindow::*failed)());
+    // The reply of the request that sent the signal, up to its first NUL byte; the
+    // request is released. Empty when the signal came from another downloader.
+    QByteArray takeServiceReply();
+    void showElevationFinished();
     // Starts editing a new, empty track; false when the editor is already open.
     bool startTrackEditing();
     void fillTrackEditLists();
@@ -176,5 +215,9 @@ private:
     RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
     RouteCreateDialog* routeDialog = nullptr;
     QHttpDownloader* pendingRequest = nullptr;
+    // The points and waypoints whose positions the elevation request under way sent,
+    // in the order sent: the reply's heights belong to them by index.
+    std::vector<std::shared_ptr<MapTrack::TrackPoint>> elevationTrackPoints;
+    std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> elevationWaypoints;
     QProgressDialog* progressDialog = nullptr;
 };
