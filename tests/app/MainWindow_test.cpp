@@ -8,8 +8,8 @@
 #include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/MainWindowFixture.h"
 #include "core/MapSettings.h"
-#include "mapreader/support/MapFileWriter.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/support/TestHttpServer.h"
 
@@ -18,7 +18,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -33,8 +32,6 @@
 #include <sqlite3.h>
 #include <utime.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -43,53 +40,20 @@ namespace {
 
 using AppTest::FakeModalDialogs;
 using AppTest::GuiTestEnvironment;
+using AppTest::nearColour;
 using MapGeneratorTest::TestHttpServer;
-using TesselinTest::MapFileSpec;
-using TesselinTest::MapFileWriter;
-using TesselinTest::WaySpec;
-
-// How long a map may take to draw; TESSELIN_GUI_TEST_TIMEOUT_MS changes it for slow
-// machines (sanitizers).
-int drawTimeoutMs()
-{
-    const char* value = std::getenv("TESSELIN_GUI_TEST_TIMEOUT_MS");
-    return value && *value ? std::atoi(value) : 15000;
-}
 
 constexpr double kLat = 46.5;
 constexpr double kLon = 7.5;
 
-// A map of about 2 x 2 km that is one residential area, so that every tile of the view
-// shows its fill.
 QString writeMap(const QString& path)
 {
-    MapFileSpec spec = MapFileSpec::simple(kLat - 0.01, kLon - 0.015, kLat + 0.01, kLon + 0.015, 14, 0, 21);
-    spec.startPosition = MapCore::GeoPoint(kLat, kLon);
-    spec.startZoomLevel = 15;
-    spec.wayTags = {"landuse=residential"};
-    spec.ways.push_back(WaySpec::line({MapCore::GeoPoint(kLat - 0.01, kLon - 0.015),
-                                       MapCore::GeoPoint(kLat - 0.01, kLon + 0.015),
-                                       MapCore::GeoPoint(kLat + 0.01, kLon + 0.015),
-                                       MapCore::GeoPoint(kLat + 0.01, kLon - 0.015),
-                                       MapCore::GeoPoint(kLat - 0.01, kLon - 0.015)},
-                                      {0}));
-    EXPECT_TRUE(MapFileWriter::writeToFile(spec, path.toStdString()));
-    return path;
+    return AppTest::writeOneAreaMap(path, MapCore::GeoPoint(kLat, kLon));
 }
 
-// A theme that fills residential areas and the background in one colour.
 void writeTheme(const QString& path, const char* colour)
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                              "<rendertheme version=\"1\" map-background=\"%1\">\n"
-                              "  <rule e=\"way\" k=\"landuse\" v=\"residential\">\n"
-                              "    <area fill=\"%1\"/>\n"
-                              "  </rule>\n"
-                              "</rendertheme>\n")
-                   .arg(QLatin1String(colour))
-                   .toUtf8());
+    AppTest::writeOneColourTheme(path, QLatin1String(colour));
 }
 
 // The theme's modification time is kept in whole seconds: an edit is only seen when
@@ -132,75 +96,34 @@ QString writeTileDatabase(const QString& path, QRgb colour)
     return path;
 }
 
-bool near(QRgb a, QRgb b)
-{
-    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8
-        && std::abs(qBlue(a) - qBlue(b)) <= 8;
-}
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public AppTest::MainWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        GuiTestEnvironment::clearSettingsStore();
-        GuiTestEnvironment::seedSettings(GuiTestEnvironment::closedServerBase());
+        MainWindowFixture::SetUp();
         mapPath = writeMap(folder.filePath(QStringLiteral("valley.map")));
         // Every window starts on a local map.
         seed({{"lastMapType", 1}, {"lastMapDir", mapPath}});
         GuiTestEnvironment::restartSettings();
     }
-    void TearDown() override
-    {
-        window.reset();
-        CGlobalSettings::destroyInstance();
-    }
-
-    static void seed(const QList<QPair<QString, QVariant>>& values)
-    {
-        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
-                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
-        for (const auto& value : values)
-            store.setValue(value.first, value.second);
-        store.sync();
-    }
-
-    void start()
-    {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    Ui_MainWindow& ui() { return *window->form(); }
-    CustMapViewWidget* mapView() { return ui().mapView; }
-    CGlobalSettings* settings() { return CGlobalSettings::getInstance(); }
-    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
 
     // The colour at the map's centre once it is no longer the empty view's background
     // and satisfies the condition; an invalid answer (0) when the time runs out.
     QRgb waitForCentreColour(const std::function<bool(QRgb)>& accept)
     {
-        QElapsedTimer timer;
-        timer.start();
         QRgb centre = 0;
-        while (timer.elapsed() < drawTimeoutMs()) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            const QImage picture = mapView()->grab().toImage();
+        const bool found = waitForShownMap([&](const QImage& picture) {
             centre = picture.pixel(picture.width() / 2, picture.height() / 2);
-            if (!near(centre, qRgb(238, 238, 238)) && accept(centre))
-                return centre;
-            QTest::qWait(20);
-        }
-        return 0;
+            return !nearColour(centre, qRgb(238, 238, 238)) && accept(centre);
+        });
+        return found ? centre : 0;
     }
     bool drawsColour(QRgb expected)
     {
-        return waitForCentreColour([expected](QRgb c) { return near(c, expected); }) != 0;
+        return waitForCentreColour([expected](QRgb c) { return nearColour(c, expected); }) != 0;
     }
 
-    QTemporaryDir folder;
     QString mapPath;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowTest, StartsWithTheFormsSizeAndHiddenExtras)
@@ -416,7 +339,7 @@ TEST_F(MainWindowTest, ThemeOpenReloadAndResetChangeTheTiles)
 
     ui().actionReset_theme->trigger();
     const QRgb reset = waitForCentreColour(
-        [](QRgb c) { return !near(c, qRgb(0x20, 0x40, 0xd0)) && !near(c, qRgb(0xd0, 0x20, 0x20)); });
+        [](QRgb c) { return !nearColour(c, qRgb(0x20, 0x40, 0xd0)) && !nearColour(c, qRgb(0xd0, 0x20, 0x20)); });
     EXPECT_NE(reset, 0u) << "the default style draws the area in its own colour";
     EXPECT_EQ(settings()->lastStyleDir, CGlobalSettings::checkPathEndsWithSeparator(folder.path()));
     EXPECT_EQ(settings()->recentStyles, QStringList{theme}) << "the default style stays out of the list";
