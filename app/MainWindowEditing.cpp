@@ -29,6 +29,3 @@ void MainWindow::updateTrackEditingStats() {}
 void MainWindow::cleanupTrackEditing() {}
 bool MainWindow::startTrackEditing() { return false; }
 void MainWindow::fillTrackEditLists() {}
-
-// The elevation requests put their entries into the editor's menus here.
-void MainWindow::addElevationMenuEntries(QMenu&, bool) {}
