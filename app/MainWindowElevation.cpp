@@ -54,7 +54,8 @@ MapTrack::TrackSegment* firstSegmentOf(const MapTrack::GpsTrack& track)
 template <typename Positions>
 QString positionList(const Positions& positions)
 {
-    QString text;
+    // Empty but not null: the form field is then still sent with its "=".
+    QString text(QLatin1String(""));
     QTextStream stream(&text);
     bool first = true;
     for (const auto& position : positions) {
