@@ -2,30 +2,371 @@
 // and waypoint lists, the waypoint dialog, saving to a file and stopping.
 #include "app/MainWindow.h"
 
+#include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/ModalDialogs.h"
+#include "app/TracksListWidget.h"
+#include "app/Ui_MainWindow.h"
+#include "app/WaypointEditDialog.h"
+#include "canvas/AGGBitmap.h"
+#include "core/GeoPoint.h"
+#include "core/GpsTrack.h"
+#include "core/MapSettings.h"
+#include "core/TrackPoint.h"
+#include "core/TrackSegment.h"
+#include "core/TrackWayPoint.h"
+#include "mapview/MapViewPosition.h"
+#include "rendertheme/BitmapProperties.h"
 #include "trackreader/TrackManager.h"
 
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QListWidgetItem>
 #include <QMenu>
+#include <QPushButton>
 
-void MainWindow::editExistingTrack() {}
-void MainWindow::actionCreateTrackPressed() {}
-void MainWindow::btnSaveTrackPressed() {}
-void MainWindow::btnCancelTrackPressed() {}
-void MainWindow::createTrackListViewDoubleClicked(const QModelIndex&) {}
-void MainWindow::createTrackListViewSelectedRowChanged(int) {}
-void MainWindow::createTrackListViewRemoveSelectedTrack() {}
-void MainWindow::createTrackListRightMouseButtonPressed(const QPoint&) {}
-void MainWindow::createTrackWaypointListViewDoubleClicked(const QModelIndex&) {}
-void MainWindow::createTrackWaypointListViewSelectedRowChanged(int) {}
-void MainWindow::createTrackWaypointListViewRemoveSelectedTrack() {}
-void MainWindow::createTrackWaypointListRightMouseButtonPressed(const QPoint&) {}
-void MainWindow::slot_addWaypoint(double, double) {}
-void MainWindow::slot_addTrackpoint(double, double) {}
-void MainWindow::slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint>) {}
-void MainWindow::createTrackListRemoveAllPointsPressed() {}
-void MainWindow::createTrackListShowTrackpointInMapPressed() {}
-void MainWindow::createTrackWaypointListShowWaypointInMapPressed() {}
-void MainWindow::editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint>, bool) {}
-void MainWindow::updateTrackEditingStats() {}
-void MainWindow::cleanupTrackEditing() {}
-bool MainWindow::startTrackEditing() { return false; }
-void MainWindow::fillTrackEditLists() {}
+namespace {
+
+const char* const EDITED_WAYPOINT_MARKER = ":/marker_red.png";
+constexpr double KM_PER_MILE = 1.609344;
+
+std::shared_ptr<MapTrack::GpsTrack> editedTrackOf(const CustMapViewWidget* mapView)
+{
+    const auto trackManager = mapView->getTrackManager();
+    return trackManager ? trackManager->getEditedTrack() : nullptr;
+}
+
+// Only the first segment is listed and edited point by point.
+MapTrack::TrackSegment* firstSegmentOf(const MapTrack::GpsTrack& track)
+{
+    return track.segments.empty() ? nullptr : track.segments.front().get();
+}
+
+QString trackPointRow(const MapTrack::TrackPoint& point)
+{
+    // Fixed full stops whatever the locale, like the track files.
+    return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude,
+                             double(point.altitude));
+}
+
+bool isRowOf(int row, size_t count)
+{
+    return row >= 0 && size_t(row) < count;
+}
+
+// After a row is taken out, the one above it becomes the selected row; with none above
+// nothing is current, so that the next Delete cannot take a row the user never chose.
+void selectRowAbove(QListWidget& list, int removedRow)
+{
+    if (removedRow > 0)
+        list.setCurrentRow(removedRow - 1);
+    else
+        list.setCurrentRow(-1);
+}
+
+} // namespace
+
+// ---- Entering and leaving the editor ----
+
+void MainWindow::actionCreateTrackPressed()
+{
+    startTrackEditing();
+}
+
+bool MainWindow::startTrackEditing()
+{
+    // The form can hide the dock of the window while the window itself is hidden, so
+    // the dock's own state and the edited track decide, not what is on the screen.
+    if (!ui->dockWidgetTrackEdit->isHidden() || editedTrackOf(ui->mapView))
+        return false;
+    ui->lblTrackEditDistance->setText(tr("-"));
+    ui->actionTrack_Create->setEnabled(false);
+    ui->actionCreateRoute->setEnabled(false);
+    ui->editTrackListWidget->clear();
+    ui->editWaypointListWidget->clear();
+    ui->dockWidgetTrackEdit->show();
+
+    auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
+    properties->src = EDITED_WAYPOINT_MARKER;
+    ui->mapView->startTrackEditingMode(MapGenerator::AGGBitmap::getBitmapFromFile(properties, true, false));
+    return true;
+}
+
+void MainWindow::editExistingTrack()
+{
+    const int row = ui->tracksListWidget->currentRow();
+    if (!isRowOf(row, loadedTracks.size()))
+        return;
+    // One track at a time: taking another into an open editor would lose it.
+    if (!ui->dockWidgetTrackEdit->isHidden() || editedTrackOf(ui->mapView))
+        return;
+    const std::shared_ptr<MapTrack::GpsTrack> taken = loadedTracks[size_t(row)];
+    removeTrackRow(row);
+    if (!startTrackEditing())
+        return;
+    const std::shared_ptr<MapTrack::GpsTrack> edited = editedTrackOf(ui->mapView);
+    if (!edited)
+        return;
+
+    if (!taken->segments.empty())
+        edited->segments = taken->segments;
+    edited->waypoints = taken->waypoints;
+    edited->name = taken->name;
+    edited->description = taken->description;
+    edited->fileName = taken->fileName;
+
+    ui->mapView->getTrackManager()->requestEditedTrackRedraw(true, true);
+    fillTrackEditLists();
+    updateTrackEditingStats();
+}
+
+void MainWindow::fillTrackEditLists()
+{
+    ui->editWaypointListWidget->clear();
+    ui->editTrackListWidget->clear();
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    if (!track)
+        return;
+    for (const auto& waypoint : track->waypoints)
+        ui->editWaypointListWidget->addItem(waypoint ? QString::fromStdString(waypoint->name) : QString());
+    if (const MapTrack::TrackSegment* segment = firstSegmentOf(*track)) {
+        for (const auto& point : segment->points)
+            ui->editTrackListWidget->addItem(point ? trackPointRow(*point) : QString());
+    }
+}
+
+void MainWindow::cleanupTrackEditing()
+{
+    ui->mapView->stopTrackEditingMode();
+    ui->editTrackListWidget->clear();
+    ui->editWaypointListWidget->clear();
+    ui->dockWidgetTrackEdit->hide();
+    ui->actionTrack_Create->setEnabled(true);
+    ui->actionCreateRoute->setEnabled(true);
+}
+
+void MainWindow::btnSaveTrackPressed()
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    if (!track)
+        return;
+    const QString start = track->fileName.empty() ? settings->lastTrackDir : QString::fromStdString(track->fileName);
+    const QString path = ModalDialogs::instance().getSaveFileName(this, tr("Save track"), start, tr("(*.gpx)"));
+    if (path.isEmpty())
+        return;
+    if (!MapTrack::TrackManager::exportTrackToFile(path.toUtf8().toStdString(), track.get())) {
+        ModalDialogs::instance().warning(this, tr("Error"), tr("Error while saving track."));
+        return;
+    }
+    if (ModalDialogs::instance().question(
+            this, tr("Question"),
+            tr("Successfully saved track to file. Do you want to close the track edit mode now?"))) {
+        openTrackFile(path, true, true);
+        cleanupTrackEditing();
+    }
+}
+
+void MainWindow::btnCancelTrackPressed()
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    if (!track)
+        return;
+    if (!ModalDialogs::instance().question(this, tr("Question"), tr("Do you really want to cancel track editing?")))
+        return;
+    // A track taken from a file comes back as the file holds it; a new track has no file.
+    openTrackFile(QString::fromStdString(track->fileName), false, false);
+    cleanupTrackEditing();
+}
+
+// ---- Track points ----
+
+void MainWindow::slot_addTrackpoint(double lat, double lng)
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
+    if (!segment)
+        return;
+    // A plain append: the statistics are recomputed for the whole track just below.
+    const auto point = std::make_shared<MapTrack::TrackPoint>(lat, lng, 0.0f, 0, -1.0f, int16_t(-1), 0.0f, -1);
+    segment->points.push_back(point);
+    ui->mapView->getTrackManager()->requestEditedTrackRedrawLastTrackPointOnly(MapCore::GeoPoint(lat, lng), 0);
+    ui->editTrackListWidget->addItem(trackPointRow(*point));
+    updateTrackEditingStats();
+}
+
+void MainWindow::updateTrackEditingStats()
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    if (!track)
+        return;
+    double kilometres = 0.0;
+    for (const auto& segment : track->segments) {
+        if (!segment)
+            continue;
+        segment->calculateTrackMetrics(true, true);
+        kilometres += double(segment->distance);
+    }
+    const QString text = CGlobalSettings::engineSettings()->useMetricUnits
+        ? tr("%1 km").arg(kilometres, 0, 'f', 2)
+        : tr("%1 miles").arg(kilometres / KM_PER_MILE, 0, 'f', 2);
+    ui->lblTrackEditDistance->setText(text);
+}
+
+void MainWindow::createTrackListViewRemoveSelectedTrack()
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
+    const int row = ui->editTrackListWidget->currentRow();
+    if (!segment || !isRowOf(row, segment->points.size()))
+        return;
+    segment->points.erase(segment->points.begin() + row);
+    ui->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
+    delete ui->editTrackListWidget->takeItem(row);
+    selectRowAbove(*ui->editTrackListWidget, row);
+    updateTrackEditingStats();
+}
+
+void MainWindow::createTrackListRemoveAllPointsPressed()
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
+    if (!segment)
+        return;
+    segment->points.clear();
+    ui->mapView->getTrackManager()->requestEditedTrackRedraw(true, false);
+    ui->editTrackListWidget->clear();
+    updateTrackEditingStats();
+}
+
+void MainWindow::createTrackListShowTrackpointInMapPressed()
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
+    const int row = ui->editTrackListWidget->currentRow();
+    if (!segment || !isRowOf(row, segment->points.size()) || !segment->points[size_t(row)])
+        return;
+    const MapTrack::TrackPoint& point = *segment->points[size_t(row)];
+    if (const auto position = ui->mapView->getMapViewPosition())
+        position->setCenter(MapCore::GeoPoint(point.latitude, point.longitude));
+}
+
+void MainWindow::createTrackListViewDoubleClicked(const QModelIndex& index)
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
+    const int row = index.row();
+    if (!segment || !isRowOf(row, segment->points.size()) || !segment->points[size_t(row)])
+        return;
+    const MapTrack::TrackPoint& point = *segment->points[size_t(row)];
+    if (const auto position = ui->mapView->getMapViewPosition())
+        position->setCenter(MapCore::GeoPoint(point.latitude, point.longitude));
+}
+
+void MainWindow::createTrackListViewSelectedRowChanged(int /*row*/) {}
+
+void MainWindow::createTrackListRightMouseButtonPressed(const QPoint& globalPos)
+{
+    if (!editedTrackOf(ui->mapView))
+        return;
+    QMenu menu(this);
+    connect(menu.addAction(tr("Show track point in map")), &QAction::triggered, this,
+            &MainWindow::createTrackListShowTrackpointInMapPressed);
+    addElevationMenuEntries(menu, false);
+    connect(menu.addAction(tr("Remove track point")), &QAction::triggered, this,
+            &MainWindow::createTrackListViewRemoveSelectedTrack);
+    connect(menu.addAction(tr("Remove all track points")), &QAction::triggered, this,
+            &MainWindow::createTrackListRemoveAllPointsPressed);
+    ModalDialogs::instance().execMenu(&menu, globalPos);
+}
+
+// ---- Waypoints ----
+
+void MainWindow::slot_addWaypoint(double lat, double lng)
+{
+    editWaypoint(std::make_shared<MapTrack::TrackWayPoint>(lat, lng, 0.0f, 0, std::string(), std::string(), -1, true),
+                 true);
+}
+
+void MainWindow::slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp)
+{
+    editWaypoint(std::move(wp), false);
+}
+
+void MainWindow::editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool isNew)
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    if (!track || !waypoint)
+        return;
+    WaypointEditDialog dialog(this);
+    dialog.setWindowFlags(dialogFlags());
+    dialog.setWaypoint(waypoint.get(), isNew);
+    if (ModalDialogs::instance().execDialog(&dialog) != QDialog::Accepted)
+        return;
+    // The dialog ran its own event loop: the waypoint belongs to the track that was
+    // edited when it opened, or to none.
+    if (editedTrackOf(ui->mapView) != track)
+        return;
+
+    const auto trackManager = ui->mapView->getTrackManager();
+    if (isNew) {
+        track->waypoints.push_back(waypoint);
+        trackManager->editedTrackAddWaypointForDrawing(waypoint, true);
+    } else {
+        trackManager->requestEditedTrackWaypointRedraw(waypoint.get());
+    }
+
+    const int current = ui->editWaypointListWidget->currentRow();
+    ui->editWaypointListWidget->clear();
+    for (const auto& listed : track->waypoints)
+        ui->editWaypointListWidget->addItem(listed ? QString::fromStdString(listed->name) : QString());
+    if (current >= 0 && current < ui->editWaypointListWidget->count())
+        ui->editWaypointListWidget->setCurrentRow(current);
+}
+
+void MainWindow::createTrackWaypointListViewDoubleClicked(const QModelIndex& index)
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const int row = index.row();
+    if (!track || !isRowOf(row, track->waypoints.size()))
+        return;
+    editWaypoint(track->waypoints[size_t(row)], false);
+}
+
+void MainWindow::createTrackWaypointListViewSelectedRowChanged(int /*row*/) {}
+
+void MainWindow::createTrackWaypointListViewRemoveSelectedTrack()
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const int row = ui->editWaypointListWidget->currentRow();
+    if (!track || !isRowOf(row, track->waypoints.size()))
+        return;
+    track->waypoints.erase(track->waypoints.begin() + row);
+    ui->mapView->getTrackManager()->requestEditedTrackRedraw(false, true);
+    delete ui->editWaypointListWidget->takeItem(row);
+    selectRowAbove(*ui->editWaypointListWidget, row);
+}
+
+void MainWindow::createTrackWaypointListShowWaypointInMapPressed()
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const int row = ui->editWaypointListWidget->currentRow();
+    if (!track || !isRowOf(row, track->waypoints.size()) || !track->waypoints[size_t(row)])
+        return;
+    const MapTrack::TrackWayPoint& waypoint = *track->waypoints[size_t(row)];
+    if (const auto position = ui->mapView->getMapViewPosition())
+        position->setCenter(MapCore::GeoPoint(waypoint.latitude, waypoint.longitude));
+}
+
+void MainWindow::createTrackWaypointListRightMouseButtonPressed(const QPoint& globalPos)
+{
+    if (!editedTrackOf(ui->mapView))
+        return;
+    QMenu menu(this);
+    connect(menu.addAction(tr("Show waypoint in map")), &QAction::triggered, this,
+            &MainWindow::createTrackWaypointListShowWaypointInMapPressed);
+    addElevationMenuEntries(menu, true);
+    connect(menu.addAction(tr("Remove waypoint")), &QAction::triggered, this,
+            &MainWindow::createTrackWaypointListViewRemoveSelectedTrack);
+    ModalDialogs::instance().execMenu(&menu, globalPos);
+}

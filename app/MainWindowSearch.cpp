@@ -9,6 +9,7 @@
 #include "app/TracksListWidget.h"
 #include "app/Ui_MainWindow.h"
 #include "core/GeoPoint.h"
+#include "core/TrackWayPoint.h"
 #include "mapview/MapViewPosition.h"
 #include "trackreader/TrackManager.h"
 
@@ -71,11 +72,27 @@ void MainWindow::searchResultListViewMouseButtonPressed(const QPoint& globalPos)
     ModalDialogs::instance().execMenu(&menu, globalPos);
 }
 
-// A place becomes a waypoint of the edited track through the track editor's waypoint
-// dialog, which the window does not open yet; until it does, the offer adds nothing.
-void MainWindow::searchResults_AddAsWaypoint() {}
+// A place becomes a waypoint of the edited track through the waypoint dialog, named as
+// the service names it; without an edited track there is nothing to add it to.
+void MainWindow::searchResults_AddAsWaypoint()
+{
+    const int row = ui->searchResultListWidget->currentRow();
+    if (row < 0 || row >= static_cast<int>(searchResults.size())) {
+        return;
+    }
+    slot_addWhatIsHereResultAsWaypoint(*searchResults[static_cast<size_t>(row)]);
+}
 
-void MainWindow::slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem /*locationItem*/) {}
+void MainWindow::slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem)
+{
+    const auto trackManager = ui->mapView->getTrackManager();
+    if (!trackManager || !trackManager->getEditedTrack()) {
+        return;
+    }
+    editWaypoint(std::make_shared<MapTrack::TrackWayPoint>(locationItem.latitude, locationItem.longitude, 0.0f, 0,
+                                                           locationItem.displayName, std::string(), -1, true),
+                 true);
+}
 
 void MainWindow::actionCheckForUpdatesPressed()
 {
