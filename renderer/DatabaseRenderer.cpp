@@ -52,6 +52,13 @@ const uint8_t kMaxZoom = 22;
 const double kWayReachInTiles = 0.5;
 const double kPoiReachInTiles = 1.0;
 const double kStrokeReach = 16.0;
+// Labels reach farther than the shapes: an area caption stands centred on its area and
+// may be wider than the area, and whether a way name stays depends on the names it
+// touches, whose ways lie up to a name's length away. Elements up to this far away are
+// matched for their labels only (their shapes and way symbols cannot reach the tile),
+// so that every tile a label reaches knows it and decides about it alike. Labels up to
+// this long are drawn the same in any tile order.
+const double kLabelReachInTiles = 1.5;
 
 // Processor time of the calling thread in milliseconds: what a phase costs, whatever
 // else the machine runs meanwhile.
@@ -148,6 +155,7 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
     m_tileSize = tileSize;
     m_wayReach = std::max(kWayReachInTiles * tileSize, kStrokeReach * strokeFactor * m_scaleFactor);
     m_poiReach = std::max(kPoiReachInTiles * tileSize, m_wayReach);
+    m_labelReach = std::max(kLabelReachInTiles * tileSize, m_poiReach);
     m_originX = static_cast<double>(currentTile->tileX) * MapCore::Tile::TILE_SIZE;
     m_originY = static_cast<double>(currentTile->tileY) * MapCore::Tile::TILE_SIZE;
 
@@ -288,6 +296,8 @@ void DatabaseRenderer::processReadMapData(const MapReader::MapReadResult& result
     // Nothing of the last element outlives the matching.
     currentShape.reset();
     poiPosition.reset();
+    m_pendingWay = nullptr;
+    m_labelsOnly = false;
 }
 
 void DatabaseRenderer::selectLayer(uint8_t layer)
@@ -340,10 +350,12 @@ void DatabaseRenderer::renderPointOfInterest(const MapReader::PointOfInterest& p
 {
     currentShape.reset();
     poiPosition.reset();
+    m_pendingWay = nullptr;
     const MapCore::Point position = scaleGeoPoint(poi.position);
-    if (!mayReachTile(position.x, position.y, position.x, position.y, m_poiReach)) {
+    if (!mayReachTile(position.x, position.y, position.x, position.y, m_labelReach)) {
         return;
     }
+    m_labelsOnly = !mayReachTile(position.x, position.y, position.x, position.y, m_poiReach);
     selectLayer(poi.layer);
     poiPosition = std::make_shared<MapCore::Point>(position);
     renderTheme->matchNode(*this, poi.tags, currentTile->zoomLevel);
@@ -353,6 +365,7 @@ void DatabaseRenderer::renderWayData(const MapReader::Way& way)
 {
     currentShape.reset();
     poiPosition.reset();
+    m_pendingWay = nullptr;
     // The outline comes first; a way without one has nothing to draw or label.
     if (way.geoPoints.empty() || way.geoPoints.front().empty()) {
         return;
@@ -373,10 +386,32 @@ void DatabaseRenderer::renderWayData(const MapReader::Way& way)
     }
     const MapCore::Point topLeft = scaleGeoPoint(MapCore::GeoPoint(maxLatitude, minLongitude));
     const MapCore::Point bottomRight = scaleGeoPoint(MapCore::GeoPoint(minLatitude, maxLongitude));
-    if (!mayReachTile(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, m_wayReach)) {
+    if (!mayReachTile(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, m_labelReach)) {
         return;
     }
+    m_labelsOnly = !mayReachTile(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, m_wayReach);
     selectLayer(way.layer);
+    // A way matched for its labels only is projected when a label asks for it, which
+    // most such ways never do.
+    m_pendingWay = &way;
+    if (!m_labelsOnly) {
+        projectPendingWay();
+    }
+    // Closed-ness as the projected outline would show it: a float pixel position per
+    // degree position, so equal positions and only they give equal points.
+    const std::vector<MapCore::GeoPoint>& outline = way.geoPoints.front();
+    const bool closed = scaleGeoPoint(outline.front()) == scaleGeoPoint(outline.back());
+    renderTheme->matchWay(*this, way.tags, currentTile->zoomLevel,
+                          closed ? MapRenderTheme::RuleDefsClosed::YES : MapRenderTheme::RuleDefsClosed::NO);
+}
+
+void DatabaseRenderer::projectPendingWay()
+{
+    if (m_pendingWay == nullptr) {
+        return;
+    }
+    const MapReader::Way& way = *m_pendingWay;
+    m_pendingWay = nullptr;
     // The polylines go straight into the shape that the instructions draw.
     currentShape = std::make_shared<WayContainer>(Polylines());
     Polylines& polylines = currentShape->coordinates;
@@ -392,15 +427,13 @@ void DatabaseRenderer::renderWayData(const MapReader::Way& way)
             polyline.push_back(scaleGeoPoint(geoPoint));
         }
     }
-    const Polyline& outline = polylines.front();
-    const bool closed = outline.front() == outline.back();
-    renderTheme->matchWay(*this, way.tags, currentTile->zoomLevel,
-                          closed ? MapRenderTheme::RuleDefsClosed::YES : MapRenderTheme::RuleDefsClosed::NO);
 }
 
 void DatabaseRenderer::renderWaterBackground()
 {
     poiPosition.reset();
+    m_pendingWay = nullptr;
+    m_labelsOnly = false;
     selectLayer(0);
     currentShape = std::make_shared<WayContainer>(Polylines());
     getTilePixelCoordinates(currentShape->coordinates);
@@ -412,15 +445,16 @@ void DatabaseRenderer::renderWaterBackground()
     m_matchingWater = false;
 }
 
-const DatabaseRenderer::Polylines* DatabaseRenderer::wayCoordinates() const
+const DatabaseRenderer::Polylines* DatabaseRenderer::wayCoordinates()
 {
+    projectPendingWay();
     return currentShape && !currentShape->coordinates.empty() ? &currentShape->coordinates : nullptr;
 }
 
 void DatabaseRenderer::addShape(MapRenderTheme::Paint* paint, const std::shared_ptr<ShapeContainer>& shapeContainer,
                                 int level)
 {
-    if (paint == nullptr || !shapeContainer || currentLayer >= static_cast<int>(wayLists.size())) {
+    if (m_labelsOnly || paint == nullptr || !shapeContainer || currentLayer >= static_cast<int>(wayLists.size())) {
         return;
     }
     std::vector<LevelList>& levels = wayLists[static_cast<std::size_t>(currentLayer)];
@@ -441,6 +475,9 @@ void DatabaseRenderer::addShape(MapRenderTheme::Paint* paint, const std::shared_
 void DatabaseRenderer::renderArea(const std::shared_ptr<MapRenderTheme::Paint>& fill,
                                   const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
 {
+    if (m_labelsOnly) {
+        return;
+    }
     if (fill) {
         addShape(fill.get(), currentShape, level);
     }
@@ -451,7 +488,7 @@ void DatabaseRenderer::renderArea(const std::shared_ptr<MapRenderTheme::Paint>& 
 
 void DatabaseRenderer::renderWay(const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
 {
-    if (stroke) {
+    if (stroke && !m_labelsOnly) {
         addShape(stroke.get(), currentShape, level);
     }
 }
@@ -459,7 +496,7 @@ void DatabaseRenderer::renderWay(const std::shared_ptr<MapRenderTheme::Paint>& s
 void DatabaseRenderer::renderPointOfInterestCircle(float radius, const std::shared_ptr<MapRenderTheme::Paint>& fill,
                                                    const std::shared_ptr<MapRenderTheme::Paint>& stroke, int level)
 {
-    if (!poiPosition || (!fill && !stroke)) {
+    if (m_labelsOnly || !poiPosition || (!fill && !stroke)) {
         return;
     }
     // Fill and outline draw the same circle.
@@ -529,8 +566,11 @@ void DatabaseRenderer::renderAreaSymbol(const MapRenderTheme::Symbol* instructio
 
 void DatabaseRenderer::renderWaySymbol(const MapRenderTheme::LineSymbol* instruction)
 {
+    if (m_labelsOnly || instruction == nullptr) {
+        return;
+    }
     const Polylines* coordinates = wayCoordinates();
-    if (instruction == nullptr || coordinates == nullptr) {
+    if (coordinates == nullptr) {
         return;
     }
     WayDecorator::renderSymbol(*instruction, *coordinates, waySymbols);
@@ -559,6 +599,8 @@ void DatabaseRenderer::clearLists()
     recycleList(waySymbols);
     currentShape.reset();
     poiPosition.reset();
+    m_pendingWay = nullptr;
+    m_labelsOnly = false;
 }
 
 } // namespace MapGenerator

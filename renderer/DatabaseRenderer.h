@@ -115,7 +115,9 @@ private:
     MapCore::Point scaleGeoPoint(const MapCore::GeoPoint& point) const;
     std::shared_ptr<MapCore::Point> scaleGeoPoint2(const MapCore::GeoPoint& point) const;
     // The polylines of the way being matched; null while a point of interest is.
-    const Polylines* wayCoordinates() const;
+    const Polylines* wayCoordinates();
+    // Projects the way being matched into currentShape, when not done yet.
+    void projectPendingWay();
     void addShape(MapRenderTheme::Paint* paint, const std::shared_ptr<ShapeContainer>& shapeContainer, int level);
     void addSymbol(const MapRenderTheme::Symbol& instruction, const MapCore::Point& centre);
     void clearLists();
@@ -149,6 +151,11 @@ private:
     double m_tileSize = 256.0;
     double m_wayReach = 0.0;
     double m_poiReach = 0.0;
+    // Elements between their own reach and this one are matched for their labels only.
+    double m_labelReach = 0.0;
+    bool m_labelsOnly = false;
+    // The way being matched while its projection waits for a label that needs it.
+    const MapReader::Way* m_pendingWay = nullptr;
     // While the water rectangle is matched, its shapes go in front of their level
     // lists so that everything else of layer 0 lies over it.
     bool m_matchingWater = false;
