@@ -9,11 +9,11 @@
 #include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/MainWindowFixture.h"
 #include "app/support/UrlRecorder.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
 #include "core/MapSettings.h"
-#include "mapreader/support/MapFileWriter.h"
 #include "mapview/LocationOverlay.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
@@ -48,59 +48,11 @@ namespace {
 
 using AppTest::FakeModalDialogs;
 using AppTest::GuiTestEnvironment;
-using TesselinTest::MapFileSpec;
-using TesselinTest::MapFileWriter;
-using TesselinTest::WaySpec;
-
-// How long a map may take to draw; TESSELIN_GUI_TEST_TIMEOUT_MS changes it for slow
-// machines (sanitizers).
-int drawTimeoutMs()
-{
-    const char* value = std::getenv("TESSELIN_GUI_TEST_TIMEOUT_MS");
-    return value && *value ? std::atoi(value) : 15000;
-}
+using AppTest::nearColour;
 
 constexpr double kLat = 46.5;
 constexpr double kLon = 7.5;
 const QRgb kMapColour = qRgb(0xd0, 0x20, 0x20);
-
-bool near(QRgb a, QRgb b, int tolerance = 8)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// A map of about 2 x 2 km that is one residential area, and a theme that fills it and
-// the background red: every tile of the view is red.
-void writeMapAndTheme(const QString& mapPath, const QString& themePath)
-{
-    MapFileSpec spec = MapFileSpec::simple(kLat - 0.01, kLon - 0.015, kLat + 0.01, kLon + 0.015, 14, 0, 21);
-    spec.startPosition = MapCore::GeoPoint(kLat, kLon);
-    spec.startZoomLevel = 15;
-    spec.wayTags = {"landuse=residential"};
-    spec.ways.push_back(WaySpec::line({MapCore::GeoPoint(kLat - 0.01, kLon - 0.015),
-                                       MapCore::GeoPoint(kLat - 0.01, kLon + 0.015),
-                                       MapCore::GeoPoint(kLat + 0.01, kLon + 0.015),
-                                       MapCore::GeoPoint(kLat + 0.01, kLon - 0.015),
-                                       MapCore::GeoPoint(kLat - 0.01, kLon - 0.015)},
-                                      {0}));
-    ASSERT_TRUE(MapFileWriter::writeToFile(spec, mapPath.toStdString()));
-    QFile theme(themePath);
-    ASSERT_TRUE(theme.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    theme.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                "<rendertheme version=\"1\" map-background=\"#d02020\">\n"
-                "  <rule e=\"way\" k=\"landuse\" v=\"residential\"><area fill=\"#d02020\"/></rule>\n"
-                "</rendertheme>\n");
-}
-
-QImage toImage(const std::shared_ptr<MapGenerator::AGGBitmap>& bitmap)
-{
-    if (!bitmap)
-        return QImage();
-    return QImage(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(), bitmap->getWidth() * 4,
-                  QImage::Format_ARGB32)
-        .copy();
-}
 
 // The fake dialogs whose print dialog, when it answers yes, points the printer at a PDF
 // file, as a person choosing "Print to file" would.
@@ -134,22 +86,18 @@ QImage pdfPage(const QString& pdftoppm, const QString& pdf, int dpi)
     return QImage(prefix + QStringLiteral(".png"));
 }
 
-class MainWindowActionsTest : public ::testing::Test {
+// A map of about 2 x 2 km that is one residential area, and a theme that fills it and
+// the background red: every tile of the view is red.
+class MainWindowActionsTest : public AppTest::MainWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        GuiTestEnvironment::clearSettingsStore();
-        GuiTestEnvironment::seedSettings(GuiTestEnvironment::closedServerBase());
-        const QString mapPath = folder.filePath(QStringLiteral("valley.map"));
-        const QString themePath = folder.filePath(QStringLiteral("red.xml"));
-        writeMapAndTheme(mapPath, themePath);
-        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
-                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
-        store.setValue(QStringLiteral("lastMapType"), 1);
-        store.setValue(QStringLiteral("lastMapDir"), mapPath);
-        store.setValue(QStringLiteral("lastStyleDir"), themePath);
-        store.sync();
+        MainWindowFixture::SetUp();
+        const QString mapPath = AppTest::writeOneAreaMap(folder.filePath(QStringLiteral("valley.map")),
+                                                         MapCore::GeoPoint(kLat, kLon));
+        const QString themePath =
+            AppTest::writeOneColourTheme(folder.filePath(QStringLiteral("red.xml")), QStringLiteral("#d02020"));
+        seed({{"lastMapType", 1}, {"lastMapDir", mapPath}, {"lastStyleDir", themePath}});
         GuiTestEnvironment::restartSettings();
     }
     void TearDown() override
@@ -157,37 +105,17 @@ protected:
         window.reset();
         if (previousDialogs)
             ModalDialogs::install(std::move(previousDialogs));
-        CGlobalSettings::destroyInstance();
+        MainWindowFixture::TearDown();
     }
 
-    void start()
-    {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
     // Starts and waits until the view's picture is red and no longer changes.
     void startDrawn()
     {
         start();
-        QElapsedTimer timer;
-        timer.start();
-        QImage last;
-        while (timer.elapsed() < drawTimeoutMs()) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            const QImage now = toImage(mapView()->getMapAsImage());
-            if (!now.isNull() && near(now.pixel(now.width() / 2, now.height() / 2), kMapColour) && now == last)
-                return;
-            last = now;
-            QTest::qWait(100);
-        }
-        FAIL() << "the map was not drawn";
+        ASSERT_TRUE(waitForSteadyMap([](const QImage& map) {
+            return nearColour(map.pixel(map.width() / 2, map.height() / 2), kMapColour);
+        })) << "the map was not drawn";
     }
-
-    Ui_MainWindow& ui() { return *window->form(); }
-    CustMapViewWidget* mapView() { return ui().mapView; }
-    CGlobalSettings* settings() { return CGlobalSettings::getInstance(); }
-    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
 
     // Prints through fake dialogs that write the PDF into the test folder.
     PdfPrintingDialogs& installPdfPrinting()
@@ -198,15 +126,13 @@ protected:
         return installed;
     }
 
-    QTemporaryDir folder;
-    std::unique_ptr<MainWindow> window;
     std::unique_ptr<ModalDialogs> previousDialogs;
 };
 
 TEST_F(MainWindowActionsTest, SavedImageIsTheViewAsPngOrJpegByItsName)
 {
     startDrawn();
-    const QImage view = toImage(mapView()->getMapAsImage());
+    const QImage view = drawnMap();
     const QString startFolder = settings()->lastMapSaveDir;
 
     struct Case {
@@ -293,8 +219,8 @@ TEST_F(MainWindowActionsTest, PrintedPdfShowsTheMapCentredOnThePage)
     ASSERT_FALSE(page.isNull());
 
     EXPECT_LT(page.width(), page.height()) << "a portrait page";
-    EXPECT_TRUE(near(page.pixel(page.width() / 2, page.height() / 2), kMapColour, 12));
-    const auto white = [&page](int x, int y) { return near(page.pixel(x, y), qRgb(255, 255, 255), 6); };
+    EXPECT_TRUE(nearColour(page.pixel(page.width() / 2, page.height() / 2), kMapColour, 12));
+    const auto white = [&page](int x, int y) { return nearColour(page.pixel(x, y), qRgb(255, 255, 255), 6); };
     const int middleX = page.width() / 2;
     int top = 0;
     while (top < page.height() && white(middleX, top))
@@ -310,7 +236,7 @@ TEST_F(MainWindowActionsTest, PrintedPdfShowsTheMapCentredOnThePage)
     while (right > left && white(right, middleY))
         --right;
 
-    const QImage view = toImage(mapView()->getMapAsImage());
+    const QImage view = drawnMap();
     const double printedAspect = double(right - left + 1) / double(bottom - top + 1);
     EXPECT_NEAR(printedAspect, double(view.width()) / view.height(), 0.03) << "aspect ratio kept";
     EXPECT_NEAR(top, page.height() - 1 - bottom, 2) << "centred vertically";
@@ -343,16 +269,7 @@ TEST_F(MainWindowActionsTest, PrintedPageOfARealMap)
     GuiTestEnvironment::restartSettings();
     start();
     // Drawn once the picture stops changing for a while.
-    QElapsedTimer timer;
-    timer.start();
-    QImage last;
-    int unchanged = 0;
-    while (timer.elapsed() < drawTimeoutMs() && unchanged < 5) {
-        QTest::qWait(100);
-        const QImage now = toImage(mapView()->getMapAsImage());
-        unchanged = !now.isNull() && now == last ? unchanged + 1 : 0;
-        last = now;
-    }
+    waitForSteadyMap([](const QImage&) { return true; }, 5);
     PdfPrintingDialogs& printing = installPdfPrinting();
     printing.printAnswers = {true};
     ui().actionPrintMap->trigger();
@@ -455,7 +372,7 @@ TEST_F(MainWindowActionsTest, ZoomEntriesStepOneLevelWithinTheLimit)
     const auto waitForZoom = [&position](int level) {
         QElapsedTimer timer;
         timer.start();
-        while (position->getZoomLevel() != level && timer.elapsed() < drawTimeoutMs())
+        while (position->getZoomLevel() != level && timer.elapsed() < GuiTestEnvironment::waitMs())
             QTest::qWait(20);
         return int(position->getZoomLevel());
     };
