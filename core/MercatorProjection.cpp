@@ -11,13 +11,17 @@ const double MercatorProjection::EARTH_CIRCUMFERENCE = 40075016.686;
 
 int64_t MercatorProjection::getMapSize(uint8_t zoom, int32_t tileSize)
 {
-    // Zoom levels beyond 40 would overflow; the map format stops far below that.
-    const unsigned shift = zoom > 40 ? 40u : zoom;
-    return static_cast<int64_t>(tileSize) * (int64_t(1) << shift);
+    if (zoom > ZOOM_LEVEL_MAX) {
+        return 0;
+    }
+    return static_cast<int64_t>(tileSize) * (int64_t(1) << zoom);
 }
 
 double MercatorProjection::calculateGroundResolution(double latitude, uint8_t zoom, int32_t tileSize)
 {
+    if (zoom > ZOOM_LEVEL_MAX) {
+        return 0.0;
+    }
     return std::cos(latitude * (M_PI / 180.0)) * EARTH_CIRCUMFERENCE / static_cast<double>(getMapSize(zoom, tileSize));
 }
 
@@ -41,7 +45,7 @@ double MercatorProjection::longitudeToPixelX(double longitude, uint8_t zoom, int
 double MercatorProjection::pixelXToLongitude(double pixelX, uint8_t zoom, int32_t tileSize)
 {
     const double mapSize = static_cast<double>(getMapSize(zoom, tileSize));
-    if (!(pixelX >= 0.0 && pixelX <= mapSize)) {
+    if (zoom > ZOOM_LEVEL_MAX || !(pixelX >= 0.0 && pixelX <= mapSize)) {
         return 0.0;
     }
     return (pixelX / mapSize - 0.5) * 360.0;
@@ -50,7 +54,7 @@ double MercatorProjection::pixelXToLongitude(double pixelX, uint8_t zoom, int32_
 double MercatorProjection::pixelYToLatitude(double pixelY, uint8_t zoom, int32_t tileSize)
 {
     const double mapSize = static_cast<double>(getMapSize(zoom, tileSize));
-    if (!(pixelY >= 0.0 && pixelY <= mapSize)) {
+    if (zoom > ZOOM_LEVEL_MAX || !(pixelY >= 0.0 && pixelY <= mapSize)) {
         return 0.0;
     }
     const double y = 0.5 - pixelY / mapSize;
@@ -61,7 +65,7 @@ int64_t MercatorProjection::pixelToTile(double pixel, uint8_t zoom, int32_t tile
 {
     const int64_t maxTile = getMapSize(zoom, 1) - 1;
     const double tile = pixel / tileSize;
-    if (!(tile > 0.0)) {
+    if (zoom > ZOOM_LEVEL_MAX || !(tile > 0.0)) {
         return 0; // negative or NaN
     }
     if (tile >= static_cast<double>(maxTile)) {

@@ -9,6 +9,14 @@ class MercatorProjection {
 public:
     static const double EARTH_CIRCUMFERENCE;
 
+    // The highest zoom level that any conversion accepts. At this level the world of the
+    // largest tile size an int32_t can give, 2^31 x 2^22 = 2^53 pixels, is still a whole
+    // number that a double holds exactly, and so is every whole pixel and tile edge in it;
+    // it is also the highest level a map file can describe. Above it the world has no
+    // size and every conversion gives 0, the value of a position off the map.
+    static constexpr uint8_t ZOOM_LEVEL_MAX = 22;
+
+    // 0 for a zoom level above ZOOM_LEVEL_MAX.
     static int64_t getMapSize(uint8_t zoom, int32_t tileSize);
     static double calculateGroundResolution(double latitude, uint8_t zoom, int32_t tileSize);
     static double latitudeToPixelY(double latitude, uint8_t zoom, int32_t tileSize);

@@ -165,7 +165,8 @@ float MapViewPosition::setZoomLevelNew(int level)
 unsigned char MapViewPosition::limitZoomLevel(int level) const
 {
     const int lowest = mapView->mapZoomControls ? mapView->mapZoomControls->getZoomLevelMin() : 0;
-    const int highest = std::max(lowest, static_cast<int>(mapView->getZoomLevelMax()));
+    const int highest = std::min(std::max(lowest, static_cast<int>(mapView->getZoomLevelMax())),
+                                 static_cast<int>(MercatorProjection::ZOOM_LEVEL_MAX));
     return static_cast<unsigned char>(std::min(std::max(level, lowest), highest));
 }
 

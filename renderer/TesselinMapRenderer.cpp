@@ -9,6 +9,7 @@
 #include "canvas/SvgFileReader.h"
 #include "core/CoreMutexLocker.h"
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "core/TesselinFileInterface.h"
 #include "core/Tile.h"
 #include "mapreader/FileOpenResult.h"
@@ -156,8 +157,9 @@ std::shared_ptr<AGGBitmap> TesselinMapRenderer::renderTile(long x, long y, long 
     if (!m_jobProcessor || !m_jobParameters) {
         return nullptr;
     }
-    // A zoom level cut to 8 bits would silently draw another tile than the one asked for.
-    if (zoom < 0 || zoom > 255) {
+    // Above the projection's highest level tile positions are no longer exact (and a level
+    // cut to 8 bits would silently draw another tile than the one asked for).
+    if (zoom < 0 || zoom > MapCore::MercatorProjection::ZOOM_LEVEL_MAX) {
         return nullptr;
     }
     auto tile = std::make_shared<MapCore::Tile>(x, y, static_cast<uint8_t>(zoom));

@@ -77,7 +77,7 @@ public:
     // The tile (x, y) at the zoom level, tileSize pixels square.
     //
     // Empty when no map or no theme has been set yet, when the zoom level lies outside
-    // 0..255, or when the tile cannot be drawn (a theme that does not load, a tile that
+    // 0..MercatorProjection::ZOOM_LEVEL_MAX (22), or when the tile cannot be drawn (a theme that does not load, a tile that
     // a tile database lacks or cannot decode). A returned tile is wholly drawn; pixels
     // that the map leaves uncovered are transparent.
     std::shared_ptr<MapGenerator::AGGBitmap> getTestTile(long x, long y, long zoom);

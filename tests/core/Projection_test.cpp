@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 using namespace MapCore;
@@ -59,6 +60,54 @@ TEST(MercatorProjection, RoundTripsAtSeveralZoomLevels)
         EXPECT_NEAR(MercatorProjection::tileXToLongitude(MercatorProjection::longitudeToTileX(8.5, zoom), zoom), 8.5,
                     360.0 / (int64_t(1) << zoom));
     }
+}
+
+TEST(MercatorProjection, HighestZoomLevelIsExactAndTheNextIsRefused)
+{
+    const uint8_t top = MercatorProjection::ZOOM_LEVEL_MAX;
+    const int64_t tiles = int64_t(1) << top;
+
+    // The largest world at the top level is still exact as a double.
+    const int64_t largest = MercatorProjection::getMapSize(top, INT32_MAX);
+    EXPECT_EQ(largest, int64_t(INT32_MAX) << top);
+    EXPECT_EQ(static_cast<int64_t>(static_cast<double>(largest)), largest);
+    EXPECT_EQ(MercatorProjection::getMapSize(top, 256), tiles * 256);
+    EXPECT_GT(MercatorProjection::calculateGroundResolution(0, top, 256), 0.0);
+
+    // Tile edges and whole pixels come back exactly through degrees.
+    for (const int64_t tile : {int64_t(0), int64_t(1), tiles / 2 - 1, tiles / 2 + 1, tiles - 2, tiles - 1}) {
+        EXPECT_EQ(MercatorProjection::longitudeToTileX(MercatorProjection::tileXToLongitude(tile, top), top), tile);
+        for (const double pixel : {tile * 256.0, tile * 256.0 + 1.0, tile * 256.0 + 255.0}) {
+            const double longitude = MercatorProjection::pixelXToLongitude(pixel, top, 256);
+            EXPECT_EQ(MercatorProjection::longitudeToPixelX(longitude, top, 256), pixel);
+            const double latitude = MercatorProjection::pixelYToLatitude(pixel, top, 256);
+            EXPECT_NEAR(MercatorProjection::latitudeToPixelY(latitude, top, 256), pixel, 1e-3) << pixel;
+        }
+        // A tile's middle lies in the tile, also where the latitudes crowd together.
+        const double middleLatitude = MercatorProjection::pixelYToLatitude(tile * 256.0 + 128.0, top, 256);
+        EXPECT_EQ(MercatorProjection::latitudeToTileY(middleLatitude, top), tile);
+    }
+    EXPECT_EQ(MercatorProjection::longitudeToTileX(180, top), tiles - 1);
+    EXPECT_EQ(MercatorProjection::pixelYToTileY(1e300, top, 256), tiles - 1);
+
+    // One level higher every conversion refuses: the world has no size.
+    const uint8_t above = top + 1;
+    for (const int32_t tileSize : {256, 512, INT32_MAX}) {
+        EXPECT_EQ(MercatorProjection::getMapSize(above, tileSize), 0) << tileSize;
+    }
+    EXPECT_EQ(MercatorProjection::getMapSize(255, 256), 0);
+    EXPECT_EQ(MercatorProjection::calculateGroundResolution(0, above, 256), 0.0);
+    EXPECT_EQ(MercatorProjection::longitudeToPixelX(10, above, 256), 0.0);
+    EXPECT_EQ(MercatorProjection::latitudeToPixelY(10, above, 256), 0.0);
+    EXPECT_EQ(MercatorProjection::latitudeToPixelY(90, above, 256), 0.0);
+    EXPECT_EQ(MercatorProjection::pixelXToLongitude(0, above, 256), 0.0);
+    EXPECT_EQ(MercatorProjection::pixelYToLatitude(0, above, 256), 0.0);
+    EXPECT_EQ(MercatorProjection::pixelXToTileX(1e6, above, 256), 0);
+    EXPECT_EQ(MercatorProjection::pixelYToTileY(1e6, above, 256), 0);
+    EXPECT_EQ(MercatorProjection::longitudeToTileX(100, above), 0);
+    EXPECT_EQ(MercatorProjection::latitudeToTileY(-60, above), 0);
+    EXPECT_EQ(MercatorProjection::tileXToLongitude(5, above), 0.0);
+    EXPECT_EQ(MercatorProjection::tileYToLatitude(5, above), 0.0);
 }
 
 TEST(CoordinatesUtil, DistanceAndSpeed)

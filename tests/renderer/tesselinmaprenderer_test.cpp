@@ -8,6 +8,7 @@
 #include "canvas/StandardFontProvider.h"
 #include "canvas/SvgFileReader.h"
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
 #include "mapreader/support/MapFileWriter.h"
 #include "mapreader/support/MemoryFile.h"
@@ -342,12 +343,23 @@ TEST_F(StandaloneRenderer, TilesAreRefusedUntilMapAndThemeAreSet)
     }
 }
 
-TEST_F(StandaloneRenderer, ZoomLevelsBeyondEightBitsAreRefused)
+TEST_F(StandaloneRenderer, ZoomLevelsAboveTheProjectionsHighestAreRefused)
 {
     auto renderer = sceneRenderer();
+    const long top = MapCore::MercatorProjection::ZOOM_LEVEL_MAX;
     EXPECT_EQ(renderer->getTestTile(0, 0, -1), nullptr);
     EXPECT_EQ(renderer->getTestTile(8700, 5800, 14 + 256), nullptr);
     EXPECT_NE(renderer->getTestTile(8700, 5800, 14), nullptr);
+
+    // The scene's tile seen at the highest level still draws the grass it lies in; one
+    // level higher, or at a level whose stroke scaling no longer fits a float, nothing.
+    const long shift = top - 14;
+    auto highest = renderer->getTestTile((8700L << shift) + 60, (5800L << shift) + 60, top);
+    ASSERT_NE(highest, nullptr);
+    EXPECT_EQ(countOf(*highest, GRASS), 256u * 256u);
+    EXPECT_EQ(renderer->getTestTile((8700L << (shift + 1)) + 120, (5800L << (shift + 1)) + 120, top + 1), nullptr);
+    EXPECT_EQ(renderer->getTestTile(0, 0, top + 1), nullptr);
+    EXPECT_EQ(renderer->getTestTile(5, 5, 231), nullptr);
 }
 
 TEST_F(StandaloneRenderer, TileSizes)
