@@ -303,20 +303,20 @@ bool FontEngineFreetype::char_map(FT_Encoding map)
     return false;
 }
 
+// The size only changes this engine: the shared face gets it when this engine next
+// prepares a glyph (ensureCharSize), which callers do under their font lock. Setting it on
+// the face here would reach FreeType from threads that rescale their paints without that
+// lock while another thread loads glyphs from the same face.
 bool FontEngineFreetype::height(double h)
 {
     const unsigned size = sizeTo26Dot6(h);
     // Paints put their size back before every measurement; an unchanged size keeps the
-    // glyph caches, and the shared face gets it back before the next glyph anyway.
+    // glyph caches.
     if (size == m_height && m_cur_face) {
         return true;
     }
     m_height = size;
-    if (m_cur_face) {
-        update_char_size();
-        return true;
-    }
-    return false;
+    return sizeChanged();
 }
 
 bool FontEngineFreetype::width(double w)
@@ -326,11 +326,17 @@ bool FontEngineFreetype::width(double w)
         return true;
     }
     m_width = size;
-    if (m_cur_face) {
-        update_char_size();
-        return true;
+    return sizeChanged();
+}
+
+bool FontEngineFreetype::sizeChanged()
+{
+    if (m_cur_face == nullptr) {
+        return false;
     }
-    return false;
+    m_size_stamp = 0;
+    update_signature();
+    return true;
 }
 
 void FontEngineFreetype::hinting(bool h)
@@ -360,9 +366,7 @@ void FontEngineFreetype::transform(const agg::trans_affine& affine)
 void FontEngineFreetype::resolution(unsigned dpi)
 {
     m_resolution = int(dpi);
-    if (m_cur_face) {
-        update_char_size();
-    }
+    sizeChanged();
 }
 
 double FontEngineFreetype::ascender() const
@@ -381,11 +385,8 @@ double FontEngineFreetype::descender() const
     return 0.0;
 }
 
-void FontEngineFreetype::update_char_size()
+void FontEngineFreetype::applyCharSize()
 {
-    if (m_cur_face == nullptr) {
-        return;
-    }
     if (m_resolution) {
         m_last_error = FT_Set_Char_Size(m_cur_face, FT_F26Dot6(m_width), FT_F26Dot6(m_height),
                                         FT_UInt(m_resolution), FT_UInt(m_resolution));
@@ -395,16 +396,13 @@ void FontEngineFreetype::update_char_size()
     // Faces are shared: remember that the face now carries this engine's size, so
     // that glyphs are not prepared at a size another engine set in between.
     m_size_stamp = s_nextSizeStamp.fetch_add(1, std::memory_order_relaxed);
-    {
-        std::lock_guard<std::mutex> lock(s_tableMutex);
-        for (unsigned i = 0; i < m_num_faces; ++i) {
-            if (m_faces[i] == m_cur_face) {
-                m_face_size_stamp[i] = m_size_stamp;
-                break;
-            }
+    std::lock_guard<std::mutex> lock(s_tableMutex);
+    for (unsigned i = 0; i < m_num_faces; ++i) {
+        if (m_faces[i] == m_cur_face) {
+            m_face_size_stamp[i] = m_size_stamp;
+            break;
         }
     }
-    update_signature();
 }
 
 bool FontEngineFreetype::ensureCharSize()
@@ -423,12 +421,7 @@ bool FontEngineFreetype::ensureCharSize()
         }
     }
     if (!current) {
-        const int changeStamp = m_change_stamp;
-        const std::string signature = m_signature;
-        update_char_size();
-        // Re-applying the same size must not invalidate the glyph caches.
-        m_change_stamp = changeStamp;
-        m_signature = signature;
+        applyCharSize();
     }
     return true;
 }

@@ -27,10 +27,11 @@
 //
 // The member names follow the interface that agg::font_cache_manager calls.
 //
-// Threads: constructing and destroying engines and loading fonts may happen on any
-// thread. Everything that touches a shared face's glyphs or character size
-// (height, width, prepare_glyph, add_kerning, ...) must run under the caller's font
-// lock, because the faces themselves are shared.
+// Threads: constructing and destroying engines, loading fonts and setting an engine's
+// size (height, width, resolution) may happen on any thread: the size is only stored and
+// reaches the shared face when this engine next prepares a glyph. Everything that
+// touches a shared face's glyphs or character size (prepare_glyph, add_kerning, ...)
+// must run under the caller's font lock, because the faces themselves are shared.
 class FontEngineFreetype {
 public:
     typedef agg::serialized_integer_path_adaptor<agg::int32, 6> path_adaptor_type;
@@ -106,8 +107,11 @@ public:
 private:
     void releaseSelection();
     void selectSlot(unsigned slot);
+    // Marks the engine's size as not yet on the face and renews the signature.
+    bool sizeChanged();
+    // Puts this engine's size on the shared face when another size is on it.
     bool ensureCharSize();
-    void update_char_size();
+    void applyCharSize();
     void update_signature();
     void decomposeOutline(const FT_Outline& outline);
     void appendVertex(double x, double y, unsigned cmd);
