@@ -11,6 +11,7 @@
 #include "app/Ui_TrackStatisticsDialog.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/MainWindowFixture.h"
 #include "canvas/AGGPaint.h"
 #include "core/GpsTrack.h"
 #include "core/MapPosition.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -31,7 +31,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,7 +38,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -49,12 +47,6 @@ using AppTest::GuiTestEnvironment;
 using TesselinTest::MapFileSpec;
 using TesselinTest::MapFileWriter;
 using TesselinTest::WaySpec;
-
-int drawTimeoutMs()
-{
-    const char* value = std::getenv("TESSELIN_GUI_TEST_TIMEOUT_MS");
-    return value && *value ? std::atoi(value) : 15000;
-}
 
 QString testTrack(const char* name)
 {
@@ -116,50 +108,17 @@ bool isMagenta(QRgb pixel)
     return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) > 200;
 }
 
-class TrackListTest : public ::testing::Test {
+class TrackListTest : public AppTest::MainWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
-        GuiTestEnvironment::clearSettingsStore();
-        GuiTestEnvironment::seedSettings(GuiTestEnvironment::closedServerBase());
+        MainWindowFixture::SetUp();
         mapPath = writeMap(folder.filePath(QStringLiteral("alps.map")));
         seed({{"lastMapType", 1}, {"lastMapDir", mapPath}, {"mapsettings/persistentMapCache", false},
               {"cacheDir", folder.filePath(QStringLiteral("cache"))}});
         GuiTestEnvironment::restartSettings();
     }
-    void TearDown() override
-    {
-        window.reset();
-        CGlobalSettings::destroyInstance();
-    }
 
-    static void seed(const QList<QPair<QString, QVariant>>& values)
-    {
-        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
-                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
-        for (const auto& value : values)
-            store.setValue(value.first, value.second);
-        store.sync();
-    }
-
-    void start()
-    {
-        window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    }
-    // Ends the window as the program ends and starts it again from the stored settings.
-    void restart()
-    {
-        window.reset();
-        GuiTestEnvironment::restartSettings();
-        start();
-    }
-    Ui_MainWindow& ui() { return *window->form(); }
-    CustMapViewWidget* mapView() { return ui().mapView; }
-    CGlobalSettings* settings() { return CGlobalSettings::getInstance(); }
-    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
     std::shared_ptr<MapTrack::TrackManager> trackManager() { return mapView()->getTrackManager(); }
 
     QStringList rowTexts()
@@ -174,9 +133,7 @@ protected:
         return writeGpx(folder.filePath(name + QStringLiteral(".gpx")), name);
     }
 
-    QTemporaryDir folder;
     QString mapPath;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(TrackListTest, RealTrackFilesOpenIntoTheListAndDrawOverTheMap)
@@ -218,19 +175,14 @@ TEST_F(TrackListTest, RealTrackFilesOpenIntoTheListAndDrawOverTheMap)
     const auto& first = *window->shownTracks()[0]->segments[0]->points[0];
     EXPECT_NEAR(mapView()->getMapViewPosition()->getLatitude(), first.latitude, 1e-6);
     EXPECT_NEAR(mapView()->getMapViewPosition()->getLongitude(), first.longitude, 1e-6);
-    QElapsedTimer timer;
-    timer.start();
-    bool drawn = false;
-    while (!drawn && timer.elapsed() < drawTimeoutMs()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        const QImage picture = mapView()->grab().toImage();
+    const bool drawn = waitForShownMap([](const QImage& picture) {
         const int cx = picture.width() / 2, cy = picture.height() / 2;
-        for (int y = cy - 12; y <= cy + 12 && !drawn; ++y)
-            for (int x = cx - 12; x <= cx + 12 && !drawn; ++x)
-                drawn = isMagenta(picture.pixel(x, y));
-        if (!drawn)
-            QTest::qWait(20);
-    }
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 12; x <= cx + 12; ++x)
+                if (isMagenta(picture.pixel(x, y)))
+                    return true;
+        return false;
+    });
     EXPECT_TRUE(drawn) << "the track's colour near the map centre";
 }
 
