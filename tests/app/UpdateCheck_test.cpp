@@ -8,6 +8,7 @@
 #include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/MainWindowFixture.h"
 #include "app/support/SampleTileDatabase.h"
 #include "app/support/UrlRecorder.h"
 #include "core/GeoPoint.h"
@@ -23,8 +24,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -42,13 +41,12 @@ const QString kLatest = "You alread have the latest version installed.";
 const QString kFailed = "Error while checking for updates. Note that an internet connection is required.";
 const QString kQuestion = "An update has been found. Do you want to download the update now?";
 
-class UpdateCheckTest : public ::testing::Test {
+class UpdateCheckTest : public AppTest::MainWindowFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid());
+        MainWindowFixture::SetUp();
         ASSERT_TRUE(server.start());
-        GuiTestEnvironment::clearSettingsStore();
         GuiTestEnvironment::seedSettings(server.url(""));
         const std::string tiles = AppTest::SampleTileDatabase::write(
             folder.filePath("tiles.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(11.5753822, 14),
@@ -56,36 +54,15 @@ protected:
         seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)},
               {"mapsettings/persistentMapCache", false}, {"cacheDir", folder.filePath("cache")}});
     }
-    void TearDown() override
-    {
-        window.reset();
-        CGlobalSettings::destroyInstance();
-    }
 
-    static void seed(const QList<QPair<QString, QVariant>>& values)
-    {
-        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
-                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
-        for (const auto& value : values)
-            store.setValue(value.first, value.second);
-        store.sync();
-    }
+    // Starts from the settings in the store, as the program starts.
     void start()
     {
         GuiTestEnvironment::restartSettings();
-        window = std::make_unique<MainWindow>();
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        MainWindowFixture::start();
         mapView()->downloader()->setTimeout(5000);
     }
-    CustMapViewWidget* mapView() { return window->form()->mapView; }
-    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
     QList<QUrl>& opened() { return GuiTestEnvironment::urls().urls; }
-    bool waitForIdle()
-    {
-        return QTest::qWaitFor([&] { return mapView()->pendingRequest() == CustMapViewWidget::None; },
-                               GuiTestEnvironment::waitMs());
-    }
     // "Check for updates" from the menu with the update file's body on the site.
     bool check(const TestHttpServer::Response& response)
     {
@@ -94,9 +71,7 @@ protected:
         return waitForIdle();
     }
 
-    QTemporaryDir folder;
     TestHttpServer server;
-    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(UpdateCheckTest, NewerBuildOffersItsDownloadPage)
