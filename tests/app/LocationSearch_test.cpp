@@ -11,6 +11,7 @@
 #include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/MainWindowFixture.h"
 #include "app/support/SampleTileDatabase.h"
 #include "core/BoundingBox.h"
 #include "core/GeoPoint.h"
@@ -243,7 +244,7 @@ QString sixDigits(double value)
 
 // One window for the whole suite: starting the program's window with its engine is what
 // costs the time here, and each test puts back what it changes.
-class LocationSearchTest : public ::testing::Test {
+class LocationSearchTest : public AppTest::SharedMainWindowFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -256,31 +257,20 @@ protected:
         const std::string tiles = AppTest::SampleTileDatabase::write(
             s_folder->filePath("munich.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(kLon, kZoom),
             MapCore::MercatorProjection::latitudeToTileY(kLat, kZoom), kZoom, 3);
-        QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
-                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
-        store.setValue("lastMapType", 2);
-        store.setValue("lastMapDir", QString::fromStdString(tiles));
-        store.setValue("mapsettings/persistentMapCache", false);
-        store.setValue("cacheDir", s_folder->filePath("cache"));
-        store.sync();
-        GuiTestEnvironment::restartSettings();
-
-        s_window = std::make_unique<MainWindow>();
-        s_window->resize(1000, 700);
-        s_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(s_window.get()));
+        seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)},
+              {"mapsettings/persistentMapCache", false}, {"cacheDir", s_folder->filePath("cache")}});
+        startSuiteWindow(QSize(1000, 700));
     }
     static void TearDownTestSuite()
     {
-        s_window.reset();
-        CGlobalSettings::destroyInstance();
+        SharedMainWindowFixture::TearDownTestSuite();
         s_server.reset();
         s_folder.reset();
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(s_window);
+        ASSERT_NO_FATAL_FAILURE(SharedMainWindowFixture::SetUp());
         ASSERT_TRUE(position());
         server.clearRecords();
         server.setDefaultResponse(TestHttpServer::status(404));
@@ -292,20 +282,14 @@ protected:
     }
     void TearDown() override
     {
-        if (mapView()->isTrackEditing())
+        if (window && mapView()->isTrackEditing())
             mapView()->stopTrackEditingMode();
+        SharedMainWindowFixture::TearDown();
     }
 
     static std::unique_ptr<QTemporaryDir> s_folder;
     static std::unique_ptr<TestHttpServer> s_server;
-    static std::unique_ptr<MainWindow> s_window;
     TestHttpServer& server = *s_server;
-    std::unique_ptr<MainWindow>& window = s_window;
-
-    Ui_MainWindow& ui() { return *window->form(); }
-    CustMapViewWidget* mapView() { return ui().mapView; }
-    std::shared_ptr<MapGenerator::MapViewPosition> position() { return mapView()->getMapViewPosition(); }
-    FakeModalDialogs& dialogs() { return GuiTestEnvironment::dialogs(); }
 
     static TestHttpServer::Response json(const QByteArray& body)
     {
@@ -318,11 +302,6 @@ protected:
         ui().edtSearchLocation->setText(query);
         QTest::mouseClick(ui().btnSeachLocation, Qt::LeftButton);
         return waitForIdle();
-    }
-    bool waitForIdle()
-    {
-        return QTest::qWaitFor([&] { return mapView()->pendingRequest() == CustMapViewWidget::None; },
-                               GuiTestEnvironment::waitMs());
     }
     // "What is here?" from the map's context menu at a pixel of the map.
     bool whatIsHere(const QPoint& pixel)
@@ -345,7 +324,6 @@ protected:
 
 std::unique_ptr<QTemporaryDir> LocationSearchTest::s_folder;
 std::unique_ptr<TestHttpServer> LocationSearchTest::s_server;
-std::unique_ptr<MainWindow> LocationSearchTest::s_window;
 
 TEST_F(LocationSearchTest, PlacesAreListedAndADoubleClickCentresTheMap)
 {
