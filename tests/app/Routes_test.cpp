@@ -9,10 +9,17 @@
 #include "app/TracksListWidget.h"
 #include "app/Ui_RouteCreateDialog.h"
 #include "core/GpsTrack.h"
+#include "core/MapPosition.h"
 #include "core/TrackPoint.h"
 #include "core/TrackSegment.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -322,6 +329,49 @@ TEST_F(RoutesTest, CancellingAbortsTheTransferAndTheEndOfEditingStopsTheRoute)
     EXPECT_TRUE(boxes().empty());
     QTest::qWait(20);
     EXPECT_EQ(server().requestCount(), 0);
+}
+
+// Pictures for a person to look at: the route options dialog, and the track editor with
+// a computed route over a real map in the default style. Run under xvfb-run with
+// QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
+TEST_F(RoutesTest, Screenshot)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    const QString map = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map");
+    if (!QFile::exists(map))
+        GTEST_SKIP() << "test data absent: " << map.toStdString();
+    ASSERT_TRUE(window->openOfflineMap(map, false));
+    window->move(0, 0);
+    window->resize(1280, 780);
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(47.1530, 9.5160), 14));
+
+    // Vaduz and Schaan; the route follows the main road along the valley between them.
+    addPoints({{47.1395, 9.5245}, {47.1658, 9.5089}});
+    openRouteDialog();
+    Ui_RouteCreateDialog& form = *routeDialog()->form();
+    form.cbxTollRoads->setChecked(true);
+    form.cbxFerry->setChecked(true);
+    form.cboRouteType->setCurrentIndex(2);
+    form.cboRouteGrade->setCurrentIndex(1);
+    routeDialog()->move(320, 160);
+    server().setDefaultResponse(json(routeReply(
+        "[47.1395, 9.5245, 47.1429, 9.52184, 47.14553, 9.51926, 47.14786, 9.51669, 47.14991, 9.51411,"
+        " 47.15195, 9.51197, 47.15458, 9.51025, 47.15866, 9.50896, 47.16275, 9.50853, 47.1658, 9.5089]",
+        R"(["Route goes along a bicycle lane"])")));
+    calculate();
+    ASSERT_EQ(points().size(), 10u);
+    ui().editTrackListWidget->setCurrentRow(4);
+    QTest::qWait(3000);
+
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
+    QDir().mkpath(output);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).copy(routeDialog()->frameGeometry())
+                    .save(output + "/route_options_dialog.png"));
+    // The dialog closed, the editor with the route over the map.
+    routeDialog()->form()->buttonBox->button(QDialogButtonBox::Close)->click();
+    QTest::qWait(500);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/route_editor.png"));
 }
 
 } // namespace
