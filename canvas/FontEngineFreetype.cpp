@@ -554,12 +554,10 @@ bool FontEngineFreetype::prepare_glyph(unsigned glyphCode)
     if (!ensureCharSize()) {
         return false;
     }
+    // A character the font lacks gets glyph 0, the font's own missing-glyph shape, so
+    // that a label shows that something is there (the Unifont setting covers the other
+    // scripts).
     m_glyph_index = FT_Get_Char_Index(m_cur_face, FT_ULong(glyphCode));
-    if (m_glyph_index == 0) {
-        // The font has no glyph for this character: skip it rather than draw the
-        // font's "missing" box.
-        return false;
-    }
     m_last_error = FT_Load_Glyph(m_cur_face, m_glyph_index, m_hinting ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING);
     if (m_last_error != 0) {
         return false;

@@ -73,8 +73,11 @@ TEST_F(Agg2DText, WidthIsTheSumOfAdvancesAndKerning)
     const double wv = gr.textWidth(utf32("V"));
     EXPECT_GT(wa, 5.0);
     EXPECT_DOUBLE_EQ(gr.textWidth(utf32("AV")), wa + wv + kx);
-    // Characters without a glyph are skipped and do not break kerning pairs apart.
-    EXPECT_DOUBLE_EQ(gr.textWidth({0x4E2D, 'A', 0x4E2D, 'V'}), wa + wv + kx);
+    // Characters the font lacks take the width of its missing-glyph shape and kern with
+    // nothing.
+    const double missing = gr.textWidth({0x4E2D});
+    EXPECT_GT(missing, 5.0);
+    EXPECT_DOUBLE_EQ(gr.textWidth({0x4E2D, 'A', 0x4E2D, 'V'}), missing + wa + missing + wv);
 
     gr.setFontHeight(40);
     EXPECT_EQ(gr.fontHeight(), 40.0);
@@ -131,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Unifont draws CJK full width: one em per character.
                       ScriptCase{"ChineseWithUnifont", kUnifont, 16, "北京市", 47, 49},
                       ScriptCase{"JapaneseWithUnifont", kUnifont, 16, "東京タワー", 79, 81},
-                      ScriptCase{"ChineseWithoutGlyphs", kSans, 20, "北京市", 0, 0}),
+                      // Without the glyphs, three of the font's missing-glyph boxes.
+                      ScriptCase{"ChineseWithoutGlyphs", kSans, 20, "北京市", 30, 42}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Agg2DText, CombiningMarksAddNoWidthAndDrawOverTheirBase)
@@ -325,9 +329,16 @@ TEST_F(Agg2DText, SupplementaryCharactersAreNotConfusedWithCachedOnes)
     Agg2D& gr = c.gr();
     prepare(gr, kSans, 20);
     ASSERT_GT(gr.textWidth({'A'}), 0.0);
-    EXPECT_EQ(gr.textWidth({0x10041}), 0.0); // not in the font
+    // Not in the font: the missing glyph, as for any other such character, not an A.
+    EXPECT_EQ(gr.textWidth({0x10041}), gr.textWidth({0x4E2D}));
+    EXPECT_NE(gr.textWidth({0x10041}), gr.textWidth({'A'}));
     gr.text(10, 30, {0x10041});
-    EXPECT_EQ(c.countNot(kWhite), 0u);
+    Canvas box(80, 40);
+    prepare(box.gr(), kSans, 20);
+    box.gr().text(10, 30, {0x4E2D});
+    EXPECT_GT(box.countNot(kWhite), 10u);
+    EXPECT_EQ(c.pixels(), box.pixels());
+    c.fill(kWhite);
 
     FontEngineFreetype probe;
     probe.load_font(SurfaceTest::fontPath(kSans).c_str(), 0, agg::glyph_ren_outline);

@@ -237,6 +237,26 @@ TEST_F(FontEngineTest, EachEngineDrawsAtItsOwnSize)
     EXPECT_NE(std::string(large.font_signature()), signature);
 }
 
+TEST_F(FontEngineTest, CharactersTheFontLacksGetItsMissingGlyph)
+{
+    FontEngineFreetype engine;
+    ASSERT_TRUE(engine.load_font(SurfaceTest::fontPath(kSans).c_str(), 0, agg::glyph_ren_outline));
+    engine.flip_y(true);
+    engine.height(20);
+    ASSERT_TRUE(engine.prepare_glyph('H'));
+    const double letterAdvance = engine.advance_x();
+    // A CJK character and a supplementary one: DejaVu has neither.
+    for (const unsigned code : {0x4E2Du, 0x10041u}) {
+        ASSERT_TRUE(engine.prepare_glyph(code)) << code;
+        EXPECT_EQ(engine.glyph_index(), 0u);
+        EXPECT_GT(engine.data_size(), 0u) << "the missing-glyph shape has an outline";
+        EXPECT_LT(engine.bounds().x1, engine.bounds().x2);
+        EXPECT_LT(engine.bounds().y1, engine.bounds().y2);
+        EXPECT_GT(engine.advance_x(), 0.0);
+        EXPECT_NE(engine.advance_x(), letterAdvance);
+    }
+}
+
 TEST_F(FontEngineTest, EnginesOnManyThreadsShareTheLibraryAndFaces)
 {
     const std::vector<std::string> fonts = {SurfaceTest::fontPath("DejaVuSans.ttf"),
