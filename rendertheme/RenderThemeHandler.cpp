@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <utility>
 
 namespace MapRenderTheme {
@@ -34,6 +35,12 @@ namespace {
 
 // XML_Parse takes an int length: feed large files in pieces.
 constexpr size_t PARSE_CHUNK = 1u << 20;
+
+std::mutex& buildMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 bool isRecognised(const std::string& name)
 {
@@ -91,6 +98,10 @@ std::shared_ptr<RenderTheme> RenderThemeHandler::getRenderTheme(std::shared_ptr<
         return {};
     }
 
+    // Building fills tables shared by the whole process (the rule builder's matcher maps,
+    // the name tables, the text keys), so themes are built one at a time, whichever
+    // thread or renderer asks.
+    std::lock_guard<std::mutex> building(buildMutex());
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr)
         return {};

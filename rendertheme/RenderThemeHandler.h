@@ -32,6 +32,7 @@ public:
     using TraceSink = std::function<void(const std::string&)>;
     static void setTraceSink(TraceSink sink);
 
+    // Callable from any thread: builds wait for each other.
     static std::shared_ptr<RenderTheme> getRenderTheme(std::shared_ptr<GraphicAdapter> graphicAdapter,
                                                        const XmlRenderTheme& theme);
 
