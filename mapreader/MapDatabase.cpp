@@ -6,7 +6,6 @@
 #include "mapreader/IndexCache.h"
 #include "mapreader/MapFileHeader.h"
 #include "mapreader/MapFileInfo.h"
-#include "mapreader/MapReadResultBuilder.h"
 #include "mapreader/OptionalFields.h"
 #include "mapreader/QueryCalculations.h"
 #include "mapreader/QueryParameters.h"
@@ -14,6 +13,7 @@
 #include "mapreader/SubFileParameter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -79,11 +79,31 @@ void reserveMore(std::vector<T>& list, size_t extra)
     }
 }
 
-// Drops what a rejected block appended.
+// Objects of earlier results kept for their storage, up to these counts: more than a
+// dense tile holds, few enough that one huge low-zoom tile does not stay in memory.
+const size_t MAXIMUM_SPARE_WAYS = 16384;
+const size_t MAXIMUM_SPARE_POIS = 4096;
+
+// Moves the objects from `size` on into the spares (as many as they take) and drops
+// them from the list.
 template <typename T>
-void truncate(std::vector<T>& list, size_t size)
+void moveTail(std::vector<T>& list, size_t size, std::vector<T>& spares, size_t maximumSpares)
 {
+    for (size_t i = size; i < list.size() && spares.size() < maximumSpares; ++i) {
+        spares.push_back(std::move(list[i]));
+    }
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(size), list.end());
+}
+
+template <typename T>
+T& nextObject(std::vector<T>& list, std::vector<T>& spares)
+{
+    if (spares.empty()) {
+        return list.emplace_back();
+    }
+    list.push_back(std::move(spares.back()));
+    spares.pop_back();
+    return list.back();
 }
 
 } // namespace
@@ -129,6 +149,66 @@ void MapDatabase::closeFile()
     }
     m_readBuffer.reset();
     m_bufferedBlockSize = -1;
+    // Decoded blocks belong to the map they came from; the spare objects are mere
+    // storage, but a closed map has no more use for it.
+    m_blockCache.clear();
+    m_lastResult.reset();
+    m_spareWays = std::vector<Way>();
+    m_sparePois = std::vector<PointOfInterest>();
+}
+
+std::shared_ptr<MapReadResult> MapDatabase::newResult()
+{
+    if (m_lastResult && m_lastResult.use_count() == 1) {
+        // The last holder may have let it go on another thread: what it did with the
+        // objects is over before they are overwritten.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        truncatePois(m_lastResult->pointOfInterests, 0);
+        truncateWays(m_lastResult->ways, 0);
+        if (m_lastResult->ways.capacity() > MAXIMUM_SPARE_WAYS) {
+            m_lastResult->ways.shrink_to_fit();
+        }
+        if (m_lastResult->pointOfInterests.capacity() > MAXIMUM_SPARE_POIS) {
+            m_lastResult->pointOfInterests.shrink_to_fit();
+        }
+        m_lastResult->isWater = false;
+    } else {
+        m_lastResult = std::make_shared<MapReadResult>();
+    }
+    return m_lastResult;
+}
+
+Way& MapDatabase::nextWay(std::vector<Way>& ways)
+{
+    return nextObject(ways, m_spareWays);
+}
+
+PointOfInterest& MapDatabase::nextPoi(std::vector<PointOfInterest>& pois)
+{
+    return nextObject(pois, m_sparePois);
+}
+
+void MapDatabase::truncateWays(std::vector<Way>& ways, size_t size)
+{
+    moveTail(ways, size, m_spareWays, MAXIMUM_SPARE_WAYS);
+}
+
+void MapDatabase::truncatePois(std::vector<PointOfInterest>& pois, size_t size)
+{
+    moveTail(pois, size, m_sparePois, MAXIMUM_SPARE_POIS);
+}
+
+void MapDatabase::appendCopies(const PoiWayBundle& contents, std::vector<PointOfInterest>& pois,
+                               std::vector<Way>& ways)
+{
+    reserveMore(pois, contents.pois.size());
+    for (const PointOfInterest& poi : contents.pois) {
+        nextPoi(pois) = poi;
+    }
+    reserveMore(ways, contents.ways.size());
+    for (const Way& way : contents.ways) {
+        nextWay(ways) = way;
+    }
 }
 
 std::shared_ptr<MapFileInfo> MapDatabase::getMapFileInfo() const
@@ -194,13 +274,18 @@ std::shared_ptr<MapReadResult> MapDatabase::readMapData(const MapCore::Tile& til
     }
     QueryCalculations::calculateBaseTiles(parameters, tile, *subFileParameter);
     QueryCalculations::calculateBlocks(parameters, *subFileParameter);
-    return processBlocks(parameters, subFileParameter);
+    // From two levels finer than the grid on, a tile covers at most one sub-tile of one
+    // block, and so do its neighbours.
+    const bool sharedSubTile =
+        parameters.useTileBitmask && static_cast<int>(tile.zoomLevel) - subFileParameter->baseZoomLevel > 2;
+    return processBlocks(parameters, subFileParameter, sharedSubTile);
 }
 
 std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& parameters,
-                                                          const std::shared_ptr<SubFileParameter>& subFile)
+                                                          const std::shared_ptr<SubFileParameter>& subFile,
+                                                          bool sharedSubTile)
 {
-    MapReadResultBuilder builder;
+    const std::shared_ptr<MapReadResult> result = newResult();
     bool queryIsWater = true;
     bool queryReadWaterInfo = false;
 
@@ -245,6 +330,15 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
             if (subFile->startAddress + blockPointer + blockSize > m_fileSize) {
                 return nullptr;
             }
+            BlockCache::Key key;
+            if (sharedSubTile) {
+                key = BlockCache::Key{subFile.get(), blockNumber, parameters.queryZoomLevel,
+                                      parameters.queryTileBitmask};
+                if (const PoiWayBundle* cached = m_blockCache.get(key)) {
+                    appendCopies(*cached, result->pointOfInterests, result->ways);
+                    continue;
+                }
+            }
             // Neighbouring tiles finer than the base zoom share their block: a block
             // still in the buffer is read again from there.
             const int64_t blockStart = subFile->startAddress + blockPointer;
@@ -266,12 +360,22 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
                                                                          subFile->baseZoomLevel));
 
             // A rejected block is skipped silently; the others are still delivered.
-            decodeBlock(parameters, subFile, builder.pointOfInterests, builder.ways);
+            const size_t poisBefore = result->pointOfInterests.size();
+            const size_t waysBefore = result->ways.size();
+            decodeBlock(parameters, subFile, result->pointOfInterests, result->ways);
+            if (sharedSubTile && m_blockCache.getCapacity() > 0) {
+                const auto& pois = result->pointOfInterests;
+                const auto& ways = result->ways;
+                m_blockCache.put(key, PoiWayBundle(std::vector<PointOfInterest>(
+                                                       pois.begin() + static_cast<std::ptrdiff_t>(poisBefore), pois.end()),
+                                                   std::vector<Way>(ways.begin() + static_cast<std::ptrdiff_t>(waysBefore),
+                                                                    ways.end())));
+            }
         }
     }
 
-    builder.isWater = queryIsWater && queryReadWaterInfo;
-    return std::move(builder).build();
+    result->isWater = queryIsWater && queryReadWaterInfo;
+    return result;
 }
 
 std::shared_ptr<PoiWayBundle> MapDatabase::processBlock(QueryParameters& parameters,
@@ -295,8 +399,8 @@ bool MapDatabase::decodeBlock(QueryParameters& parameters, const std::shared_ptr
     if (decodeBlockContents(parameters, subFileParameter, pois, ways)) {
         return true;
     }
-    truncate(pois, poisBefore);
-    truncate(ways, waysBefore);
+    truncatePois(pois, poisBefore);
+    truncateWays(ways, waysBefore);
     return false;
 }
 
@@ -392,20 +496,28 @@ bool MapDatabase::readTagIds(int count, size_t tableSize, int32_t* tagIds)
 
 namespace {
 
-// The tags of an object: the table's tags by number, with room for the named ones
-// that follow, so the list is allocated once.
-void copyTags(const std::vector<MapCore::Tag>& table, const int32_t* tagIds, int count, size_t extra,
-              std::vector<MapCore::Tag>& tags)
+// The tags of an object: the table's tags by number, then room for the named ones
+// that follow. Assigned over the list's old tags, whose texts keep their storage.
+void setTags(const std::vector<MapCore::Tag>& table, const int32_t* tagIds, int count, size_t extra,
+             std::vector<MapCore::Tag>& tags)
 {
-    tags.reserve(static_cast<size_t>(count) + extra);
+    tags.resize(static_cast<size_t>(count) + extra);
     for (int i = 0; i < count; ++i) {
-        tags.push_back(table[static_cast<size_t>(tagIds[i])]);
+        tags[static_cast<size_t>(i)] = table[static_cast<size_t>(tagIds[i])];
     }
 }
 
-int featureCount(uint8_t featureByte, uint8_t mask)
+// The number of the three text or number fields (bits 0x80, 0x40 and 0x20) present.
+size_t namedFieldCount(uint8_t featureByte)
 {
-    return __builtin_popcount(static_cast<unsigned>(featureByte & mask));
+    return static_cast<size_t>(((featureByte >> 7) & 1) + ((featureByte >> 6) & 1) + ((featureByte >> 5) & 1));
+}
+
+// Sets a tag read from the block: its key from the given text, its value from the buffer.
+void readTextTag(ReadBuffer& buffer, const std::string& key, MapCore::Tag& tag)
+{
+    tag.key = key;
+    buffer.assignUTF8EncodedString(tag.value);
 }
 
 } // namespace
@@ -442,25 +554,26 @@ bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
         }
         const uint8_t featureByte = buffer.readByte();
 
-        PointOfInterest poi;
+        // Built in place; a failure leaves it to the caller to drop.
+        PointOfInterest& poi = nextPoi(pois);
         poi.layer = layer;
-        copyTags(poiTags, tagIds, numberOfTags,
-                 featureCount(featureByte, POI_FEATURE_NAME | POI_FEATURE_HOUSE_NUMBER | POI_FEATURE_ELEVATION), poi.tags);
+        setTags(poiTags, tagIds, numberOfTags, namedFieldCount(featureByte), poi.tags);
+        MapCore::Tag* tag = poi.tags.data() + numberOfTags;
         if ((featureByte & POI_FEATURE_NAME) != 0) {
-            poi.tags.emplace_back(TAG_KEY_NAME, buffer.readUTF8EncodedString());
+            readTextTag(buffer, TAG_KEY_NAME, *tag++);
         }
         if ((featureByte & POI_FEATURE_HOUSE_NUMBER) != 0) {
-            poi.tags.emplace_back(TAG_KEY_HOUSE_NUMBER, buffer.readUTF8EncodedString());
+            readTextTag(buffer, TAG_KEY_HOUSE_NUMBER, *tag++);
         }
         if ((featureByte & POI_FEATURE_ELEVATION) != 0) {
-            poi.tags.emplace_back(TAG_KEY_ELE, MapCore::CNumbers::format("%d", buffer.readSignedInt()));
+            tag->key = TAG_KEY_ELE;
+            tag->value = MapCore::CNumbers::format("%d", buffer.readSignedInt());
         }
         if (buffer.hasError()) {
             return false;
         }
 
         poi.position = pointFromMicrodegrees(m_tileLatitudeE6 + latitudeOffset, m_tileLongitudeE6 + longitudeOffset);
-        pois.push_back(std::move(poi));
     }
     return true;
 }
@@ -514,21 +627,20 @@ bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vecto
 
         // The way is built in place; a failure leaves it to the caller to drop.
         const size_t first = ways.size();
-        ways.emplace_back();
-        ways.back().layer = static_cast<uint8_t>(specialByte >> 4);
-        std::vector<MapCore::Tag>& tags = ways.back().tags;
-        copyTags(wayTags, tagIds, numberOfTags,
-                 featureCount(featureByte, WAY_FEATURE_NAME | WAY_FEATURE_HOUSE_NUMBER | WAY_FEATURE_REF), tags);
+        Way& way = nextWay(ways);
+        way.layer = static_cast<uint8_t>(specialByte >> 4);
+        setTags(wayTags, tagIds, numberOfTags, namedFieldCount(featureByte), way.tags);
+        MapCore::Tag* tag = way.tags.data() + numberOfTags;
         if ((featureByte & WAY_FEATURE_NAME) != 0) {
-            tags.emplace_back(TAG_KEY_NAME, buffer.readUTF8EncodedString());
+            readTextTag(buffer, TAG_KEY_NAME, *tag++);
         }
         if ((featureByte & WAY_FEATURE_HOUSE_NUMBER) != 0) {
-            tags.emplace_back(TAG_KEY_HOUSE_NUMBER, buffer.readUTF8EncodedString());
+            readTextTag(buffer, TAG_KEY_HOUSE_NUMBER, *tag++);
         }
         if ((featureByte & WAY_FEATURE_REF) != 0) {
-            tags.emplace_back(TAG_KEY_REF, buffer.readUTF8EncodedString());
+            readTextTag(buffer, TAG_KEY_REF, *tag);
         }
-        ways.back().labelPosition = readOptionalLabelPosition((featureByte & WAY_FEATURE_LABEL_POSITION) != 0);
+        way.labelPosition = readOptionalLabelPosition((featureByte & WAY_FEATURE_LABEL_POSITION) != 0);
         const int32_t wayDataBlocks = readOptionalWayDataBlocksByte((featureByte & WAY_FEATURE_DATA_BLOCKS_BYTE) != 0);
         if (buffer.hasError() || wayDataBlocks < 1) {
             return false;
@@ -538,9 +650,8 @@ bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vecto
         // Each way data block is a way of its own with the same tags, layer and label.
         for (int32_t block = 0; block < wayDataBlocks; ++block) {
             if (block > 0) {
-                ways.emplace_back();
+                Way& copy = nextWay(ways);
                 const Way& original = ways[first];
-                Way& copy = ways.back();
                 copy.labelPosition = original.labelPosition;
                 copy.layer = original.layer;
                 copy.tags = original.tags;
@@ -588,18 +699,25 @@ bool MapDatabase::processWayDataBlock(bool doubleDeltaEncoding,
     const int32_t remaining = buffer.getBufferSize() - buffer.getBufferPosition();
     coordinateBlocks.reserve(static_cast<size_t>(std::min(numberOfCoordinateBlocks, remaining / 5 + 1)));
 
-    for (int32_t i = 0; i < numberOfCoordinateBlocks; ++i) {
+    // The lists already there (of a recycled way) are filled again.
+    const size_t blocks = static_cast<size_t>(numberOfCoordinateBlocks);
+    for (size_t i = 0; i < blocks; ++i) {
         const int32_t numberOfWayNodes = buffer.readUnsignedInt();
         if (buffer.hasError() || numberOfWayNodes < 2 || numberOfWayNodes > MAXIMUM_NUMBER_OF_WAY_NODES) {
             return false;
         }
-        coordinateBlocks.emplace_back(static_cast<size_t>(numberOfWayNodes));
-        const bool decoded = doubleDeltaEncoding ? decodeWayNodesDoubleDelta(coordinateBlocks.back())
-                                                 : decodeWayNodesSingleDelta(coordinateBlocks.back());
+        if (i == coordinateBlocks.size()) {
+            coordinateBlocks.emplace_back();
+        }
+        std::vector<MapCore::GeoPoint>& points = coordinateBlocks[i];
+        points.resize(static_cast<size_t>(numberOfWayNodes));
+        const bool decoded =
+            doubleDeltaEncoding ? decodeWayNodesDoubleDelta(points) : decodeWayNodesSingleDelta(points);
         if (!decoded) {
             return false;
         }
     }
+    coordinateBlocks.resize(blocks);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "core/GeoPoint.h"
 #include "core/TesselinFileInterface.h"
 #include "core/Tile.h"
+#include "mapreader/BlockCache.h"
 #include "mapreader/FileOpenResult.h"
 #include "mapreader/MapReadResult.h"
 #include "mapreader/PoiWayBundle.h"
@@ -71,8 +72,15 @@ public:
 
     // The points of interest and ways of the tile, with the water flag; null when no
     // file is open, no sub-file serves the zoom level or a block of the tile cannot
-    // be read (a result is never partial).
+    // be read (a result is never partial). The result is the caller's to read for as
+    // long as it holds it; once every holder has let it go, a later query reuses its
+    // memory, so a caller that keeps objects keeps copies of them.
     std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile);
+
+    // Bytes that the decoded blocks shared by neighbouring fine tiles may take; 0
+    // decodes every tile's block anew.
+    void setBlockCacheCapacity(size_t bytes) { m_blockCache.setCapacity(bytes); }
+    const BlockCache& getBlockCache() const { return m_blockCache; }
 
     // Block decoding, from the read buffer at its position (readMapData fills it and
     // sets the block origin). Each returns false (or null) when the block is to be
@@ -105,8 +113,11 @@ public:
     double tileLongitude = 0.0;
 
 private:
+    // `sharedSubTile`: the query tile is finer than the sub-tiles of the block grid, so
+    // its neighbours read the same objects.
     std::shared_ptr<MapReadResult> processBlocks(QueryParameters& parameters,
-                                                 const std::shared_ptr<SubFileParameter>& subFileParameter);
+                                                 const std::shared_ptr<SubFileParameter>& subFileParameter,
+                                                 bool sharedSubTile);
     // Decodes the block in the read buffer and appends its objects; a rejected block
     // appends nothing.
     bool decodeBlock(QueryParameters& parameters, const std::shared_ptr<SubFileParameter>& subFileParameter,
@@ -116,6 +127,17 @@ private:
     // Reads `count` tag numbers (at most 15) and checks them against the table size.
     bool readTagIds(int count, size_t tableSize, int32_t* tagIds);
     bool isDebugFile() const { return m_debugFile; }
+
+    // The result of the last query, to be filled again once its callers have let it go.
+    std::shared_ptr<MapReadResult> newResult();
+    // Appends an object to the list, one that an earlier result held when there is one:
+    // its lists keep their storage, so overwriting them needs no allocation.
+    Way& nextWay(std::vector<Way>& ways);
+    PointOfInterest& nextPoi(std::vector<PointOfInterest>& pois);
+    // Drops the objects from `size` on, keeping them for later objects.
+    void truncateWays(std::vector<Way>& ways, size_t size);
+    void truncatePois(std::vector<PointOfInterest>& pois, size_t size);
+    void appendCopies(const PoiWayBundle& contents, std::vector<PointOfInterest>& pois, std::vector<Way>& ways);
 
     std::shared_ptr<IndexCache> m_indexCache;
     int64_t m_fileSize = 0;
@@ -137,6 +159,11 @@ private:
     int64_t m_bufferedBlockStart = 0;
     int64_t m_bufferedBlockSize = -1;
     std::vector<ZoomTableRow> m_zoomTable;
+
+    BlockCache m_blockCache;
+    std::shared_ptr<MapReadResult> m_lastResult;
+    std::vector<Way> m_spareWays;
+    std::vector<PointOfInterest> m_sparePois;
 };
 
 } // namespace MapReader

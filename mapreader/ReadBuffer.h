@@ -147,6 +147,23 @@ public:
     std::string readUTF8EncodedString(int32_t length);
     // A variable-byte length followed by that many bytes.
     std::string readUTF8EncodedString() { return readUTF8EncodedString(readUnsignedInt()); }
+    // The same into a text the caller keeps, whose storage is reused: names of
+    // recycled ways are read without an allocation each.
+    void assignUTF8EncodedString(std::string& text)
+    {
+        const int32_t length = readUnsignedInt();
+        if (length <= 0) {
+            text.clear();
+            return;
+        }
+        if (length > m_limit - m_position) {
+            m_error = true;
+            text.clear();
+            return;
+        }
+        text.assign(reinterpret_cast<const char*>(m_buffer.get() + m_position), static_cast<size_t>(length));
+        m_position += length;
+    }
 
     // Reads the same piece again from its start, without going to the file.
     void rewind()
