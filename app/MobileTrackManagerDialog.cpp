@@ -192,7 +192,8 @@ bool MobileTrackManagerDialog::openTesselinMapDatabase(const QString& path)
 void MobileTrackManagerDialog::reloadTrackList()
 {
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> read;
-    const bool ok = trackManager && trackManager->getListOfTracksFromDB(read);
+    // Without a database there is nothing to read and nothing that failed.
+    const bool ok = !trackManager || trackManager->getListOfTracksFromDB(read);
     {
         const QSignalBlocker blocker(ui->listTracks);
         ui->listTracks->clear();

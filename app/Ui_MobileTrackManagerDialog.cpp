@@ -25,7 +25,7 @@ QPushButton* makeButton(QWidget* parent, const char* name)
 // for its button texts.
 QSpacerItem* boxWidthSpacer()
 {
-    return new QSpacerItem(271, 20, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    return new QSpacerItem(271, 0, QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
 }
 
 } // namespace
