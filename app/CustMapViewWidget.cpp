@@ -423,6 +423,8 @@ void CustMapViewWidget::handleReverseGeocodingReply(const QByteArray& body)
     box.buttons = QMessageBox::Yes | QMessageBox::No;
     box.buttonTexts[QMessageBox::Yes] = QStringLiteral("Close");
     box.buttonTexts[QMessageBox::No] = QStringLiteral("Add as waypoint");
+    // Left to Qt, Escape and closing would answer No, which adds the waypoint.
+    box.escapeButton = QMessageBox::Yes;
     box.windowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
     if (ModalDialogs::instance().showMessageBox(box) == QMessageBox::No) {
         MapAddons::LocationQueryItem waypoint(place.displayName);

@@ -42,6 +42,9 @@ QMessageBox::StandardButton ModalDialogs::showMessageBox(const MessageBox& box)
     if (box.defaultButton != QMessageBox::NoButton) {
         messageBox.setDefaultButton(box.defaultButton);
     }
+    if (box.escapeButton != QMessageBox::NoButton) {
+        messageBox.setEscapeButton(box.escapeButton);
+    }
     for (auto it = box.buttonTexts.cbegin(); it != box.buttonTexts.cend(); ++it) {
         if (QAbstractButton* button = messageBox.button(it.key())) {
             button->setText(it.value());

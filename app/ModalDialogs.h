@@ -34,6 +34,9 @@ public:
         Qt::TextFormat textFormat = Qt::PlainText;
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // What Escape and closing the box answer. Without one Qt picks Cancel, else No:
+        // a box whose No does something must name its harmless button here.
+        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
         // Own labels for some of the buttons ("Close", "Add as waypoint").
         QMap<QMessageBox::StandardButton, QString> buttonTexts;
         // Window flags to set; none keeps the box's own.

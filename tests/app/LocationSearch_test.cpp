@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -579,6 +580,56 @@ TEST_F(LocationSearchTest, WaypointOffersOnlyWhileATrackIsEdited)
             EXPECT_DOUBLE_EQ(offered[0].latitude, 48.1351);
             EXPECT_DOUBLE_EQ(offered[0].longitude, 11.5762);
         }
+    }
+    mapView()->stopTrackEditingMode();
+}
+
+// Escape and closing the answer's own box mean its "Close", never "Add as waypoint".
+TEST_F(LocationSearchTest, EscapeOrClosingTheWhatIsHereAnswerAddsNoWaypoint)
+{
+    std::vector<LocationQueryItem> offered;
+    QObject::connect(mapView(), &CustMapViewWidget::sig_addWhatIsHereResultAsWaypoint,
+                     [&](const LocationQueryItem& item) { offered.push_back(item); });
+    mapView()->startTrackEditingMode(nullptr);
+    server.setDefaultResponse(json(R"({"display_name": "Viktualienmarkt", "lat": "48.1351", "lon": "11.5762"})"));
+
+    // The fake without an answer gives the box's escape button.
+    ASSERT_TRUE(whatIsHere(QPoint(100, 100)));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].escapeButton, QMessageBox::Yes);
+    EXPECT_TRUE(offered.empty());
+
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "closed");
+        offered.clear();
+        // The menu still goes through the fake; the answer is Qt's own box.
+        dialogs().menuAnswers.push_back("What is here?");
+        QTest::mouseClick(mapView(), Qt::RightButton, Qt::NoModifier, QPoint(100, 100));
+        std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
+        bool answered = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box && !answered) {
+                answered = true;
+                if (escape)
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->close();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && answered) {
+                // A waypoint dialog would be the fault itself: closed so that it fails, not waits.
+                dialog->reject();
+            }
+        });
+        poll.start();
+        const bool idle = waitForIdle();
+        poll.stop();
+        ModalDialogs::install(std::move(fake));
+        EXPECT_TRUE(idle);
+        EXPECT_TRUE(answered) << "the answer was shown";
+        EXPECT_TRUE(offered.empty());
     }
     mapView()->stopTrackEditingMode();
 }

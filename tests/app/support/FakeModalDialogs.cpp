@@ -45,12 +45,16 @@ QMessageBox::StandardButton FakeModalDialogs::showMessageBox(const MessageBox& b
     interaction.icon = box.icon;
     interaction.textFormat = box.textFormat;
     interaction.buttons = box.buttons;
+    interaction.escapeButton = box.escapeButton;
     interaction.buttonTexts = box.buttonTexts;
     interaction.windowFlags = box.windowFlags;
 
     QMessageBox::StandardButton answer = QMessageBox::NoButton;
     if (takeFront(messageBoxAnswers, answer)) {
         return answer;
+    }
+    if (box.escapeButton != QMessageBox::NoButton) {
+        return box.escapeButton;
     }
     if (box.buttons.testFlag(QMessageBox::Ok)) {
         return QMessageBox::Ok;

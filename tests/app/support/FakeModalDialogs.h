@@ -13,9 +13,9 @@
 namespace AppTest {
 
 // Answers every modal interaction at once and remembers what was asked. Without a
-// prepared answer it cancels: message boxes give their escape button (Ok for a box
-// with Ok, else No), file and text dialogs give nothing, dialogs are rejected, the
-// print dialog is refused and menus are closed.
+// prepared answer it cancels: message boxes give their escape button (the one the box
+// names, else Ok for a box with Ok, else No), file and text dialogs give nothing,
+// dialogs are rejected, the print dialog is refused and menus are closed.
 class FakeModalDialogs : public ModalDialogs {
 public:
     enum class Kind { MessageBox, OpenFile, OpenFiles, SaveFile, Directory, Text, Color, Dialog, Print, Menu };
@@ -29,6 +29,7 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         Qt::TextFormat textFormat = Qt::AutoText;
         QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton escapeButton = QMessageBox::NoButton;
         QMap<QMessageBox::StandardButton, QString> buttonTexts;
         Qt::WindowFlags windowFlags;
         QLineEdit::EchoMode echoMode = QLineEdit::Normal;
