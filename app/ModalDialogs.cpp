@@ -108,33 +108,33 @@ QAction* ModalDialogs::execMenu(QMenu* menu, const QPoint& globalPosition)
     return menu ? menu->exec(globalPosition) : nullptr;
 }
 
-void ModalDialogs::warning(QWidget* parent, const QString& title, const QString& text)
+namespace {
+
+ModalDialogs::MessageBox plainBox(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text)
 {
-    MessageBox box;
+    ModalDialogs::MessageBox box;
     box.parent = parent;
-    box.icon = QMessageBox::Warning;
+    box.icon = icon;
     box.title = title;
     box.text = text;
-    showMessageBox(box);
+    return box;
+}
+
+} // namespace
+
+void ModalDialogs::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    showMessageBox(plainBox(parent, QMessageBox::Warning, title, text));
 }
 
 void ModalDialogs::information(QWidget* parent, const QString& title, const QString& text)
 {
-    MessageBox box;
-    box.parent = parent;
-    box.icon = QMessageBox::Information;
-    box.title = title;
-    box.text = text;
-    showMessageBox(box);
+    showMessageBox(plainBox(parent, QMessageBox::Information, title, text));
 }
 
 bool ModalDialogs::question(QWidget* parent, const QString& title, const QString& text)
 {
-    MessageBox box;
-    box.parent = parent;
-    box.icon = QMessageBox::Question;
-    box.title = title;
-    box.text = text;
+    MessageBox box = plainBox(parent, QMessageBox::Question, title, text);
     box.buttons = QMessageBox::Yes | QMessageBox::No;
     box.defaultButton = QMessageBox::No;
     return showMessageBox(box) == QMessageBox::Yes;
