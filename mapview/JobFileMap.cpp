@@ -1,5 +1,6 @@
 #include "mapview/JobFileMap.h"
 
+#include "mapview/EldestEntry.h"
 #include "renderer/MapGeneratorJob.h"
 
 #include <algorithm>
@@ -61,20 +62,11 @@ void JobFileMap::eraseKey(const TileFileKey key)
 
 bool JobFileMap::removeEldestEntry()
 {
-    if (static_cast<long long>(entries.size()) <= capacity) {
+    const auto eldest = EldestEntry::takeOverCapacity(*this);
+    if (!eldest) {
         return false;
     }
-    while (!insertionQueue.empty() && entries.find(insertionQueue.front()) == entries.end()) {
-        insertionQueue.pop_front();
-    }
-    if (insertionQueue.empty()) {
-        return false;
-    }
-    const auto eldest = entries.find(insertionQueue.front());
-    const TileFileKey key = eldest->first;
-    const std::string path = eldest->second;
-    entries.erase(eldest);
-    insertionQueue.pop_front();
+    const auto& [key, path] = *eldest;
     // File names follow the position; another entry of it would still need the file.
     if (findPosition(key) == entries.end() && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
         undeletedFiles.push_back(path);

@@ -1,6 +1,7 @@
 #include "mapview/JobMap.h"
 
 #include "canvas/AGGBitmap.h"
+#include "mapview/EldestEntry.h"
 
 #include <utility>
 
@@ -13,22 +14,11 @@ JobMap::JobMap(int capacity, BitmapPool* bitmapPool, int tileSize)
 
 bool JobMap::removeEldestEntry()
 {
-    if (static_cast<long long>(entries.size()) <= capacity) {
+    auto eldest = EldestEntry::takeOverCapacity(*this);
+    if (!eldest) {
         return false;
     }
-    // Putting a second job equal to an indexed one leaves two queue entries for one key;
-    // the one left over after the key went is stale and skipped here.
-    while (!insertionQueue.empty() && entries.find(insertionQueue.front()) == entries.end()) {
-        insertionQueue.pop_front();
-    }
-    if (insertionQueue.empty()) {
-        return false;
-    }
-    const auto eldest = entries.find(insertionQueue.front());
-    std::shared_ptr<MapRenderTheme::Bitmap> bitmap = std::move(eldest->second);
-    entries.erase(eldest);
-    insertionQueue.pop_front();
-    recycle(std::move(bitmap));
+    recycle(std::move(eldest->second));
     return true;
 }
 
