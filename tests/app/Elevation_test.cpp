@@ -238,6 +238,14 @@ TEST_F(ElevationTest, FailedTransfersChangeNothing)
     // The failed downloader stays until the next request replaces it.
     EXPECT_NE(window->serviceRequest(), nullptr);
 
+    // A redirect to another origin is not followed: the key would go along.
+    dialogs().reset();
+    server().setDefaultResponse(TestHttpServer::redirect("http://localhost:1/elevation/v1/profile"));
+    window->getElevationDataForAllPoints();
+    ASSERT_TRUE(waitForReply());
+    expectErrorBox("Error while loading data from Mapquest server.");
+    EXPECT_EQ(altitudes(), std::vector<float>({1.0f, 2.0f, 3.0f}));
+
     // An address the downloader refuses: logged without its query, which holds the key.
     dialogs().reset();
     const QString address = settings()->elevationServiceUrl;
