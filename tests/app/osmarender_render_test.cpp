@@ -3,6 +3,7 @@
 // zoom levels. The pictures go below the test output folder for a person to look at;
 // the test checks that every tile is drawn, that each block shows what its place holds,
 // and that rendering the same block again gives the same pixels.
+#include "app/support/TownMapBuilder.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/QtSVGProcessor.h"
 #include "core/GeoPoint.h"
@@ -69,24 +70,18 @@ private:
 
 // Builds a town of about 2 x 1.5 km around a local origin; positions are given in
 // metres east and north of it.
-class TownBuilder {
+class TownBuilder : private AppTest::TownMapBuilder {
 public:
     static constexpr double kLat = 47.05;
     static constexpr double kLon = 8.30;
 
-    static MapCore::GeoPoint at(double east, double north)
-    {
-        const double metresPerDegree = 111320.0;
-        return MapCore::GeoPoint(kLat + north / metresPerDegree,
-                                 kLon + east / (metresPerDegree * std::cos(kLat * M_PI / 180.0)));
-    }
-    static MapCore::GeoPoint centre() { return at(1000, 750); }
+    TownBuilder() : TownMapBuilder(kLat, kLon) {}
+
+    static MapCore::GeoPoint centre() { return TownBuilder().at(1000, 750); }
 
     MapFileSpec build()
     {
-        const MapCore::GeoPoint lo = at(-1500, -1200);
-        const MapCore::GeoPoint hi = at(3500, 2700);
-        spec = MapFileSpec::simple(lo.latitude, lo.longitude, hi.latitude, hi.longitude, 14, 0, 21);
+        cover(-1500, -1200, 3500, 2700);
         spec.startPosition = centre();
         spec.startZoomLevel = 15;
 
@@ -100,51 +95,6 @@ public:
     }
 
 private:
-    using Points = std::vector<MapCore::GeoPoint>;
-
-    int wayTag(const std::string& tag) { return indexOf(spec.wayTags, tag); }
-    int poiTag(const std::string& tag) { return indexOf(spec.poiTags, tag); }
-    static int indexOf(std::vector<std::string>& list, const std::string& tag)
-    {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] == tag) {
-                return static_cast<int>(i);
-            }
-        }
-        list.push_back(tag);
-        return static_cast<int>(list.size() - 1);
-    }
-
-    WaySpec& way(const Points& points, const std::vector<std::string>& tags, uint8_t layer = 5)
-    {
-        std::vector<int32_t> ids;
-        for (const auto& t : tags) {
-            ids.push_back(wayTag(t));
-        }
-        WaySpec w = WaySpec::line(points, ids);
-        w.layer = layer;
-        spec.ways.push_back(w);
-        return spec.ways.back();
-    }
-    // A closed rectangle from (e1, n1) to (e2, n2).
-    WaySpec& box(double e1, double n1, double e2, double n2, const std::vector<std::string>& tags)
-    {
-        return way({at(e1, n1), at(e2, n1), at(e2, n2), at(e1, n2), at(e1, n1)}, tags);
-    }
-    PoiSpec& poi(double east, double north, const std::vector<std::string>& tags, const std::string& name = "")
-    {
-        PoiSpec p;
-        p.position = at(east, north);
-        for (const auto& t : tags) {
-            p.tagIds.push_back(poiTag(t));
-        }
-        if (!name.empty()) {
-            p.name = name;
-        }
-        spec.pois.push_back(p);
-        return spec.pois.back();
-    }
-
     void landCover()
     {
         box(-1500, -1200, 3500, -300, {"landuse=farmland"});
@@ -283,8 +233,6 @@ private:
         }
         poi(120 + 140, 50 + 110, {"amenity=doctors"}, "Dr. Muster").houseNumber = "14";
     }
-
-    MapFileSpec spec;
 };
 
 // ---------------------------------------------------------------- rendering

@@ -5,6 +5,7 @@
 // map writer. A store that already holds settings is left alone.
 //
 // Usage: tesselin_firstrun <sample-maps-folder> <written-map-path> <default-style-folder>
+#include "app/support/TownMapBuilder.h"
 #include "mapreader/support/MapFileWriter.h"
 
 #include <QCoreApplication>
@@ -13,37 +14,27 @@
 #include <QSettings>
 #include <QStringList>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
 using TesselinTest::MapFileSpec;
-using TesselinTest::PoiSpec;
-using TesselinTest::WaySpec;
 
 // A town of about 3 x 2 km; positions in metres east and north of its south-west corner.
-class SampleTown {
+class SampleTown : private AppTest::TownMapBuilder {
 public:
     static constexpr double kLat = 47.10;
     static constexpr double kLon = 9.50;
     static constexpr int kZoom = 15;
 
-    static MapCore::GeoPoint at(double east, double north)
-    {
-        const double metresPerDegree = 111320.0;
-        return MapCore::GeoPoint(kLat + north / metresPerDegree,
-                                 kLon + east / (metresPerDegree * std::cos(kLat * M_PI / 180.0)));
-    }
-    static MapCore::GeoPoint centre() { return at(1500, 1000); }
+    SampleTown() : TownMapBuilder(kLat, kLon) {}
+
+    static MapCore::GeoPoint centre() { return SampleTown().at(1500, 1000); }
 
     MapFileSpec build()
     {
-        const MapCore::GeoPoint lo = at(-1000, -1000);
-        const MapCore::GeoPoint hi = at(4000, 3000);
-        spec = MapFileSpec::simple(lo.latitude, lo.longitude, hi.latitude, hi.longitude, 14, 0, 21);
+        cover(-1000, -1000, 4000, 3000);
         spec.startPosition = centre();
         spec.startZoomLevel = kZoom;
         spec.createdBy = "tesselin_firstrun";
@@ -91,43 +82,6 @@ public:
         poi(1200, 1040, {"amenity=pharmacy"}, "Apotheke");
         return spec;
     }
-
-private:
-    int tagIndex(std::vector<std::string>& list, const std::string& tag)
-    {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i] == tag)
-                return static_cast<int>(i);
-        }
-        list.push_back(tag);
-        return static_cast<int>(list.size() - 1);
-    }
-    WaySpec& way(const std::vector<MapCore::GeoPoint>& points, const std::vector<std::string>& tags,
-                 uint8_t layer = 5)
-    {
-        std::vector<int32_t> ids;
-        for (const auto& tag : tags)
-            ids.push_back(tagIndex(spec.wayTags, tag));
-        WaySpec w = WaySpec::line(points, ids);
-        w.layer = layer;
-        spec.ways.push_back(w);
-        return spec.ways.back();
-    }
-    WaySpec& box(double e1, double n1, double e2, double n2, const std::vector<std::string>& tags)
-    {
-        return way({at(e1, n1), at(e2, n1), at(e2, n2), at(e1, n2), at(e1, n1)}, tags);
-    }
-    void poi(double east, double north, const std::vector<std::string>& tags, const std::string& name)
-    {
-        PoiSpec p;
-        p.position = at(east, north);
-        for (const auto& tag : tags)
-            p.tagIds.push_back(tagIndex(spec.poiTags, tag));
-        p.name = name;
-        spec.pois.push_back(p);
-    }
-
-    MapFileSpec spec;
 };
 
 struct SampleMap {
