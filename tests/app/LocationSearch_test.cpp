@@ -12,11 +12,9 @@
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
-#include "app/support/SampleTileDatabase.h"
 #include "core/BoundingBox.h"
 #include "core/GeoPoint.h"
 #include "core/MapPosition.h"
-#include "core/MercatorProjection.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
 #include "mapview/support/TestHttpServer.h"
@@ -255,11 +253,7 @@ protected:
         ASSERT_TRUE(s_server->start());
         GuiTestEnvironment::clearSettingsStore();
         GuiTestEnvironment::seedSettings(s_server->url(""));
-        const std::string tiles = AppTest::SampleTileDatabase::write(
-            s_folder->filePath("munich.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(kLon, kZoom),
-            MapCore::MercatorProjection::latitudeToTileY(kLat, kZoom), kZoom, 3);
-        seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)},
-              {"mapsettings/persistentMapCache", false}, {"cacheDir", s_folder->filePath("cache")}});
+        seedTileDatabaseMap(s_folder->path(), MapCore::GeoPoint(kLat, kLon), kZoom, 3);
         startSuiteWindow(QSize(1000, 700));
     }
     static void TearDownTestSuite()

@@ -9,11 +9,9 @@
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
-#include "app/support/SampleTileDatabase.h"
 #include "app/support/UrlRecorder.h"
 #include "core/GeoPoint.h"
 #include "core/MapPosition.h"
-#include "core/MercatorProjection.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
 #include "mapview/support/TestHttpServer.h"
@@ -48,11 +46,7 @@ protected:
         MainWindowFixture::SetUp();
         ASSERT_TRUE(server.start());
         GuiTestEnvironment::seedSettings(server.url(""));
-        const std::string tiles = AppTest::SampleTileDatabase::write(
-            folder.filePath("tiles.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(11.5753822, 14),
-            MapCore::MercatorProjection::latitudeToTileY(48.137154712, 14), 14, 2);
-        seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)},
-              {"mapsettings/persistentMapCache", false}, {"cacheDir", folder.filePath("cache")}});
+        seedTileDatabaseMap(folder.path(), MapCore::GeoPoint(48.137154712, 11.5753822), 14, 2);
     }
 
     // Starts from the settings in the store, as the program starts.

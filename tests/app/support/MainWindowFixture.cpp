@@ -1,15 +1,19 @@
 #include "app/support/MainWindowFixture.h"
 
+#include "app/support/SampleTileDatabase.h"
 #include "canvas/AGGBitmap.h"
+#include "core/MercatorProjection.h"
 #include "mapreader/support/MapFileWriter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTest>
 
 #include <cstdlib>
+#include <string>
 
 namespace AppTest {
 
@@ -58,6 +62,18 @@ void MainWindowFixture::seed(const QList<QPair<QString, QVariant>>& values)
     for (const auto& value : values)
         store.setValue(value.first, value.second);
     store.sync();
+}
+
+void MainWindowFixture::seedTileDatabaseMap(const QString& folder, const MapCore::GeoPoint& centre, uint8_t zoom,
+                                            int reach)
+{
+    const QDir dir(folder);
+    const std::string tiles =
+        SampleTileDatabase::write(dir.filePath(QStringLiteral("tiles.sqlitedb")),
+                                  MapCore::MercatorProjection::longitudeToTileX(centre.longitude, zoom),
+                                  MapCore::MercatorProjection::latitudeToTileY(centre.latitude, zoom), zoom, reach);
+    seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)}, {"mapsettings/persistentMapCache", false},
+          {"cacheDir", dir.filePath(QStringLiteral("cache"))}});
 }
 
 void MainWindowFixture::startWindow(std::unique_ptr<MainWindow>& window, const QSize& size)

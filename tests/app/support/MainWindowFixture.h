@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -42,6 +43,10 @@ public:
     // Writes the values into the store; the program reads them when the settings are
     // loaded again (GuiTestEnvironment::restartSettings, restart()).
     static void seed(const QList<QPair<QString, QVariant>>& values);
+    // Seeds a start on a tile database written into `folder` ("tiles.sqlitedb"): the
+    // tiles within `reach` of `centre` at `zoom` (SampleTileDatabase), with the disk
+    // cache off and its folder in `folder`.
+    static void seedTileDatabaseMap(const QString& folder, const MapCore::GeoPoint& centre, uint8_t zoom, int reach);
     // Creates and shows a window and waits until it is on the screen; a null `size` keeps
     // the window's own size.
     static void startWindow(std::unique_ptr<MainWindow>& window, const QSize& size = QSize());
