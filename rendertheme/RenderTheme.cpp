@@ -1,6 +1,12 @@
 #include "rendertheme/RenderTheme.h"
 
+#include "rendertheme/AnyMatcher.h"
+#include "rendertheme/KeyMatcher.h"
+#include "rendertheme/NegativeMatcher.h"
+#include "rendertheme/NegativeRule.h"
+#include "rendertheme/PositiveRule.h"
 #include "rendertheme/RenderThemeBuilder.h"
+#include "rendertheme/ValueMatcher.h"
 
 namespace MapRenderTheme {
 
@@ -26,9 +32,11 @@ void RenderTheme::matchWay(RenderCallback& callback, const std::vector<MapCore::
 {
     if (!matchingCache)
         return; // destroyed
-    // The lookup goes over the caller's tags; they are copied only when a new entry is
+    // The lookup goes over the tested tags; they are copied only when a new entry is
     // stored. Keys that agree on everything but the tag texts are adjacent in the map.
-    const MatchingCacheKey::Probe probe(tags, zoomLevel, closed);
+    m_keyTags.clear();
+    testedTags(tags, m_keyTags);
+    const MatchingCacheKey::Probe probe(m_keyTags, zoomLevel, closed);
     auto& entries = matchingCache->entries;
     for (auto it = entries.lower_bound(probe); it != entries.end() && !entries.key_comp()(probe, it->first); ++it) {
         if (probe.sameKey(it->first)) {
@@ -40,7 +48,61 @@ void RenderTheme::matchWay(RenderCallback& callback, const std::vector<MapCore::
     Rule::InstructionList matchingList;
     for (const auto& rule : rulesList)
         rule->matchWay(callback, tags, zoomLevel, closed, matchingList);
-    matchingCache->put(MatchingCacheKey(tags, zoomLevel, closed), matchingList);
+    matchingCache->put(MatchingCacheKey(m_keyTags, zoomLevel, closed), matchingList);
+}
+
+void RenderTheme::testedTags(const std::vector<MapCore::Tag>& tags, std::vector<MapCore::Tag>& tested)
+{
+    if (!m_testedTagsKnown)
+        collectTestedTags();
+    for (const MapCore::Tag& tag : tags) {
+        if (m_allTagsTested || m_testedKeys.count(tag.key) != 0 || m_testedValues.count(tag.value) != 0)
+            tested.push_back(tag);
+    }
+}
+
+void RenderTheme::collectTestedTags()
+{
+    m_testedTagsKnown = true;
+    m_allTagsTested = false;
+    m_testedKeys.clear();
+    m_testedValues.clear();
+    for (const auto& rule : rulesList) {
+        if (rule)
+            collectTestedTags(*rule);
+    }
+}
+
+void RenderTheme::collectTestedTags(const Rule& rule)
+{
+    if (const auto* positive = dynamic_cast<const PositiveRule*>(&rule)) {
+        collectTestedTags(positive->keyMatcher.get());
+        collectTestedTags(positive->valueMatcher.get());
+    } else if (const auto* negative = dynamic_cast<const NegativeRule*>(&rule)) {
+        collectTestedTags(negative->attributeMatcher.get());
+    } else {
+        m_allTagsTested = true;
+    }
+    for (const auto& sub : rule.subRules) {
+        if (sub)
+            collectTestedTags(*sub);
+    }
+}
+
+void RenderTheme::collectTestedTags(const AttributeMatcher* matcher)
+{
+    if (matcher == nullptr || dynamic_cast<const AnyMatcher*>(matcher) != nullptr)
+        return;
+    if (const auto* keys = dynamic_cast<const KeyMatcher*>(matcher)) {
+        m_testedKeys.insert(keys->keyList.begin(), keys->keyList.end());
+    } else if (const auto* values = dynamic_cast<const ValueMatcher*>(matcher)) {
+        m_testedValues.insert(values->valueList.begin(), values->valueList.end());
+    } else if (const auto* negative = dynamic_cast<const NegativeMatcher*>(matcher)) {
+        m_testedKeys.insert(negative->keyList.begin(), negative->keyList.end());
+        m_testedValues.insert(negative->valueList.begin(), negative->valueList.end());
+    } else {
+        m_allTagsTested = true;
+    }
 }
 
 void RenderTheme::scaleStrokeWidth(float scaleFactor)
@@ -68,6 +130,7 @@ void RenderTheme::destroy()
 
 void RenderTheme::addRule(const std::shared_ptr<Rule>& rule)
 {
+    m_testedTagsKnown = false;
     rulesList.push_back(rule);
 }
 

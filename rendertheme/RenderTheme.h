@@ -2,6 +2,7 @@
 
 #include "core/LRUCache.h"
 #include "core/Tag.h"
+#include "rendertheme/AttributeMatcher.h"
 #include "rendertheme/MatchingCacheKey.h"
 #include "rendertheme/RenderCallback.h"
 #include "rendertheme/RenderInstruction.h"
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace MapRenderTheme {
@@ -41,12 +44,30 @@ public:
     void addRule(const std::shared_ptr<Rule>& rule);
     void setLevels(int levelCount) { levels = levelCount; }
 
+    // The tags of a way that the rules can test: those whose key some rule names and
+    // those whose value some rule names (value conditions look at every tag). Ways that
+    // differ only in other tags, such as their names, match alike and share a cache
+    // entry. Appends to `tested`.
+    void testedTags(const std::vector<MapCore::Tag>& tags, std::vector<MapCore::Tag>& tested);
+
     float baseStrokeWidth;
     float baseTextSize;
     int32_t levels = 0;
     int32_t mapBackground;
     std::shared_ptr<MatchingCache> matchingCache;
     std::vector<std::shared_ptr<Rule>> rulesList;
+
+private:
+    void collectTestedTags();
+    void collectTestedTags(const Rule& rule);
+    void collectTestedTags(const AttributeMatcher* matcher);
+
+    bool m_testedTagsKnown = false;
+    // A condition of a kind not known here: every tag counts.
+    bool m_allTagsTested = false;
+    std::unordered_set<std::string> m_testedKeys;
+    std::unordered_set<std::string> m_testedValues;
+    std::vector<MapCore::Tag> m_keyTags;
 };
 
 } // namespace MapRenderTheme

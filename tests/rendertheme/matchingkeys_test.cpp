@@ -1,0 +1,114 @@
+// The way-matching cache keys ways by the tags that some rule can test, so that named
+// ways share entries, while every way still gets exactly the drawing calls that
+// matching it afresh gives.
+#include "rendertheme/RenderTheme.h"
+#include "rendertheme/RenderThemeHandler.h"
+#include "rendertheme/XmlRenderTheme.h"
+#include "rendertheme/support/FakeGraphicAdapter.h"
+#include "rendertheme/support/RecordingRenderCallback.h"
+#include "rendertheme/support/ScopedMapSettings.h"
+#include "rendertheme/support/TemporaryThemeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace MapRenderTheme;
+using MapRenderThemeTest::FakeGraphicAdapter;
+using MapRenderThemeTest::RecordingRenderCallback;
+using MapRenderThemeTest::ScopedMapSettings;
+using MapRenderThemeTest::TemporaryThemeFile;
+
+namespace {
+
+using Tags = std::vector<MapCore::Tag>;
+using Summary = std::vector<std::string>;
+
+// Key, value, negative and "*" conditions; a value condition holds for a tag of any key.
+const char* const kTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rendertheme xmlns="http://mapsforge.org/renderTheme" version="1">
+  <rule e="way" k="highway" v="*">
+    <line stroke="#FF0000" stroke-width="2"/>
+    <rule e="way" k="oneway" v="yes">
+      <line stroke="#00FF00" stroke-width="1"/>
+    </rule>
+    <rule e="way" k="tunnel" v="~|no">
+      <line stroke="#0000FF" stroke-width="3"/>
+    </rule>
+    <pathText k="name" font-size="12"/>
+  </rule>
+  <rule e="way" k="*" v="special" closed="yes">
+    <area fill="#123456"/>
+  </rule>
+</rendertheme>
+)";
+
+class MatchingKeys : public ::testing::Test {
+protected:
+    std::shared_ptr<RenderTheme> load()
+    {
+        TemporaryThemeFile file(kTheme);
+        return RenderThemeHandler::getRenderTheme(adapter, XmlRenderTheme(file.path(), file.directory()));
+    }
+
+    static Summary way(RenderTheme& theme, const Tags& tags, RuleDefsClosed::Closed closed)
+    {
+        RecordingRenderCallback callback;
+        theme.matchWay(callback, tags, 16, closed);
+        return callback.summary();
+    }
+
+    ScopedMapSettings settings;
+    std::shared_ptr<FakeGraphicAdapter> adapter = std::make_shared<FakeGraphicAdapter>();
+};
+
+TEST_F(MatchingKeys, CachedMatchesGiveTheCallsOfAFreshMatch)
+{
+    struct Case {
+        Tags tags;
+        RuleDefsClosed::Closed closed;
+    };
+    const std::vector<Case> cases = {
+        {{{"highway", "residential"}, {"name", "Main Street"}}, RuleDefsClosed::NO},
+        {{{"highway", "residential"}, {"name", "High Street"}}, RuleDefsClosed::NO},
+        {{{"highway", "residential"}}, RuleDefsClosed::NO},
+        // The oneway rule's value "yes" holds under any key, the name's too.
+        {{{"highway", "residential"}, {"oneway", "no"}, {"name", "yes"}}, RuleDefsClosed::NO},
+        {{{"highway", "residential"}, {"oneway", "no"}, {"name", "Main Street"}}, RuleDefsClosed::NO},
+        {{{"highway", "residential"}, {"oneway", "yes"}, {"name", "Main Street"}}, RuleDefsClosed::NO},
+        {{{"highway", "residential"}, {"tunnel", "yes"}, {"name", "Main Street"}}, RuleDefsClosed::NO},
+        {{{"highway", "residential"}, {"tunnel", "no"}, {"name", "Main Street"}}, RuleDefsClosed::NO},
+        {{{"highway", "residential"}, {"tunnel", "yes"}, {"name", "no"}}, RuleDefsClosed::NO},
+        {{{"building", "yes"}, {"name", "special"}}, RuleDefsClosed::YES},
+        {{{"building", "yes"}, {"name", "Town Hall"}}, RuleDefsClosed::YES},
+        {{{"building", "special"}, {"name", "Town Hall"}}, RuleDefsClosed::YES},
+        {{{"name", "Main Street"}, {"highway", "residential"}}, RuleDefsClosed::NO},
+    };
+    const auto cached = load();
+    ASSERT_TRUE(cached);
+    // Twice through, so that the second round is answered from the cache.
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const auto fresh = load();
+            ASSERT_TRUE(fresh);
+            EXPECT_EQ(way(*cached, cases[i].tags, cases[i].closed), way(*fresh, cases[i].tags, cases[i].closed))
+                << "case " << i << ", round " << round;
+        }
+    }
+}
+
+TEST_F(MatchingKeys, WaysThatDifferOnlyInUntestedTagsShareOneEntry)
+{
+    const auto theme = load();
+    ASSERT_TRUE(theme);
+    for (int i = 0; i < 100; ++i) {
+        const Tags tags = {{"highway", "residential"}, {"name", "Street " + std::to_string(i)}, {"ref", "B" + std::to_string(i)}};
+        const Summary calls = way(*theme, tags, RuleDefsClosed::NO);
+        ASSERT_EQ(calls.size(), 3u) << "line, name and tunnel line of way " << i;
+        EXPECT_NE(calls[1].find("Street " + std::to_string(i)), std::string::npos) << calls[1];
+    }
+    EXPECT_EQ(theme->matchingCache->size(), 1u);
+}
+
+} // namespace
