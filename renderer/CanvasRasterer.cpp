@@ -13,6 +13,7 @@
 #include "renderer/WayContainer.h"
 #include "renderer/WayTextContainer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -24,6 +25,12 @@ namespace {
 // Transformed images kept per theme: enough for the symbols of a busy tile and the
 // pattern widths of a few zoom levels.
 const int kTransformedCacheSize = 256;
+// Way points closer than this many pixels to the previous one drawn are left out.
+const double kNegligibleStep = 0.05;
+// How far a stroke can reach from its line, in half stroke widths: the stroker's miter
+// limit of 4, and one more for good measure.
+const double kJoinReach = 5.0;
+const double kAntiAliasingReach = 2.0;
 
 bool hasPixels(MapRenderTheme::Bitmap& bitmap)
 {
@@ -165,15 +172,31 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
         return;
     }
     const auto& way = static_cast<const WayContainer&>(*container.shapeContainer);
+    if (!mayShowOnCanvas(way, g, paint->m_drawMode != Agg2D::FillOnly)) {
+        return;
+    }
     g.resetPath();
     for (const auto& polyline : way.coordinates) {
         if (polyline.size() < 2) {
             continue;
         }
-        g.moveTo(polyline.front().x, polyline.front().y);
-        for (std::size_t i = 1; i < polyline.size(); ++i) {
-            g.lineTo(polyline[i].x, polyline[i].y);
+        // Points that lie a fraction of a pixel from the last one kept change no pixel
+        // beyond anti-aliasing, yet each costs the stroker a join. The last point stays,
+        // so that a ring stays closed.
+        const std::size_t last = polyline.size() - 1;
+        MapCore::Point kept = polyline.front();
+        g.moveTo(kept.x, kept.y);
+        for (std::size_t i = 1; i < last; ++i) {
+            const MapCore::Point& p = polyline[i];
+            const double dx = p.x - kept.x;
+            const double dy = p.y - kept.y;
+            if (dx * dx + dy * dy < kNegligibleStep * kNegligibleStep) {
+                continue;
+            }
+            g.lineTo(p.x, p.y);
+            kept = p;
         }
+        g.lineTo(polyline[last].x, polyline[last].y);
     }
     const std::shared_ptr<MapRenderTheme::Bitmap>& shader = paint->getBitmapShader();
     if (!shader || !hasPixels(*shader)) {
@@ -189,6 +212,37 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
         Agg2D::Image image = imageOf(*pattern);
         g.patternStroke(image);
     }
+}
+
+bool CanvasRasterer::mayShowOnCanvas(const WayContainer& way, const Agg2D& g, bool stroked) const
+{
+    // Turned or scaled drawing is not bounded here.
+    const Agg2D::Transformations t = g.transformations();
+    if (t.affineMatrix[0] != 1.0 || t.affineMatrix[1] != 0.0 || t.affineMatrix[2] != 0.0 || t.affineMatrix[3] != 1.0
+        || t.affineMatrix[4] != 0.0 || t.affineMatrix[5] != 0.0) {
+        return true;
+    }
+    double left = HUGE_VAL;
+    double top = HUGE_VAL;
+    double right = -HUGE_VAL;
+    double bottom = -HUGE_VAL;
+    for (const auto& polyline : way.coordinates) {
+        for (const MapCore::Point& p : polyline) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+    }
+    if (!(left <= right && top <= bottom)) {
+        return false;
+    }
+    // A stroke's joins reach at most the miter limit (4) times half its width from the
+    // line; anti-aliasing adds a pixel.
+    const double width = stroked ? std::fabs(g.lineWidth()) : 0.0;
+    const double reach = (std::isfinite(width) ? width * 0.5 * kJoinReach : HUGE_VAL) + kAntiAliasingReach;
+    return right >= -reach && bottom >= -reach && left <= canvasBitmap->getWidth() + reach
+        && top <= canvasBitmap->getHeight() + reach;
 }
 
 std::shared_ptr<AGGBitmap> CanvasRasterer::strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LruCacheTemplate.h"
+#include "canvas/Agg2D.h"
 #include "core/Tile.h"
 #include "rendertheme/Bitmap.h"
 
@@ -17,6 +18,7 @@ class AGGPaint;
 class PointTextContainer;
 class ShapePaintContainer;
 class SymbolContainer;
+class WayContainer;
 class WayTextContainer;
 
 // Draws one tile job's containers onto the tile bitmap: background, shapes by layer and
@@ -79,6 +81,9 @@ private:
     std::shared_ptr<AGGBitmap> rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float degrees);
     std::shared_ptr<AGGBitmap> strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float width);
     void drawShape(const ShapePaintContainer& container);
+    // Whether any pixel of the way can fall on the canvas, filled or stroked with the
+    // surface's line width.
+    bool mayShowOnCanvas(const WayContainer& way, const Agg2D& g, bool stroked) const;
     void drawText(AGGPaint& paint, double x, double y, const std::vector<unsigned int>& codePoints, double dx,
                   bool noLine);
 
