@@ -139,14 +139,17 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
         }
     }
     const uint8_t zoomLevel = currentTile->zoomLevel;
+    // Rescaled paints measure texts anew.
     if (zoomLevel != previousZoomLevel) {
         setScaleStrokeWidth(zoomLevel);
         previousZoomLevel = zoomLevel;
+        m_textMeasures.clear();
     }
     const float textScale = job->jobParameters->textScale;
     if (std::fabs(textScale - previousTextScale) > kTextScaleTolerance) {
         renderTheme->scaleTextSize(textScale);
         previousTextScale = textScale;
+        m_textMeasures.clear();
     }
 
     m_scaleFactor = MapCore::MapSettings::getScaleFactor();
@@ -213,6 +216,8 @@ void DatabaseRenderer::buildTheme(const std::shared_ptr<MapRenderTheme::XmlRende
         renderTheme->destroy();
         renderTheme.reset();
     }
+    // Sizes measured with the old theme's paints go with it.
+    m_textMeasures.clear();
     renderTheme = getRenderTheme(theme);
     if (!renderTheme) {
         previousJobTheme.reset();
@@ -272,6 +277,7 @@ void DatabaseRenderer::destroy()
         renderTheme.reset();
     }
     clearLists();
+    m_textMeasures.clear();
     canvasRasterer.reset();
     currentLayer = 0;
     currentTile.reset();
@@ -516,7 +522,8 @@ void DatabaseRenderer::renderPointOfInterestCaption(const std::string& caption,
         return;
     }
     pointLabels.push_back(std::make_shared<PointTextContainer>(caption, poiPosition->x + instruction->dx,
-                                                               poiPosition->y + instruction->dy, *instruction));
+                                                               poiPosition->y + instruction->dy, *instruction,
+                                                               m_textMeasures));
 }
 
 void DatabaseRenderer::renderAreaCaption(const std::string& caption, const MapRenderTheme::Caption* instruction)
@@ -529,7 +536,8 @@ void DatabaseRenderer::renderAreaCaption(const std::string& caption, const MapRe
     if (!centre) {
         return;
     }
-    areaLabels.push_back(std::make_shared<PointTextContainer>(caption, centre->x, centre->y, *instruction));
+    areaLabels.push_back(
+        std::make_shared<PointTextContainer>(caption, centre->x, centre->y, *instruction, m_textMeasures));
 }
 
 void DatabaseRenderer::addSymbol(const MapRenderTheme::Symbol& instruction, const MapCore::Point& centre)
@@ -582,7 +590,7 @@ void DatabaseRenderer::renderWayText(const std::string& text, const MapRenderThe
     if (instruction == nullptr || coordinates == nullptr) {
         return;
     }
-    WayDecorator::renderText(text, *instruction, *coordinates, wayNames);
+    WayDecorator::renderText(text, *instruction, *coordinates, wayNames, &m_textMeasures);
 }
 
 void DatabaseRenderer::clearLists()

@@ -5,6 +5,7 @@
 #include "core/Tile.h"
 #include "renderer/CanvasRasterer.h"
 #include "renderer/MapJobProcessor.h"
+#include "renderer/TextMeasureCache.h"
 #include "renderer/WayContainer.h"
 #include "rendertheme/RenderCallback.h"
 #include "rendertheme/RenderTheme.h"
@@ -161,6 +162,8 @@ private:
     bool m_matchingWater = false;
     std::vector<std::size_t> m_waterInsertAt;
     JobTimings m_timings;
+    // Sizes of way names and captions with the current theme's paints.
+    TextMeasureCache m_textMeasures;
 };
 
 } // namespace MapGenerator

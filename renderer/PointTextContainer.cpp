@@ -2,6 +2,7 @@
 
 #include "renderer/DependencyText.h"
 #include "renderer/PaintFontLock.h"
+#include "renderer/TextMeasureCache.h"
 #include "rendertheme/Caption.h"
 
 namespace MapGenerator {
@@ -17,6 +18,13 @@ PointTextContainer::PointTextContainer(const std::string& label, double px, doub
                                        const MapRenderTheme::Caption& caption)
 {
     init(label, px, py, caption.fill, caption.stroke, nullptr, caption.forceDraw, caption.priority);
+    setBackground(caption.bgRectFill, caption.bgRectStroke, caption.bgRectOver, caption.bgRectRounded);
+}
+
+PointTextContainer::PointTextContainer(const std::string& label, double px, double py,
+                                       const MapRenderTheme::Caption& caption, TextMeasureCache& measures)
+{
+    init(label, px, py, caption.fill, caption.stroke, nullptr, caption.forceDraw, caption.priority, &measures);
     setBackground(caption.bgRectFill, caption.bgRectStroke, caption.bgRectOver, caption.bgRectRounded);
 }
 
@@ -39,7 +47,8 @@ PointTextContainer::PointTextContainer(const std::string& label, double px, doub
 void PointTextContainer::init(const std::string& label, double px, double py,
                               const std::shared_ptr<MapRenderTheme::Paint>& fill,
                               const std::shared_ptr<MapRenderTheme::Paint>& stroke,
-                              const std::shared_ptr<SymbolContainer>& owner, bool force, int prio)
+                              const std::shared_ptr<SymbolContainer>& owner, bool force, int prio,
+                              TextMeasureCache* measures)
 {
     text = label;
     fillPaint = fill;
@@ -58,7 +67,11 @@ void PointTextContainer::init(const std::string& label, double px, double py,
     }
     float width = 0.0f;
     float height = 0.0f;
-    {
+    if (measures != nullptr) {
+        const TextMeasureCache::Size size = measures->measure(*measuring, text);
+        width = size.width;
+        height = size.height;
+    } else {
         PaintFontLock lock(*measuring);
         width = measuring->getTextWidth(text);
         height = measuring->getTextHeight(text);

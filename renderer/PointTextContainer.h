@@ -14,6 +14,7 @@ namespace MapGenerator {
 
 class DependencyText;
 class SymbolContainer;
+class TextMeasureCache;
 
 // A text label at a point of the tile.
 //
@@ -28,6 +29,9 @@ public:
                        const std::shared_ptr<MapRenderTheme::Paint>& fillPaint, bool forceDraw, int priority);
     // A caption's label with its paints, flags and background box.
     PointTextContainer(const std::string& text, double x, double y, const MapRenderTheme::Caption& caption);
+    // The same, measured through the renderer's cache.
+    PointTextContainer(const std::string& text, double x, double y, const MapRenderTheme::Caption& caption,
+                       TextMeasureCache& measures);
     // A label handed over from a neighbouring tile.
     PointTextContainer(double x, double y, const DependencyText& dependencyText);
     // A label with both text paints and its symbol, without background.
@@ -40,7 +44,8 @@ public:
     void init(const std::string& text, double x, double y,
               const std::shared_ptr<MapRenderTheme::Paint>& fillPaint,
               const std::shared_ptr<MapRenderTheme::Paint>& strokePaint,
-              const std::shared_ptr<SymbolContainer>& symbol, bool forceDraw, int priority);
+              const std::shared_ptr<SymbolContainer>& symbol, bool forceDraw, int priority,
+              TextMeasureCache* measures = nullptr);
 
     // The same label (box, paints, background, symbol) at another position.
     std::shared_ptr<PointTextContainer> copyAt(double x, double y) const;

@@ -2,6 +2,7 @@
 
 #include "core/MapSettings.h"
 #include "renderer/PaintFontLock.h"
+#include "renderer/TextMeasureCache.h"
 #include "renderer/PixelMath.h"
 #include "renderer/SymbolContainer.h"
 #include "renderer/WayTextContainer.h"
@@ -118,7 +119,8 @@ void WayDecorator::renderSymbol(const MapRenderTheme::LineSymbol& lineSymbol,
 
 void WayDecorator::renderText(const std::string& text, const MapRenderTheme::PathText& pathText,
                               const std::vector<std::vector<MapCore::Point>>& coordinates,
-                              std::vector<std::shared_ptr<WayTextContainer>>& wayNames)
+                              std::vector<std::shared_ptr<WayTextContainer>>& wayNames,
+                              TextMeasureCache* measures)
 {
     MapRenderTheme::Paint* measuring = pathText.fill ? pathText.fill.get() : pathText.stroke.get();
     if (measuring == nullptr) {
@@ -128,7 +130,13 @@ void WayDecorator::renderText(const std::string& text, const MapRenderTheme::Pat
     int64_t textWidth = 0;
     double boxWidth = 0.0;
     double boxHeight = 0.0;
-    {
+    if (measures != nullptr) {
+        const TextMeasureCache::Size size = measures->measure(*measuring, text);
+        const double measured = size.width;
+        textWidth = PixelMath::t(measured + TEXT_MARGIN * sf);
+        boxWidth = measured;
+        boxHeight = size.height;
+    } else {
         PaintFontLock lock(*measuring);
         const double measured = measuring->getTextWidth(text);
         textWidth = PixelMath::t(measured + TEXT_MARGIN * sf);

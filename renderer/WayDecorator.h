@@ -13,6 +13,8 @@ class PathText;
 
 namespace MapGenerator {
 
+class TextMeasureCache;
+
 class SymbolContainer;
 class WayTextContainer;
 
@@ -29,9 +31,11 @@ public:
     static void renderSymbol(const MapRenderTheme::LineSymbol& lineSymbol,
                              const std::vector<std::vector<MapCore::Point>>& coordinates,
                              std::vector<std::shared_ptr<SymbolContainer>>& waySymbols);
+    // The text is measured through the cache when one is given.
     static void renderText(const std::string& text, const MapRenderTheme::PathText& pathText,
                            const std::vector<std::vector<MapCore::Point>>& coordinates,
-                           std::vector<std::shared_ptr<WayTextContainer>>& wayNames);
+                           std::vector<std::shared_ptr<WayTextContainer>>& wayNames,
+                           TextMeasureCache* measures = nullptr);
 };
 
 } // namespace MapGenerator
