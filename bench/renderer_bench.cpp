@@ -1,5 +1,6 @@
 // Tiles per second of the tile rendering job, one thread, at zoom levels 12, 14, 16 and
-// 18, over a real map with a real theme and over a busy map made by the test writer,
+// 18, over a real map with a real theme, over a busy map made by the test writer and
+// over the dense town of the test writer with the default style and the sample themes,
 // split into reading, matching, label placement and rasterising; and the heap growth
 // over a sweep of 10,000 tiles, which is what the cross-tile dependency cache keeps.
 // Live heap bytes are counted by replacing the global allocation functions of this
@@ -7,6 +8,8 @@
 #include "canvas/AGGBitmap.h"
 #include "core/MercatorProjection.h"
 #include "mapreader/MapDatabase.h"
+#include "mapreader/support/DenseTownMap.h"
+#include "mapreader/support/MemoryFile.h"
 #include "mapreader/support/MapTestData.h"
 #include "renderer/DatabaseRenderer.h"
 #include "renderer/DependencyCache.h"
@@ -122,6 +125,74 @@ const Source* writtenSource()
     return source;
 }
 
+std::string defaultThemeFolder()
+{
+    return std::string(TESSELIN_SOURCE_DIR) + "/app/osmarender/";
+}
+
+// The real map with the default style, whose symbols (compiled into the program) are
+// left out here.
+const Source* realDefaultSource()
+{
+    static const Source* source = [] () -> const Source* {
+        const std::string map = liechtensteinMap();
+        if (map.empty()) {
+            return nullptr;
+        }
+        static Source s{"real-default", [map] { return RenderFixtures::openMapFile(map); },
+                        std::make_shared<MapRenderTheme::XmlRenderTheme>(defaultThemeFolder() + "osmarender.xml",
+                                                                         defaultThemeFolder()),
+                        MapCore::GeoPoint(47.1410, 9.5215)};
+        return &s;
+    }();
+    return source;
+}
+
+// The dense town, written once, with one theme.
+const Source* denseSource(const std::string& themeFile, const std::string& themeFolder)
+{
+    static const std::shared_ptr<std::vector<uint8_t>> bytes =
+        std::make_shared<std::vector<uint8_t>>(TesselinTest::MapFileWriter::write(TesselinTest::DenseTownMap::spec()));
+    static std::vector<std::unique_ptr<Source>> sources;
+    for (const auto& s : sources) {
+        if (s->name == themeFile) {
+            return s.get();
+        }
+    }
+    std::ifstream probe(themeFile);
+    if (!probe) {
+        return nullptr;
+    }
+    environment();
+    sources.push_back(std::make_unique<Source>(
+        Source{themeFile,
+               [] {
+                   auto database = std::make_shared<MapReader::MapDatabase>();
+                   auto file = std::make_unique<TesselinTest::MemoryFile>(*bytes);
+                   return database->openFile(file.release())->isSuccess() ? database : nullptr;
+               },
+               std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, themeFolder),
+               TesselinTest::DenseTownMap::centre()}));
+    return sources.back().get();
+}
+
+const Source* denseDefaultSource()
+{
+    return denseSource(defaultThemeFolder() + "osmarender.xml", defaultThemeFolder());
+}
+
+const Source* denseHikingSource()
+{
+    const std::string folder = TesselinTest::testDataFolder() + "/themes/sellrik-hikingmap-v1/";
+    return denseSource(folder + "HikingMap.xml", folder);
+}
+
+const Source* denseOpenMapsSource()
+{
+    const std::string folder = TesselinTest::testDataFolder() + "/themes/";
+    return denseSource(folder + "openmaps-LE-v1.xml", folder);
+}
+
 std::vector<MapCore::Tile> blockAround(const MapCore::GeoPoint& centre, uint8_t zoom, int side)
 {
     const int64_t cx = MapCore::MercatorProjection::longitudeToTileX(centre.longitude, zoom);
@@ -159,7 +230,7 @@ double percentile(std::vector<double> values, double p)
 void renderBlock(benchmark::State& state, const Source* source, int side)
 {
     if (source == nullptr) {
-        state.SkipWithError("sample map not found in " TESSELIN_TESTDATA_DIR);
+        state.SkipWithError("sample map or theme not found");
         return;
     }
     environment();
@@ -211,8 +282,41 @@ void BM_WrittenMapTiles(benchmark::State& state)
     renderBlock(state, writtenSource(), zoom <= 12 ? 2 : zoom <= 14 ? 6 : 10);
 }
 
+void BM_RealMapDefaultStyleTiles(benchmark::State& state)
+{
+    renderBlock(state, realDefaultSource(), 10);
+}
+
+// The dense town: the tiles of 6 x 6 at zoom 14 around its centre, at every zoom level
+// as many as a view shows at most.
+int denseSide(const benchmark::State& state)
+{
+    const int zoom = static_cast<int>(state.range(0));
+    return zoom <= 12 ? 2 : zoom <= 14 ? 6 : 10;
+}
+
+void BM_DenseTownDefaultStyleTiles(benchmark::State& state)
+{
+    renderBlock(state, denseDefaultSource(), denseSide(state));
+}
+
+void BM_DenseTownHikingThemeTiles(benchmark::State& state)
+{
+    renderBlock(state, denseHikingSource(), denseSide(state));
+}
+
+void BM_DenseTownOpenMapsThemeTiles(benchmark::State& state)
+{
+    renderBlock(state, denseOpenMapsSource(), denseSide(state));
+}
+
 BENCHMARK(BM_RealMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WrittenMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RealMapDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Three passes each, as a viewer renders the block again and again.
+BENCHMARK(BM_DenseTownDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DenseTownHikingThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DenseTownOpenMapsThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A sweep of 100 x 100 tiles of zoom 16 row by row on one renderer, as a long session
 // of panning would render them. The growth of the live heap from the 1,000th tile on
