@@ -59,6 +59,10 @@ const double kStrokeReach = 16.0;
 // so that every tile a label reaches knows it and decides about it alike. Labels up to
 // this long are drawn the same in any tile order.
 const double kLabelReachInTiles = 1.5;
+// A way name reaches from its segment up to this many text heights, and two pixels of
+// anti-aliasing.
+const double kNameReachInHeights = 1.5;
+const double kNameReachMargin = 2.0;
 
 // Processor time of the calling thread in milliseconds: what a phase costs, whatever
 // else the machine runs meanwhile.
@@ -330,13 +334,20 @@ std::shared_ptr<MapCore::Point> DatabaseRenderer::scaleGeoPoint2(const MapCore::
 
 void DatabaseRenderer::removeWayNamesOffTile()
 {
-    // A name stands centred on its segment and is shorter than it: whatever of it can
-    // show lies within the segment's box widened by half the text's height.
+    // A name stands centred on its segment, both ways, and is shorter than it: whatever
+    // of it can show lies within the segment's box widened by the text's height (its
+    // halo included), and along it by what the box is longer than the segment. Names
+    // of far segments are still matched and take part in the placement; they only are
+    // not drawn.
     const double tileSize = m_tileSize;
-    const double reach = kWayReachInTiles * tileSize;
     const auto offTile = [&](const std::shared_ptr<WayTextContainer>& name) {
         if (!name || name->coordinates.size() < 4) {
             return true;
+        }
+        double reach = kWayReachInTiles * tileSize;
+        if (name->textHeight > 0.0 && std::isfinite(name->textHeight) && std::isfinite(name->textWidth)) {
+            reach = std::min(reach, kNameReachInHeights * name->textHeight + kNameReachMargin +
+                                        std::max(0.0, name->textWidth - name->length) * 0.5);
         }
         const double left = std::min(name->coordinates[0], name->coordinates[2]);
         const double right = std::max(name->coordinates[0], name->coordinates[2]);
