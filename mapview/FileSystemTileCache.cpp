@@ -4,6 +4,7 @@
 #include "core/CoreMutexLocker.h"
 #include "core/FileSystemUtils.h"
 #include "core/MapSettings.h"
+#include "core/MercatorProjection.h"
 #include "renderer/MapGeneratorJob.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ namespace MapGenerator {
 const std::string FileSystemTileCache::SERIALIZATION_FILE_NAME = "cache.ser";
 const std::string FileSystemTileCache::IMAGE_FILE_NAME_EXTENSION = ".tile";
 const int FileSystemTileCache::MAX_PATH_LENGTH = 2048;
-const int FileSystemTileCache::MAX_ZOOM_LEVEL = 22;
+const int FileSystemTileCache::MAX_ZOOM_LEVEL = MapCore::MercatorProjection::ZOOM_LEVEL_MAX;
 const int FileSystemTileCache::MAX_FAILED_WRITES = 10;
 
 namespace {

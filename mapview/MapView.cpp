@@ -511,7 +511,7 @@ bool MapView::isZoomAnimatorRunning() const
 
 unsigned char MapView::getZoomLevelMax() const
 {
-    unsigned char maximum = 22;
+    unsigned char maximum = MapCore::MercatorProjection::ZOOM_LEVEL_MAX;
     if (mapZoomControls)
         maximum = mapZoomControls->getZoomLevelMax();
     if (mapJobProcessor)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MercatorProjection.h"
+
 namespace MapGenerator {
 
 class MapView;
@@ -17,7 +19,7 @@ public:
 
     MapView* const mapView;
     bool showZoomControls = true;
-    unsigned char zoomLevelMax = 22;
+    unsigned char zoomLevelMax = MapCore::MercatorProjection::ZOOM_LEVEL_MAX;
     unsigned char zoomLevelMin = 0;
 };
 
