@@ -299,6 +299,8 @@ public:
     // dashed strokes on; a pattern that cannot advance along the line (total length 0,
     // a negative or non-finite length) strokes the line solid.
     void setDashes(const std::vector<float>& dashes);
+    // Whether strokes are drawn dashed now.
+    bool dashed() const { return m_dashEnabled && m_dashAdvances; }
 
     // Path building
     void resetPath();

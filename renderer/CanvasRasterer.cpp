@@ -172,9 +172,20 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
         return;
     }
     const auto& way = static_cast<const WayContainer&>(*container.shapeContainer);
-    if (!mayShowOnCanvas(way, g, paint->m_drawMode != Agg2D::FillOnly)) {
+    if (m_bounded && !mayShowOnCanvas(way, g, paint->m_drawMode != Agg2D::FillOnly)) {
         return;
     }
+    const std::shared_ptr<MapRenderTheme::Bitmap>& shader = paint->getBitmapShader();
+    // A plain solid line is stroked only where it can reach the canvas: a run of
+    // segments that all lie beyond the stroke's reach is left out, its ends becoming
+    // caps out there. Dashes and patterns depend on the length drawn before, fills on
+    // the whole outline.
+    const bool clipRuns = m_bounded && paint->m_drawMode == Agg2D::StrokeOnly && !g.dashed() && !shader && isPlain(g);
+    const double reach = clipRuns ? strokeReach(g) : 0.0;
+    const double minX = -reach;
+    const double minY = -reach;
+    const double maxX = canvasBitmap->getWidth() + reach;
+    const double maxY = canvasBitmap->getHeight() + reach;
     g.resetPath();
     for (const auto& polyline : way.coordinates) {
         if (polyline.size() < 2) {
@@ -183,22 +194,42 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
         // Points that lie a fraction of a pixel from the last one kept change no pixel
         // beyond anti-aliasing, yet each costs the stroker a join. The last point stays,
         // so that a ring stays closed.
+        m_kept.clear();
         const std::size_t last = polyline.size() - 1;
-        MapCore::Point kept = polyline.front();
-        g.moveTo(kept.x, kept.y);
+        m_kept.push_back(polyline.front());
         for (std::size_t i = 1; i < last; ++i) {
             const MapCore::Point& p = polyline[i];
-            const double dx = p.x - kept.x;
-            const double dy = p.y - kept.y;
-            if (dx * dx + dy * dy < kNegligibleStep * kNegligibleStep) {
+            const double dx = p.x - m_kept.back().x;
+            const double dy = p.y - m_kept.back().y;
+            if (dx * dx + dy * dy >= kNegligibleStep * kNegligibleStep) {
+                m_kept.push_back(p);
+            }
+        }
+        m_kept.push_back(polyline[last]);
+        if (!clipRuns) {
+            g.moveTo(m_kept.front().x, m_kept.front().y);
+            for (std::size_t i = 1; i < m_kept.size(); ++i) {
+                g.lineTo(m_kept[i].x, m_kept[i].y);
+            }
+            continue;
+        }
+        bool inRun = false;
+        for (std::size_t i = 0; i + 1 < m_kept.size(); ++i) {
+            const MapCore::Point& a = m_kept[i];
+            const MapCore::Point& b = m_kept[i + 1];
+            const bool away = std::max(a.x, b.x) < minX || std::min(a.x, b.x) > maxX || std::max(a.y, b.y) < minY
+                || std::min(a.y, b.y) > maxY;
+            if (away) {
+                inRun = false;
                 continue;
             }
-            g.lineTo(p.x, p.y);
-            kept = p;
+            if (!inRun) {
+                g.moveTo(a.x, a.y);
+                inRun = true;
+            }
+            g.lineTo(b.x, b.y);
         }
-        g.lineTo(polyline[last].x, polyline[last].y);
     }
-    const std::shared_ptr<MapRenderTheme::Bitmap>& shader = paint->getBitmapShader();
     if (!shader || !hasPixels(*shader)) {
         g.drawPath(paint->m_drawMode);
         return;
@@ -214,12 +245,25 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
     }
 }
 
+bool CanvasRasterer::isPlain(const Agg2D& g)
+{
+    const Agg2D::Transformations t = g.transformations();
+    return t.affineMatrix[0] == 1.0 && t.affineMatrix[1] == 0.0 && t.affineMatrix[2] == 0.0
+        && t.affineMatrix[3] == 1.0 && t.affineMatrix[4] == 0.0 && t.affineMatrix[5] == 0.0;
+}
+
+double CanvasRasterer::strokeReach(const Agg2D& g)
+{
+    // A stroke's joins reach at most the miter limit (4) times half its width from the
+    // line; anti-aliasing adds a pixel.
+    const double width = std::fabs(g.lineWidth());
+    return (std::isfinite(width) ? width * 0.5 * kJoinReach : HUGE_VAL) + kAntiAliasingReach;
+}
+
 bool CanvasRasterer::mayShowOnCanvas(const WayContainer& way, const Agg2D& g, bool stroked) const
 {
     // Turned or scaled drawing is not bounded here.
-    const Agg2D::Transformations t = g.transformations();
-    if (t.affineMatrix[0] != 1.0 || t.affineMatrix[1] != 0.0 || t.affineMatrix[2] != 0.0 || t.affineMatrix[3] != 1.0
-        || t.affineMatrix[4] != 0.0 || t.affineMatrix[5] != 0.0) {
+    if (!isPlain(g)) {
         return true;
     }
     double left = HUGE_VAL;
@@ -237,10 +281,7 @@ bool CanvasRasterer::mayShowOnCanvas(const WayContainer& way, const Agg2D& g, bo
     if (!(left <= right && top <= bottom)) {
         return false;
     }
-    // A stroke's joins reach at most the miter limit (4) times half its width from the
-    // line; anti-aliasing adds a pixel.
-    const double width = stroked ? std::fabs(g.lineWidth()) : 0.0;
-    const double reach = (std::isfinite(width) ? width * 0.5 * kJoinReach : HUGE_VAL) + kAntiAliasingReach;
+    const double reach = stroked ? strokeReach(g) : kAntiAliasingReach;
     return right >= -reach && bottom >= -reach && left <= canvasBitmap->getWidth() + reach
         && top <= canvasBitmap->getHeight() + reach;
 }

@@ -2,6 +2,7 @@
 
 #include "core/LruCacheTemplate.h"
 #include "canvas/Agg2D.h"
+#include "core/Point.h"
 #include "core/Tile.h"
 #include "rendertheme/Bitmap.h"
 
@@ -58,6 +59,9 @@ public:
     void drawTileCoordinates(const MapCore::Tile& tile);
     void drawTileCoordinate(const std::string& text, int y);
 
+    // Off: every shape is drawn in full, even what cannot reach the canvas; for tests.
+    void setBoundedDrawing(bool bounded) { m_bounded = bounded; }
+
     // Cached transformed symbol images, for tests.
     std::size_t cachedBitmapCount() const { return m_rotated.size() + m_scaled.size(); }
 
@@ -84,10 +88,17 @@ private:
     // Whether any pixel of the way can fall on the canvas, filled or stroked with the
     // surface's line width.
     bool mayShowOnCanvas(const WayContainer& way, const Agg2D& g, bool stroked) const;
+    // Drawing without a turn, scale or shift.
+    static bool isPlain(const Agg2D& g);
+    // How far a stroke of the surface's line width can reach from its line.
+    static double strokeReach(const Agg2D& g);
     void drawText(AGGPaint& paint, double x, double y, const std::vector<unsigned int>& codePoints, double dx,
                   bool noLine);
 
     bool m_canDraw = false;
+    bool m_bounded = true;
+    // The points of a polyline kept for drawing, reused from shape to shape.
+    std::vector<MapCore::Point> m_kept;
     MapCore::LruCacheTemplate<Key, Transformed> m_rotated;
     MapCore::LruCacheTemplate<Key, Transformed> m_scaled;
 };
