@@ -16,6 +16,9 @@
 #include <atomic>
 #include <cmath>
 #include <iterator>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace MapReader {
 
@@ -60,12 +63,26 @@ inline MapCore::GeoPoint pointFromMicrodegrees(int64_t latitude, int64_t longitu
     constexpr int64_t LATITUDE_LIMIT = 90000000;
     constexpr int64_t LONGITUDE_LIMIT = 180000000;
     MapCore::GeoPoint point;
+#if defined(__SSE2__)
+    // Both quotients from one division instruction, each lane rounded as a scalar
+    // division is: the divisions are what decoding a node costs most.
+    alignas(16) double quotients[2];
+    _mm_store_pd(quotients, _mm_div_pd(_mm_set_pd(static_cast<double>(longitude), static_cast<double>(latitude)),
+                                       _mm_set1_pd(MICRODEGREES)));
+    if (latitude >= -LATITUDE_LIMIT && latitude <= LATITUDE_LIMIT) {
+        point.latitude = quotients[0];
+    }
+    if (longitude >= -LONGITUDE_LIMIT && longitude <= LONGITUDE_LIMIT) {
+        point.longitude = quotients[1];
+    }
+#else
     if (latitude >= -LATITUDE_LIMIT && latitude <= LATITUDE_LIMIT) {
         point.latitude = static_cast<double>(latitude) / MICRODEGREES;
     }
     if (longitude >= -LONGITUDE_LIMIT && longitude <= LONGITUDE_LIMIT) {
         point.longitude = static_cast<double>(longitude) / MICRODEGREES;
     }
+#endif
     return point;
 }
 
@@ -163,8 +180,24 @@ std::shared_ptr<MapReadResult> MapDatabase::newResult()
         // The last holder may have let it go on another thread: what it did with the
         // objects is over before they are overwritten.
         std::atomic_thread_fence(std::memory_order_acquire);
-        truncatePois(m_lastResult->pointOfInterests, 0);
-        truncateWays(m_lastResult->ways, 0);
+        // Usually every spare has been used again: the result's objects then become the
+        // spares in one swap.
+        if (m_sparePois.empty()) {
+            m_sparePois.swap(m_lastResult->pointOfInterests);
+            if (m_sparePois.size() > MAXIMUM_SPARE_POIS) {
+                m_sparePois.resize(MAXIMUM_SPARE_POIS);
+            }
+        } else {
+            truncatePois(m_lastResult->pointOfInterests, 0);
+        }
+        if (m_spareWays.empty()) {
+            m_spareWays.swap(m_lastResult->ways);
+            if (m_spareWays.size() > MAXIMUM_SPARE_WAYS) {
+                m_spareWays.resize(MAXIMUM_SPARE_WAYS);
+            }
+        } else {
+            truncateWays(m_lastResult->ways, 0);
+        }
         if (m_lastResult->ways.capacity() > MAXIMUM_SPARE_WAYS) {
             m_lastResult->ways.shrink_to_fit();
         }
@@ -709,11 +742,7 @@ bool MapDatabase::processWayDataBlock(bool doubleDeltaEncoding,
         if (i == coordinateBlocks.size()) {
             coordinateBlocks.emplace_back();
         }
-        std::vector<MapCore::GeoPoint>& points = coordinateBlocks[i];
-        points.resize(static_cast<size_t>(numberOfWayNodes));
-        const bool decoded =
-            doubleDeltaEncoding ? decodeWayNodesDoubleDelta(points) : decodeWayNodesSingleDelta(points);
-        if (!decoded) {
+        if (!decodeWayNodes(doubleDeltaEncoding, static_cast<size_t>(numberOfWayNodes), coordinateBlocks[i])) {
             return false;
         }
     }
@@ -723,43 +752,49 @@ bool MapDatabase::processWayDataBlock(bool doubleDeltaEncoding,
 
 bool MapDatabase::decodeWayNodesSingleDelta(std::vector<MapCore::GeoPoint>& points)
 {
-    if (!m_readBuffer) {
-        return false;
-    }
-    // The first node is an offset from the block corner, every further one from the
-    // node before it.
-    int64_t latitude = m_tileLatitudeE6;
-    int64_t longitude = m_tileLongitudeE6;
-    MapCore::GeoPoint* point = points.data();
-    return m_readBuffer->readSignedIntPairs(points.size(), [&](int32_t latitudeDelta, int32_t longitudeDelta) {
-        latitude += latitudeDelta;
-        longitude += longitudeDelta;
-        *point++ = pointFromMicrodegrees(latitude, longitude);
-    });
+    return decodeWayNodes(false, points.size(), points);
 }
 
 bool MapDatabase::decodeWayNodesDoubleDelta(std::vector<MapCore::GeoPoint>& points)
 {
+    return decodeWayNodes(true, points.size(), points);
+}
+
+bool MapDatabase::decodeWayNodes(bool doubleDeltaEncoding, size_t count, std::vector<MapCore::GeoPoint>& points)
+{
     if (!m_readBuffer) {
         return false;
     }
-    if (points.empty()) {
+    // Appended rather than resized and overwritten: every node is written once.
+    points.clear();
+    points.reserve(count);
+    if (count == 0) {
         return true;
     }
     ReadBuffer& buffer = *m_readBuffer;
+    if (!doubleDeltaEncoding) {
+        // The first node is an offset from the block corner, every further one from the
+        // node before it.
+        int64_t latitude = m_tileLatitudeE6;
+        int64_t longitude = m_tileLongitudeE6;
+        return buffer.readSignedIntPairs(count, [&](int32_t latitudeDelta, int32_t longitudeDelta) {
+            latitude += latitudeDelta;
+            longitude += longitudeDelta;
+            points.push_back(pointFromMicrodegrees(latitude, longitude));
+        });
+    }
     int64_t latitude = m_tileLatitudeE6 + buffer.readSignedInt();
     int64_t longitude = m_tileLongitudeE6 + buffer.readSignedInt();
-    MapCore::GeoPoint* point = points.data();
-    *point++ = pointFromMicrodegrees(latitude, longitude);
+    points.push_back(pointFromMicrodegrees(latitude, longitude));
     // Every further value changes the step from the node before.
     int64_t latitudeStep = 0;
     int64_t longitudeStep = 0;
-    return buffer.readSignedIntPairs(points.size() - 1, [&](int32_t latitudeChange, int32_t longitudeChange) {
+    return buffer.readSignedIntPairs(count - 1, [&](int32_t latitudeChange, int32_t longitudeChange) {
         latitudeStep += latitudeChange;
         longitudeStep += longitudeChange;
         latitude += latitudeStep;
         longitude += longitudeStep;
-        *point++ = pointFromMicrodegrees(latitude, longitude);
+        points.push_back(pointFromMicrodegrees(latitude, longitude));
     }) && !buffer.hasError();
 }
 

@@ -127,6 +127,8 @@ private:
     // Reads `count` tag numbers (at most 15) and checks them against the table size.
     bool readTagIds(int count, size_t tableSize, int32_t* tagIds);
     bool isDebugFile() const { return m_debugFile; }
+    // Fills the list with `count` nodes.
+    bool decodeWayNodes(bool doubleDeltaEncoding, size_t count, std::vector<MapCore::GeoPoint>& points);
 
     // The result of the last query, to be filled again once its callers have let it go.
     std::shared_ptr<MapReadResult> newResult();
