@@ -25,11 +25,16 @@
 #include <QListWidgetItem>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
 const char* const EDITED_WAYPOINT_MARKER = ":/marker_red.png";
 constexpr double KM_PER_MILE = 1.609344;
+// The form's margins around the editor's lists, with a little air.
+constexpr int DOCK_CONTENT_MARGIN = 16;
 
 std::shared_ptr<MapTrack::GpsTrack> editedTrackOf(const CustMapViewWidget* mapView)
 {
@@ -86,6 +91,13 @@ bool MainWindow::startTrackEditing()
     ui->editTrackListWidget->clear();
     ui->editWaypointListWidget->clear();
     ui->dockWidgetTrackEdit->show();
+    // Wide enough for a whole point row; a dock the user made wider stays so.
+    const QListWidget* points = ui->editTrackListWidget;
+    const int rowWidth = points->fontMetrics().horizontalAdvance(
+        trackPointRow(MapTrack::TrackPoint(-89.999999, -179.999999, 8848.0f, 0, -1.0f, -1, 0.0f, -1)));
+    const int dockWidth = rowWidth + points->verticalScrollBar()->sizeHint().width() + 4 * points->frameWidth()
+        + 2 * DOCK_CONTENT_MARGIN;
+    resizeDocks({ui->dockWidgetTrackEdit}, {std::max(dockWidth, ui->dockWidgetTrackEdit->width())}, Qt::Horizontal);
 
     auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
     properties->src = EDITED_WAYPOINT_MARKER;

@@ -17,6 +17,7 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -650,6 +652,68 @@ TEST_F(TrackEditingTest, PlacesBecomeWaypointsOfTheEditedTrack)
     window->searchResults_AddAsWaypoint();
     EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::Dialog).empty());
     window->locationSearchQueryFinished({});
+}
+
+// Pictures of the window with the track editor over the sample map in the default style,
+// a new track with waypoints on it, and of the waypoint dialog over it, for a person to
+// look at. Run under xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no
+// screen to grab.
+class TrackEditingScreenshotTest : public AppTest::MainWindowFixture {};
+
+TEST_F(TrackEditingScreenshotTest, Screenshot)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    const QString map = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map");
+    if (!QFile::exists(map))
+        GTEST_SKIP() << "test data absent: " << map.toStdString();
+    seed({{"lastMapType", 1}, {"lastMapDir", map}, {"mapsettings/persistentMapCache", false},
+          {"cacheDir", folder.filePath("cache")}, {"trackWidth", 4.0}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    window->move(0, 0);
+    window->resize(1260, 780);
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(47.1400, 9.5210), 15));
+
+    window->actionCreateTrackPressed();
+    const MapCore::GeoPoint walk[] = {{47.1345, 9.5150}, {47.1362, 9.5172}, {47.1378, 9.5181}, {47.1398, 9.5190},
+                                      {47.1412, 9.5215}, {47.1425, 9.5232}, {47.1440, 9.5245}, {47.1455, 9.5270}};
+    for (const MapCore::GeoPoint& point : walk)
+        window->slot_addTrackpoint(point.latitude, point.longitude);
+    const struct {
+        const char* name;
+        double lat, lon;
+    } waypoints[] = {{"Castle view", 47.1395, 9.5245}, {"Start", 47.1345, 9.5150}, {"Bridge", 47.1440, 9.5245}};
+    for (const auto& w : waypoints) {
+        dialogs().dialogAnswers.push_back(waypointAnswer(w.name, window.get()));
+        window->slot_addWaypoint(w.lat, w.lon);
+    }
+    ui().editTrackListWidget->setCurrentRow(3);
+    ui().editWaypointListWidget->setCurrentRow(0);
+    QTest::qWait(3000);
+    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
+    QDir().mkpath(output);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/track_editing_window.png"));
+
+    // The real dialog for a waypoint clicked on the map; grabbed, then cancelled.
+    std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
+    QTimer poll;
+    poll.setInterval(50);
+    bool grabbed = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<WaypointEditDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        QTest::qWait(300);
+        grabbed = QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/track_editing_waypoint_dialog.png");
+        dialog->reject();
+    });
+    poll.start();
+    emit mapView()->sig_editWaypoint(mapView()->getTrackManager()->getEditedTrack()->waypoints[0]);
+    ModalDialogs::install(std::move(fake));
+    EXPECT_TRUE(grabbed);
+    EXPECT_EQ(rowsOf(ui().editWaypointListWidget), (QStringList{"Castle view", "Start", "Bridge"})) << "cancel keeps the waypoints";
 }
 
 } // namespace
