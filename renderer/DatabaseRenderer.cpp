@@ -41,7 +41,6 @@ const uint8_t kNoZoom = 0;
 const float kNoTextScale = -1.0f;
 const float kTextScaleTolerance = 0.00001f;
 const uint8_t kDefaultStartZoom = 12;
-const uint8_t kMaxZoom = 22;
 // Elements that lie wholly farther than this from the tile are not matched: a map file
 // delivers every element of a block to each tile of it, which at high zoom levels is
 // thousands of elements far off. Ways reach half a tile, and at least half of a 32-pixel
@@ -125,8 +124,11 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
                                   const std::shared_ptr<AGGBitmap>& bitmap)
 {
     m_timings = JobTimings();
-    if (!job || !job->tile || !bitmap || bitmap->getBpp() != 4 || bitmap->getWidth() <= 0 ||
-        bitmap->getHeight() <= 0 || bitmap->getPixels() == nullptr) {
+    // Above the largest zoom level the projection has no pixels and the stroke factor
+    // grows past float.
+    if (!job || !job->tile || job->tile->zoomLevel > MapCore::MercatorProjection::ZOOM_LEVEL_MAX || !bitmap ||
+        bitmap->getBpp() != 4 || bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0 ||
+        bitmap->getPixels() == nullptr) {
         return false;
     }
     const std::shared_ptr<MapRenderTheme::XmlRenderTheme> jobTheme =
@@ -251,7 +253,7 @@ void DatabaseRenderer::setScaleStrokeWidth(uint8_t zoomLevel)
 
 uint8_t DatabaseRenderer::getZoomLevelMax()
 {
-    return kMaxZoom;
+    return MapCore::MercatorProjection::ZOOM_LEVEL_MAX;
 }
 
 MapCore::GeoPoint DatabaseRenderer::getStartPoint()

@@ -281,6 +281,25 @@ TEST_F(TileRendering, JobsWithoutUsableThemeFailAndLeaveTheBitmap)
     EXPECT_TRUE(Pixels::same(*render(renderer, tile), *bitmap));
 }
 
+TEST_F(TileRendering, ZoomLevelsAboveTheLargestAreRefused)
+{
+    const MapCore::Tile tile(8800, 5370, 14);
+    SceneBuilder scene(tile);
+    scene.waterAt(128, 128);
+    DatabaseRenderer renderer(RenderFixtures::openMap(scene.spec));
+    EXPECT_EQ(renderer.getZoomLevelMax(), MapCore::MercatorProjection::ZOOM_LEVEL_MAX);
+    const uint8_t largest = MapCore::MercatorProjection::ZOOM_LEVEL_MAX;
+    EXPECT_TRUE(renderer.executeJob(RenderFixtures::job(MapCore::Tile(0, 0, largest), theme),
+                                    RenderFixtures::tileBitmap()));
+    for (const int zoom : {largest + 1, 231, 255}) {
+        auto bitmap = RenderFixtures::tileBitmap();
+        EXPECT_FALSE(renderer.executeJob(RenderFixtures::job(MapCore::Tile(0, 0, static_cast<uint8_t>(zoom)), theme),
+                                         bitmap))
+            << zoom;
+        EXPECT_EQ(Pixels::count(*bitmap, RenderFixtures::UNTOUCHED), 256u * 256u) << zoom;
+    }
+}
+
 TEST_F(TileRendering, ThemeIsBuiltOncePerThemeObject)
 {
     const MapCore::Tile tile(8800, 5370, 14);
