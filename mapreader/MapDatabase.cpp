@@ -169,6 +169,10 @@ void MapDatabase::closeFile()
     // Decoded blocks belong to the map they came from; the spare objects are mere
     // storage, but a closed map has no more use for it.
     m_blockCache.clear();
+    for (WayDirectory& directory : m_wayDirectories) {
+        directory.blockSize = -1;
+        directory.entries = std::vector<WayEntry>();
+    }
     m_lastResult.reset();
     m_spareWays = std::vector<Way>();
     m_sparePois = std::vector<PointOfInterest>();
@@ -472,7 +476,7 @@ bool MapDatabase::decodeBlockContents(QueryParameters& parameters,
         return false;
     }
     buffer.setBufferPosition(static_cast<int32_t>(firstWayPosition));
-    return processWays(parameters, waysOnQueryZoomLevel, ways);
+    return processWaysOfBlock(parameters, waysOnQueryZoomLevel, ways);
 }
 
 bool MapDatabase::processBlockSignature()
@@ -613,14 +617,24 @@ bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
 
 bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vector<Way>& ways)
 {
+    return walkWays(parameters, count, ways, nullptr, nullptr);
+}
+
+bool MapDatabase::walkWays(QueryParameters& parameters, int count, std::vector<Way>& ways,
+                           std::vector<WayEntry>* directory, bool* consistent)
+{
     if (!m_readBuffer || !m_header || !m_header->getMapFileInfo()) {
         return false;
     }
     ReadBuffer& buffer = *m_readBuffer;
-    const std::vector<MapCore::Tag>& wayTags = m_header->getMapFileInfo()->wayTags;
     // Every way takes at least eight bytes: do not trust the count.
     const int32_t remaining = buffer.getBufferSize() - buffer.getBufferPosition();
-    reserveMore(ways, static_cast<size_t>(std::max(0, std::min(count, remaining / 8))));
+    const size_t plausible = static_cast<size_t>(std::max(0, std::min(count, remaining / 8)));
+    reserveMore(ways, plausible);
+    if (directory != nullptr) {
+        directory->clear();
+        directory->reserve(plausible);
+    }
 
     for (int i = 0; i < count; ++i) {
         if (isDebugFile()) {
@@ -640,58 +654,128 @@ bool MapDatabase::processWays(QueryParameters& parameters, int count, std::vecto
         if (buffer.hasError()) {
             return false;
         }
+        const int64_t next = static_cast<int64_t>(wayDataStart) + wayDataSize;
+        if (directory != nullptr) {
+            directory->push_back(WayEntry{wayDataStart, wayDataSize, subTileBitmap});
+        }
         if (parameters.useTileBitmask && (parameters.queryTileBitmask & subTileBitmap) == 0) {
             // The way misses the query's part of the block.
-            const int64_t next = static_cast<int64_t>(wayDataStart) + wayDataSize;
             if (next > buffer.getBufferSize()) {
                 return false;
             }
             buffer.setBufferPosition(static_cast<int32_t>(next));
             continue;
         }
-
-        const uint8_t specialByte = buffer.readByte();
-        const int numberOfTags = specialByte & 0x0F;
-        int32_t tagIds[15];
-        if (!readTagIds(numberOfTags, wayTags.size(), tagIds)) {
+        if (!decodeWayBody(ways)) {
             return false;
         }
-        const uint8_t featureByte = buffer.readByte();
+        // A way that does not end where its size says: the ways after it are found from
+        // where it ended, not by the sizes.
+        if (consistent != nullptr && buffer.getBufferPosition() != next) {
+            *consistent = false;
+        }
+    }
+    return true;
+}
 
-        // The way is built in place; a failure leaves it to the caller to drop.
-        const size_t first = ways.size();
-        Way& way = nextWay(ways);
-        way.layer = static_cast<uint8_t>(specialByte >> 4);
-        setTags(wayTags, tagIds, numberOfTags, namedFieldCount(featureByte), way.tags);
-        MapCore::Tag* tag = way.tags.data() + numberOfTags;
-        if ((featureByte & WAY_FEATURE_NAME) != 0) {
-            readTextTag(buffer, TAG_KEY_NAME, *tag++);
+bool MapDatabase::processWaysOfBlock(QueryParameters& parameters, int count, std::vector<Way>& ways)
+{
+    // Only the finer tiles of a block read it again with other sub-tile masks; debug
+    // files check the signatures of skipped ways too, so they are always walked.
+    if (!parameters.useTileBitmask || isDebugFile() || m_bufferedBlockSize < 0 || count <= 0) {
+        return processWays(parameters, count, ways);
+    }
+    const int32_t firstWay = m_readBuffer->getBufferPosition();
+    for (WayDirectory& known : m_wayDirectories) {
+        if (known.blockStart == m_bufferedBlockStart && known.blockSize == m_bufferedBlockSize
+            && known.queryZoomLevel == parameters.queryZoomLevel && known.firstWay == firstWay
+            && known.entries.size() == static_cast<size_t>(count)) {
+            return processKnownWays(parameters, known.entries, ways);
         }
-        if ((featureByte & WAY_FEATURE_HOUSE_NUMBER) != 0) {
-            readTextTag(buffer, TAG_KEY_HOUSE_NUMBER, *tag++);
+    }
+    WayDirectory& directory = m_wayDirectories[m_nextWayDirectory];
+    m_nextWayDirectory = (m_nextWayDirectory + 1) % m_wayDirectories.size();
+    directory.blockSize = -1;
+    bool consistent = true;
+    const bool decoded = walkWays(parameters, count, ways, &directory.entries, &consistent);
+    if (decoded && consistent) {
+        directory.blockStart = m_bufferedBlockStart;
+        directory.blockSize = m_bufferedBlockSize;
+        directory.queryZoomLevel = parameters.queryZoomLevel;
+        directory.firstWay = firstWay;
+    } else {
+        directory.entries.clear();
+    }
+    return decoded;
+}
+
+bool MapDatabase::processKnownWays(QueryParameters& parameters, const std::vector<WayEntry>& entries,
+                                   std::vector<Way>& ways)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    const size_t count = entries.size();
+    for (size_t i = 0; i < count; ++i) {
+        const WayEntry& entry = entries[i];
+        if ((parameters.queryTileBitmask & entry.mask) == 0) {
+            continue;
         }
-        if ((featureByte & WAY_FEATURE_REF) != 0) {
-            readTextTag(buffer, TAG_KEY_REF, *tag);
-        }
-        way.labelPosition = readOptionalLabelPosition((featureByte & WAY_FEATURE_LABEL_POSITION) != 0);
-        const int32_t wayDataBlocks = readOptionalWayDataBlocksByte((featureByte & WAY_FEATURE_DATA_BLOCKS_BYTE) != 0);
-        if (buffer.hasError() || wayDataBlocks < 1) {
+        buffer.setBufferPosition(entry.start + 2);
+        if (!decodeWayBody(ways)) {
             return false;
         }
-        const bool doubleDelta = (featureByte & WAY_FEATURE_DOUBLE_DELTA_ENCODING) != 0;
+        if (buffer.getBufferPosition() != entry.start + entry.size) {
+            // As the walk does: the next way starts where this one ended.
+            return processWays(parameters, static_cast<int>(count - i - 1), ways);
+        }
+    }
+    return true;
+}
 
-        // Each way data block is a way of its own with the same tags, layer and label.
-        for (int32_t block = 0; block < wayDataBlocks; ++block) {
-            if (block > 0) {
-                Way& copy = nextWay(ways);
-                const Way& original = ways[first];
-                copy.labelPosition = original.labelPosition;
-                copy.layer = original.layer;
-                copy.tags = original.tags;
-            }
-            if (!processWayDataBlock(doubleDelta, ways.back().geoPoints)) {
-                return false;
-            }
+bool MapDatabase::decodeWayBody(std::vector<Way>& ways)
+{
+    ReadBuffer& buffer = *m_readBuffer;
+    const std::vector<MapCore::Tag>& wayTags = m_header->getMapFileInfo()->wayTags;
+    const uint8_t specialByte = buffer.readByte();
+    const int numberOfTags = specialByte & 0x0F;
+    int32_t tagIds[15];
+    if (!readTagIds(numberOfTags, wayTags.size(), tagIds)) {
+        return false;
+    }
+    const uint8_t featureByte = buffer.readByte();
+
+    // The way is built in place; a failure leaves it to the caller to drop.
+    const size_t first = ways.size();
+    Way& way = nextWay(ways);
+    way.layer = static_cast<uint8_t>(specialByte >> 4);
+    setTags(wayTags, tagIds, numberOfTags, namedFieldCount(featureByte), way.tags);
+    MapCore::Tag* tag = way.tags.data() + numberOfTags;
+    if ((featureByte & WAY_FEATURE_NAME) != 0) {
+        readTextTag(buffer, TAG_KEY_NAME, *tag++);
+    }
+    if ((featureByte & WAY_FEATURE_HOUSE_NUMBER) != 0) {
+        readTextTag(buffer, TAG_KEY_HOUSE_NUMBER, *tag++);
+    }
+    if ((featureByte & WAY_FEATURE_REF) != 0) {
+        readTextTag(buffer, TAG_KEY_REF, *tag);
+    }
+    way.labelPosition = readOptionalLabelPosition((featureByte & WAY_FEATURE_LABEL_POSITION) != 0);
+    const int32_t wayDataBlocks = readOptionalWayDataBlocksByte((featureByte & WAY_FEATURE_DATA_BLOCKS_BYTE) != 0);
+    if (buffer.hasError() || wayDataBlocks < 1) {
+        return false;
+    }
+    const bool doubleDelta = (featureByte & WAY_FEATURE_DOUBLE_DELTA_ENCODING) != 0;
+
+    // Each way data block is a way of its own with the same tags, layer and label.
+    for (int32_t block = 0; block < wayDataBlocks; ++block) {
+        if (block > 0) {
+            Way& copy = nextWay(ways);
+            const Way& original = ways[first];
+            copy.labelPosition = original.labelPosition;
+            copy.layer = original.layer;
+            copy.tags = original.tags;
+        }
+        if (!processWayDataBlock(doubleDelta, ways.back().geoPoints)) {
+            return false;
         }
     }
     return true;

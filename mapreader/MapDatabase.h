@@ -8,6 +8,7 @@
 #include "mapreader/MapReadResult.h"
 #include "mapreader/PoiWayBundle.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -127,6 +128,32 @@ private:
     // Reads `count` tag numbers (at most 15) and checks them against the table size.
     bool readTagIds(int count, size_t tableSize, int32_t* tagIds);
     bool isDebugFile() const { return m_debugFile; }
+    // Where a way of the buffered block lies: the position of its sub-tile mask, the size
+    // of its data from there, and the mask.
+    struct WayEntry {
+        int32_t start;
+        int32_t size;
+        int32_t mask;
+    };
+    // The ways of one block at one zoom level, so that the block's other sub-tiles find
+    // their ways without walking past all the others again.
+    struct WayDirectory {
+        int64_t blockStart = 0;
+        int64_t blockSize = -1; // -1: empty
+        int32_t queryZoomLevel = 0;
+        int32_t firstWay = 0;
+        std::vector<WayEntry> entries;
+    };
+    // The ways of the block in the buffer: through a directory of an earlier walk when
+    // there is one, otherwise walked (and recorded when the query filters by sub-tile).
+    bool processWaysOfBlock(QueryParameters& parameters, int count, std::vector<Way>& ways);
+    // processWays, recording where each way lies when `directory` is given; `consistent`
+    // turns false when a decoded way does not end where its size says.
+    bool walkWays(QueryParameters& parameters, int count, std::vector<Way>& ways, std::vector<WayEntry>* directory,
+                  bool* consistent);
+    bool processKnownWays(QueryParameters& parameters, const std::vector<WayEntry>& entries, std::vector<Way>& ways);
+    // Decodes the way whose special byte is at the read position.
+    bool decodeWayBody(std::vector<Way>& ways);
     // Fills the list with `count` nodes.
     bool decodeWayNodes(bool doubleDeltaEncoding, size_t count, std::vector<MapCore::GeoPoint>& points);
 
@@ -163,6 +190,8 @@ private:
     std::vector<ZoomTableRow> m_zoomTable;
 
     BlockCache m_blockCache;
+    std::array<WayDirectory, 8> m_wayDirectories;
+    size_t m_nextWayDirectory = 0;
     std::shared_ptr<MapReadResult> m_lastResult;
     std::vector<Way> m_spareWays;
     std::vector<PointOfInterest> m_sparePois;

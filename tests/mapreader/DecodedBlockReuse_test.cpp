@@ -25,6 +25,7 @@ using MapCore::Tile;
 using MapReader::MapDatabase;
 using MapReader::MapReadResult;
 using TesselinTest::DenseTownMap;
+using TesselinTest::MapFileLayout;
 using TesselinTest::MapFileSpec;
 using TesselinTest::MapFileWriter;
 using TesselinTest::MemoryFile;
@@ -338,6 +339,48 @@ TEST(DecodedBlockReuse, KeptBlocksStayWithinTheBoundAndGoWithTheMap)
         ASSERT_NE(actual, nullptr);
         EXPECT_TRUE(sameObjects(*actual, *mixedReference.read(tile)));
     }
+}
+
+// Damaged blocks hold ways whose data does not end where their sizes say. A database
+// that has read a block before answers its other sub-tiles from where its ways lay then;
+// it must answer as a database that reads the tile for the first time.
+TEST(DecodedBlockReuse, DamagedBlockAnswersAsOnFirstReading)
+{
+    MapFileLayout layout;
+    const std::vector<uint8_t> intact = MapFileWriter::write(mixedSpec(), &layout);
+    const MapFileLayout::Block& land = layout.subFiles.at(0).blocks.at(0);
+    ASSERT_GT(land.size, 64);
+    uint32_t seed = 12345;
+    const auto random = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    int answered = 0;
+    for (int variant = 0; variant < 40; ++variant) {
+        std::vector<uint8_t> bytes = intact;
+        for (int flips = 1 + variant % 3; flips > 0; --flips) {
+            // Past the zoom table, into the objects.
+            const int64_t at = land.offset + 16 + static_cast<int64_t>(random(static_cast<uint32_t>(land.size - 16)));
+            bytes[static_cast<size_t>(at)] ^= static_cast<uint8_t>(1u << random(8));
+        }
+        MapDatabase database;
+        open(database, bytes);
+        for (const uint8_t zoom : {11, 12, 13}) {
+            for (const Tile& tile : windowAround(zoom, 4)) {
+                SCOPED_TRACE("variant " + std::to_string(variant) + " " + tile.toString());
+                MapDatabase fresh;
+                open(fresh, bytes);
+                const auto expected = fresh.readMapData(tile);
+                const auto actual = database.readMapData(tile);
+                ASSERT_EQ(actual == nullptr, expected == nullptr);
+                if (actual) {
+                    ASSERT_TRUE(sameObjects(*actual, *expected));
+                    answered += actual->ways.empty() ? 0 : 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(answered, 100);
 }
 
 } // namespace
