@@ -28,6 +28,7 @@
 #include <QSignalBlocker>
 #include <QUrl>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -158,6 +159,53 @@ bool MobileTrackManagerDialog::askToCancelImport(const QString& sentence)
     box.text = sentence;
     box.buttons = QMessageBox::Yes | QMessageBox::No;
     return ModalDialogs::instance().showMessageBox(box) == QMessageBox::Yes;
+}
+
+template <typename Entry>
+bool MobileTrackManagerDialog::deleteSelected(const QString& question, const QListWidget* list,
+                                              const std::vector<std::shared_ptr<Entry>>& entries,
+                                              bool (MapTrack::TrackManager::*remove)(int64_t),
+                                              const QString& failureSentence)
+{
+    if (!trackManager)
+        return false;
+    if (!ModalDialogs::instance().question(this, tr("Warning"), question))
+        return false;
+    QStringList failed;
+    for (const size_t index : selectedEntries(list, entries.size())) {
+        const Entry& entry = *entries[index];
+        if (!((*trackManager).*remove)(entry.dbRowId))
+            failed << fromUtf8(entry.name);
+    }
+    if (!failed.isEmpty())
+        showDatabaseError(failureSentence.arg(failed.join(", ")));
+    return true;
+}
+
+bool MobileTrackManagerDialog::importFiles(
+    const QString& title, const QString& filter, const QString& storeFailure,
+    const std::function<bool(const std::shared_ptr<MapTrack::GpsTrack>&)>& store)
+{
+    const QStringList paths =
+        ModalDialogs::instance().getOpenFileNames(this, title, settings->lastTrackDir, filter);
+    for (const QString& path : paths) {
+        const QString baseName = QFileInfo(path).baseName();
+        const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(utf8(path));
+        if (!track) {
+            if (askToCancelImport(tr("Error while loading file: ") + baseName
+                                  + tr(". Do you want to cancel the import now?")))
+                break;
+            continue;
+        }
+        if (!store(track)) {
+            QString sentence = storeFailure.arg(baseName);
+            if (!trackManager->lastDatabaseError.empty())
+                sentence += QStringLiteral("\n\n") + fromUtf8(trackManager->lastDatabaseError);
+            if (askToCancelImport(sentence))
+                break;
+        }
+    }
+    return !paths.isEmpty();
 }
 
 // ---- Database and lists ----
@@ -445,48 +493,23 @@ void MobileTrackManagerDialog::slot_addEmptyTrack()
 
 void MobileTrackManagerDialog::listTracksRemovePressed()
 {
-    if (!trackManager)
-        return;
-    if (!ModalDialogs::instance().question(
-            this, tr("Warning"), tr("Do you really want to delete the selected tracks? This cannot be undone.")))
-        return;
-    QStringList failed;
-    for (const size_t index : selectedEntries(ui->listTracks, tracks.size())) {
-        const MapTrack::GpsTrack& track = *tracks[index];
-        if (!trackManager->deleteTrackFromDB(track.dbRowId))
-            failed << fromUtf8(track.name);
-    }
-    if (!failed.isEmpty())
-        showDatabaseError(tr("Error while deleting these tracks: %1").arg(failed.join(", ")));
-    reloadTrackList();
+    if (deleteSelected(tr("Do you really want to delete the selected tracks? This cannot be undone."), ui->listTracks,
+                       tracks, &MapTrack::TrackManager::deleteTrackFromDB,
+                       tr("Error while deleting these tracks: %1")))
+        reloadTrackList();
 }
 
 void MobileTrackManagerDialog::btnImportTrackPressed()
 {
     if (!trackManager)
         return;
-    const QStringList paths = ModalDialogs::instance().getOpenFileNames(this, tr("Import GPS track(s)"),
-                                                                        settings->lastTrackDir, tr(TRACK_FILE_FILTER));
-    for (const QString& path : paths) {
-        const QString baseName = QFileInfo(path).baseName();
-        const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(utf8(path));
-        if (!track) {
-            if (askToCancelImport(tr("Error while loading file: ") + baseName
-                                  + tr(". Do you want to cancel the import now?")))
-                break;
-            continue;
-        }
-        if (trackManager->addTrackToDB(track, false, false) < 0) {
-            QString sentence = tr("Error while storing the track of file %1 in the database. "
-                                  "Do you want to cancel the import now?")
-                                   .arg(baseName);
-            if (!trackManager->lastDatabaseError.empty())
-                sentence += QStringLiteral("\n\n") + fromUtf8(trackManager->lastDatabaseError);
-            if (askToCancelImport(sentence))
-                break;
-        }
-    }
-    if (!paths.isEmpty())
+    const auto store = [this](const std::shared_ptr<MapTrack::GpsTrack>& track) {
+        return trackManager->addTrackToDB(track, false, false) >= 0;
+    };
+    if (importFiles(tr("Import GPS track(s)"), tr(TRACK_FILE_FILTER),
+                    tr("Error while storing the track of file %1 in the database. "
+                       "Do you want to cancel the import now?"),
+                    store))
         reloadTrackList();
 }
 
@@ -580,20 +603,10 @@ void MobileTrackManagerDialog::slot_editWaypoint()
 
 void MobileTrackManagerDialog::listWaypointsRemovePressed()
 {
-    if (!trackManager)
-        return;
-    if (!ModalDialogs::instance().question(
-            this, tr("Warning"), tr("Do you really want to delete the selected waypoints? This cannot be undone.")))
-        return;
-    QStringList failed;
-    for (const size_t index : selectedEntries(ui->listWaypoints, waypoints.size())) {
-        const MapTrack::TrackWayPoint& waypoint = *waypoints[index];
-        if (!trackManager->deleteWaypointFromDB(waypoint.dbRowId))
-            failed << fromUtf8(waypoint.name);
-    }
-    if (!failed.isEmpty())
-        showDatabaseError(tr("Error while deleting these waypoints: %1").arg(failed.join(", ")));
-    reloadWaypoints();
+    if (deleteSelected(tr("Do you really want to delete the selected waypoints? This cannot be undone."),
+                       ui->listWaypoints, waypoints, &MapTrack::TrackManager::deleteWaypointFromDB,
+                       tr("Error while deleting these waypoints: %1")))
+        reloadWaypoints();
 }
 
 void MobileTrackManagerDialog::btnImportWaypointsPressed()
@@ -602,35 +615,17 @@ void MobileTrackManagerDialog::btnImportWaypointsPressed()
     const int64_t trackId = getCurrentTrackId(&hasTarget);
     if (!hasTarget || !trackManager)
         return;
-    const QStringList paths = ModalDialogs::instance().getOpenFileNames(this, tr("Import waypoints"),
-                                                                        settings->lastTrackDir, tr("GPX (*.gpx)"));
-    for (const QString& path : paths) {
-        const QString baseName = QFileInfo(path).baseName();
-        const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(utf8(path));
-        if (!track) {
-            if (askToCancelImport(tr("Error while loading file: ") + baseName
-                                  + tr(". Do you want to cancel the import now?")))
-                break;
-            continue;
-        }
-        bool stored = true;
+    const auto store = [this, trackId](const std::shared_ptr<MapTrack::GpsTrack>& track) {
         for (const auto& waypoint : track->waypoints) {
-            if (waypoint && trackManager->addWaypointToDB(waypoint, trackId) < 0) {
-                stored = false;
-                break;
-            }
+            if (waypoint && trackManager->addWaypointToDB(waypoint, trackId) < 0)
+                return false;
         }
-        if (!stored) {
-            QString sentence = tr("Error while storing the waypoints of file %1 in the database. "
-                                  "Do you want to cancel the import now?")
-                                   .arg(baseName);
-            if (!trackManager->lastDatabaseError.empty())
-                sentence += QStringLiteral("\n\n") + fromUtf8(trackManager->lastDatabaseError);
-            if (askToCancelImport(sentence))
-                break;
-        }
-    }
-    if (!paths.isEmpty())
+        return true;
+    };
+    if (importFiles(tr("Import waypoints"), tr("GPX (*.gpx)"),
+                    tr("Error while storing the waypoints of file %1 in the database. "
+                       "Do you want to cancel the import now?"),
+                    store))
         reloadWaypoints();
 }
 

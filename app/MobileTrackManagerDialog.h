@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,17 @@ private:
     void showDatabaseError(const QString& sentence);
     // An import failure: true when the user wants to stop the import.
     bool askToCancelImport(const QString& sentence);
+    // After the question, deletes the selected entries one by one and names those the
+    // database kept in one warning; false when there was nothing to do or the user declined.
+    template <typename Entry>
+    bool deleteSelected(const QString& question, const QListWidget* list,
+                        const std::vector<std::shared_ptr<Entry>>& entries,
+                        bool (MapTrack::TrackManager::*remove)(int64_t), const QString& failureSentence);
+    // Reads each chosen file and hands its track to store; a file that cannot be read or
+    // stored (storeFailure names it with %1) asks whether to go on. True when any file
+    // was chosen.
+    bool importFiles(const QString& title, const QString& filter, const QString& storeFailure,
+                     const std::function<bool(const std::shared_ptr<MapTrack::GpsTrack>&)>& store);
 
     std::unique_ptr<Ui_MobileTrackManagerDialog> ui;
     CustMapViewWidget* mapWidget;      // not owned
