@@ -28,8 +28,10 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -94,6 +96,25 @@ std::optional<std::vector<std::optional<float>>> readHeights(const QByteArray& r
         heights.push_back(known ? std::optional<float>(static_cast<float>(metres)) : std::nullopt);
     }
     return heights;
+}
+
+// Gives each sent point the height the reply holds for it. Points taken out of the track
+// while the request ran get nothing. False, changing nothing, when the reply is unusable.
+template <typename Point>
+bool storeHeights(const QByteArray& reply, const std::vector<std::shared_ptr<Point>>& sent,
+                  const std::vector<std::shared_ptr<Point>>& inTrackNow)
+{
+    const auto heights = readHeights(reply, sent.size());
+    if (!heights)
+        return false;
+    std::unordered_set<const Point*> inTrack;
+    for (const auto& point : inTrackNow)
+        inTrack.insert(point.get());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        if ((*heights)[i] && inTrack.count(sent[i].get()))
+            sent[i]->altitude = *(*heights)[i];
+    }
+    return true;
 }
 
 QString unusableReplyText()
@@ -268,23 +289,10 @@ void MainWindow::elevation_downloadFinishedTrackPoints()
         hideProgressDialog();
         return;
     }
-    const auto heights = readHeights(reply, sent.size());
-    if (!heights) {
+    if (!storeHeights(reply, sent, segment->points)) {
         hideProgressDialog();
         ModalDialogs::instance().warning(this, tr("Error"), unusableReplyText());
         return;
-    }
-
-    // Points taken out of the track while the request ran get nothing.
-    const std::unordered_set<const MapTrack::TrackPoint*> inTrack = [&] {
-        std::unordered_set<const MapTrack::TrackPoint*> points;
-        for (const auto& point : segment->points)
-            points.insert(point.get());
-        return points;
-    }();
-    for (size_t i = 0; i < sent.size(); ++i) {
-        if ((*heights)[i] && inTrack.count(sent[i].get()))
-            sent[i]->altitude = *(*heights)[i];
     }
 
     const int current = ui->editTrackListWidget->currentRow();
@@ -314,21 +322,10 @@ void MainWindow::elevation_downloadFinishedWayPoints()
         hideProgressDialog();
         return;
     }
-    const auto heights = readHeights(reply, sent.size());
-    if (!heights) {
+    if (!storeHeights(reply, sent, track->waypoints)) {
         hideProgressDialog();
         ModalDialogs::instance().warning(this, tr("Error"), unusableReplyText());
         return;
-    }
-    const std::unordered_set<const MapTrack::TrackWayPoint*> inTrack = [&] {
-        std::unordered_set<const MapTrack::TrackWayPoint*> waypoints;
-        for (const auto& waypoint : track->waypoints)
-            waypoints.insert(waypoint.get());
-        return waypoints;
-    }();
-    for (size_t i = 0; i < sent.size(); ++i) {
-        if ((*heights)[i] && inTrack.count(sent[i].get()))
-            sent[i]->altitude = *(*heights)[i];
     }
     hideProgressDialog();
     showElevationFinished();
