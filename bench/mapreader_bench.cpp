@@ -61,15 +61,35 @@ void forgetSharedBlocks(benchmark::State& state, MapReader::MapDatabase& databas
     state.ResumeTiming();
 }
 
-void countObjects(const MapReader::MapReadResult& result, int64_t& nodes, int64_t& ways, int64_t& pois)
+// Reads all the tiles once an iteration, each iteration starting without shared blocks,
+// and reports how many nodes, ways and POIs were decoded per second.
+void readTilesTimed(benchmark::State& state, MapReader::MapDatabase& database,
+                    const std::vector<MapCore::Tile>& tiles)
 {
-    pois += static_cast<int64_t>(result.pointOfInterests.size());
-    ways += static_cast<int64_t>(result.ways.size());
-    for (const auto& way : result.ways) {
-        for (const auto& block : way.geoPoints) {
-            nodes += static_cast<int64_t>(block.size());
+    int64_t nodes = 0;
+    int64_t ways = 0;
+    int64_t pois = 0;
+    for (auto _ : state) {
+        forgetSharedBlocks(state, database);
+        for (const MapCore::Tile& tile : tiles) {
+            const auto result = database.readMapData(tile);
+            if (!result) {
+                state.SkipWithError("a tile could not be read");
+                return;
+            }
+            pois += static_cast<int64_t>(result->pointOfInterests.size());
+            ways += static_cast<int64_t>(result->ways.size());
+            for (const auto& way : result->ways) {
+                for (const auto& block : way.geoPoints) {
+                    nodes += static_cast<int64_t>(block.size());
+                }
+            }
+            benchmark::DoNotOptimize(result.get());
         }
     }
+    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
+    state.counters["ways/s"] = benchmark::Counter(static_cast<double>(ways), benchmark::Counter::kIsRate);
+    state.counters["pois/s"] = benchmark::Counter(static_cast<double>(pois), benchmark::Counter::kIsRate);
 }
 
 // Reads every tile of the map's area at one zoom level, once per iteration.
@@ -87,25 +107,8 @@ void readWholeMap(benchmark::State& state, const std::string& name)
         return;
     }
     const std::vector<MapCore::Tile> tiles = tilesOf(database, static_cast<uint8_t>(state.range(0)));
-    int64_t nodes = 0;
-    int64_t ways = 0;
-    int64_t pois = 0;
-    for (auto _ : state) {
-        forgetSharedBlocks(state, database);
-        for (const MapCore::Tile& tile : tiles) {
-            const auto result = database.readMapData(tile);
-            if (!result) {
-                state.SkipWithError("a tile could not be read");
-                return;
-            }
-            countObjects(*result, nodes, ways, pois);
-            benchmark::DoNotOptimize(result.get());
-        }
-    }
+    readTilesTimed(state, database, tiles);
     state.counters["tiles"] = static_cast<double>(tiles.size());
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
-    state.counters["ways/s"] = benchmark::Counter(static_cast<double>(ways), benchmark::Counter::kIsRate);
-    state.counters["pois/s"] = benchmark::Counter(static_cast<double>(pois), benchmark::Counter::kIsRate);
 }
 
 void BM_ReadLiechtenstein(benchmark::State& state)
@@ -143,26 +146,10 @@ void BM_ReadDenseTownView(benchmark::State& state)
             tiles.emplace_back(x, y, zoom);
         }
     }
-    int64_t nodes = 0;
-    int64_t ways = 0;
-    int64_t pois = 0;
-    for (auto _ : state) {
-        forgetSharedBlocks(state, database);
-        for (const MapCore::Tile& tile : tiles) {
-            const auto result = database.readMapData(tile);
-            if (!result) {
-                state.SkipWithError("a tile could not be read");
-                return;
-            }
-            countObjects(*result, nodes, ways, pois);
-            benchmark::DoNotOptimize(result.get());
-        }
-    }
+    readTilesTimed(state, database, tiles);
     state.counters["s/tile"] = benchmark::Counter(static_cast<double>(tiles.size()),
                                                   benchmark::Counter::kIsIterationInvariantRate
                                                       | benchmark::Counter::kInvert);
-    state.counters["nodes/s"] = benchmark::Counter(static_cast<double>(nodes), benchmark::Counter::kIsRate);
-    state.counters["ways/s"] = benchmark::Counter(static_cast<double>(ways), benchmark::Counter::kIsRate);
 }
 
 // Arguments: the zoom level, and 1 to read the file from memory. The zoom levels are
