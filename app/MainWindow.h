@@ -29,6 +29,7 @@ class AGGPaint;
 namespace MapTrack {
 class GpsTrack;
 class TrackPoint;
+class TrackSegment;
 class TrackWayPoint;
 } // namespace MapTrack
 
@@ -191,6 +192,12 @@ private:
     // Starts editing a new, empty track; false when the editor is already open.
     bool startTrackEditing();
     void fillTrackEditLists();
+    // The track being edited, if any.
+    std::shared_ptr<MapTrack::GpsTrack> editedTrack() const;
+    // Only the first segment is listed and edited point by point.
+    static MapTrack::TrackSegment* firstSegmentOf(const MapTrack::GpsTrack& track);
+    // A row of the editor's point list.
+    static QString trackPointRow(const MapTrack::TrackPoint& point);
 
     // Where a listed track came from: its file, and whether the file is opened again at
     // the next start.

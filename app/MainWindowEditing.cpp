@@ -36,25 +36,6 @@ constexpr double KM_PER_MILE = 1.609344;
 // The form's margins around the editor's lists, with a little air.
 constexpr int DOCK_CONTENT_MARGIN = 16;
 
-std::shared_ptr<MapTrack::GpsTrack> editedTrackOf(const CustMapViewWidget* mapView)
-{
-    const auto trackManager = mapView->getTrackManager();
-    return trackManager ? trackManager->getEditedTrack() : nullptr;
-}
-
-// Only the first segment is listed and edited point by point.
-MapTrack::TrackSegment* firstSegmentOf(const MapTrack::GpsTrack& track)
-{
-    return track.segments.empty() ? nullptr : track.segments.front().get();
-}
-
-QString trackPointRow(const MapTrack::TrackPoint& point)
-{
-    // Fixed full stops whatever the locale, like the track files.
-    return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude,
-                             double(point.altitude));
-}
-
 bool isRowOf(int row, size_t count)
 {
     return row >= 0 && size_t(row) < count;
@@ -83,7 +64,7 @@ bool MainWindow::startTrackEditing()
 {
     // The form can hide the dock of the window while the window itself is hidden, so
     // the dock's own state and the edited track decide, not what is on the screen.
-    if (!ui->dockWidgetTrackEdit->isHidden() || editedTrackOf(ui->mapView))
+    if (!ui->dockWidgetTrackEdit->isHidden() || editedTrack())
         return false;
     ui->lblTrackEditDistance->setText(tr("-"));
     ui->actionTrack_Create->setEnabled(false);
@@ -111,13 +92,13 @@ void MainWindow::editExistingTrack()
     if (!isRowOf(row, loadedTracks.size()))
         return;
     // One track at a time: taking another into an open editor would lose it.
-    if (!ui->dockWidgetTrackEdit->isHidden() || editedTrackOf(ui->mapView))
+    if (!ui->dockWidgetTrackEdit->isHidden() || editedTrack())
         return;
     const std::shared_ptr<MapTrack::GpsTrack> taken = loadedTracks[size_t(row)];
     removeTrackRow(row);
     if (!startTrackEditing())
         return;
-    const std::shared_ptr<MapTrack::GpsTrack> edited = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> edited = editedTrack();
     if (!edited)
         return;
 
@@ -133,11 +114,29 @@ void MainWindow::editExistingTrack()
     updateTrackEditingStats();
 }
 
+std::shared_ptr<MapTrack::GpsTrack> MainWindow::editedTrack() const
+{
+    const auto trackManager = ui->mapView->getTrackManager();
+    return trackManager ? trackManager->getEditedTrack() : nullptr;
+}
+
+MapTrack::TrackSegment* MainWindow::firstSegmentOf(const MapTrack::GpsTrack& track)
+{
+    return track.segments.empty() ? nullptr : track.segments.front().get();
+}
+
+QString MainWindow::trackPointRow(const MapTrack::TrackPoint& point)
+{
+    // Fixed full stops whatever the locale, like the track files.
+    return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude,
+                             double(point.altitude));
+}
+
 void MainWindow::fillTrackEditLists()
 {
     ui->editWaypointListWidget->clear();
     ui->editTrackListWidget->clear();
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     if (!track)
         return;
     for (const auto& waypoint : track->waypoints)
@@ -160,7 +159,7 @@ void MainWindow::cleanupTrackEditing()
 
 void MainWindow::btnSaveTrackPressed()
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     if (!track)
         return;
     const QString start = track->fileName.empty() ? settings->lastTrackDir : QString::fromStdString(track->fileName);
@@ -181,7 +180,7 @@ void MainWindow::btnSaveTrackPressed()
 
 void MainWindow::btnCancelTrackPressed()
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     if (!track)
         return;
     if (!ModalDialogs::instance().question(this, tr("Question"), tr("Do you really want to cancel track editing?")))
@@ -195,7 +194,7 @@ void MainWindow::btnCancelTrackPressed()
 
 void MainWindow::slot_addTrackpoint(double lat, double lng)
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
     if (!segment)
         return;
@@ -209,7 +208,7 @@ void MainWindow::slot_addTrackpoint(double lat, double lng)
 
 void MainWindow::updateTrackEditingStats()
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     if (!track)
         return;
     double kilometres = 0.0;
@@ -227,7 +226,7 @@ void MainWindow::updateTrackEditingStats()
 
 void MainWindow::createTrackListViewRemoveSelectedTrack()
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
     const int row = ui->editTrackListWidget->currentRow();
     if (!segment || !isRowOf(row, segment->points.size()))
@@ -241,7 +240,7 @@ void MainWindow::createTrackListViewRemoveSelectedTrack()
 
 void MainWindow::createTrackListRemoveAllPointsPressed()
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
     if (!segment)
         return;
@@ -253,7 +252,7 @@ void MainWindow::createTrackListRemoveAllPointsPressed()
 
 void MainWindow::createTrackListShowTrackpointInMapPressed()
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     const MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
     const int row = ui->editTrackListWidget->currentRow();
     if (!segment || !isRowOf(row, segment->points.size()) || !segment->points[size_t(row)])
@@ -265,7 +264,7 @@ void MainWindow::createTrackListShowTrackpointInMapPressed()
 
 void MainWindow::createTrackListViewDoubleClicked(const QModelIndex& index)
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     const MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
     const int row = index.row();
     if (!segment || !isRowOf(row, segment->points.size()) || !segment->points[size_t(row)])
@@ -279,7 +278,7 @@ void MainWindow::createTrackListViewSelectedRowChanged(int /*row*/) {}
 
 void MainWindow::createTrackListRightMouseButtonPressed(const QPoint& globalPos)
 {
-    if (!editedTrackOf(ui->mapView))
+    if (!editedTrack())
         return;
     QMenu menu(this);
     connect(menu.addAction(tr("Show track point in map")), &QAction::triggered, this,
@@ -307,7 +306,7 @@ void MainWindow::slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp)
 
 void MainWindow::editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint, bool isNew)
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     if (!track || !waypoint)
         return;
     WaypointEditDialog dialog(this);
@@ -317,7 +316,7 @@ void MainWindow::editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint,
         return;
     // The dialog ran its own event loop: the waypoint belongs to the track that was
     // edited when it opened, or to none.
-    if (editedTrackOf(ui->mapView) != track)
+    if (editedTrack() != track)
         return;
 
     const auto trackManager = ui->mapView->getTrackManager();
@@ -338,7 +337,7 @@ void MainWindow::editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> waypoint,
 
 void MainWindow::createTrackWaypointListViewDoubleClicked(const QModelIndex& index)
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     const int row = index.row();
     if (!track || !isRowOf(row, track->waypoints.size()))
         return;
@@ -349,7 +348,7 @@ void MainWindow::createTrackWaypointListViewSelectedRowChanged(int /*row*/) {}
 
 void MainWindow::createTrackWaypointListViewRemoveSelectedTrack()
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     const int row = ui->editWaypointListWidget->currentRow();
     if (!track || !isRowOf(row, track->waypoints.size()))
         return;
@@ -361,7 +360,7 @@ void MainWindow::createTrackWaypointListViewRemoveSelectedTrack()
 
 void MainWindow::createTrackWaypointListShowWaypointInMapPressed()
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrackOf(ui->mapView);
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     const int row = ui->editWaypointListWidget->currentRow();
     if (!track || !isRowOf(row, track->waypoints.size()) || !track->waypoints[size_t(row)])
         return;
@@ -372,7 +371,7 @@ void MainWindow::createTrackWaypointListShowWaypointInMapPressed()
 
 void MainWindow::createTrackWaypointListRightMouseButtonPressed(const QPoint& globalPos)
 {
-    if (!editedTrackOf(ui->mapView))
+    if (!editedTrack())
         return;
     QMenu menu(this);
     connect(menu.addAction(tr("Show waypoint in map")), &QAction::triggered, this,

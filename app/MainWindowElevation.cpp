@@ -40,17 +40,6 @@ constexpr double NO_HEIGHT = -32768.0;
 
 const char* const ELEVATION_PROVIDER_PAGE = "https://www.mapquest.com/";
 
-std::shared_ptr<MapTrack::GpsTrack> editedTrackOf(const CustMapViewWidget* mapView)
-{
-    const auto trackManager = mapView->getTrackManager();
-    return trackManager ? trackManager->getEditedTrack() : nullptr;
-}
-
-MapTrack::TrackSegment* firstSegmentOf(const MapTrack::GpsTrack& track)
-{
-    return track.segments.empty() ? nullptr : track.segments.front().get();
-}
-
 // "lat,lng,lat,lng,..." with six significant digits; a text stream writes a full stop
 // whatever the user's locale.
 template <typename Positions>
@@ -152,7 +141,7 @@ void MainWindow::addElevationMenuEntries(QMenu& menu, bool forWaypoints)
 
 void MainWindow::getElevationDataForSelectedTrackpoint()
 {
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     const MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
     const int row = ui->editTrackListWidget->currentRow();
     if (!segment || row < 0 || static_cast<size_t>(row) >= segment->points.size() || !segment->points[size_t(row)])
@@ -163,7 +152,7 @@ void MainWindow::getElevationDataForSelectedTrackpoint()
 
 void MainWindow::getElevationDataForAllPoints()
 {
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     if (!track)
         return;
     elevationTrackPoints.clear();
@@ -178,7 +167,7 @@ void MainWindow::getElevationDataForAllPoints()
 
 void MainWindow::getElevationDataForSelectedWaypoint()
 {
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     const int row = ui->editWaypointListWidget->currentRow();
     if (!track || row < 0 || static_cast<size_t>(row) >= track->waypoints.size() || !track->waypoints[size_t(row)])
         return;
@@ -188,7 +177,7 @@ void MainWindow::getElevationDataForSelectedWaypoint()
 
 void MainWindow::getElevationDataForAllWaypoints()
 {
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     if (!track)
         return;
     elevationWaypoints.clear();
@@ -280,7 +269,7 @@ void MainWindow::elevation_downloadFinishedTrackPoints()
     if (!pendingRequest || sender() != pendingRequest)
         return;
     const QByteArray reply = takeServiceReply();
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
     const std::vector<std::shared_ptr<MapTrack::TrackPoint>> sent = std::move(elevationTrackPoints);
     elevationTrackPoints.clear();
@@ -297,12 +286,8 @@ void MainWindow::elevation_downloadFinishedTrackPoints()
 
     const int current = ui->editTrackListWidget->currentRow();
     ui->editTrackListWidget->clear();
-    for (const auto& point : segment->points) {
-        ui->editTrackListWidget->addItem(
-            point ? QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point->longitude, point->latitude,
-                                      double(point->altitude))
-                  : QString());
-    }
+    for (const auto& point : segment->points)
+        ui->editTrackListWidget->addItem(point ? trackPointRow(*point) : QString());
     if (current >= 0 && current < ui->editTrackListWidget->count())
         ui->editTrackListWidget->setCurrentRow(current);
     updateTrackEditingStats();
@@ -315,7 +300,7 @@ void MainWindow::elevation_downloadFinishedWayPoints()
     if (!pendingRequest || sender() != pendingRequest)
         return;
     const QByteArray reply = takeServiceReply();
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     const std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> sent = std::move(elevationWaypoints);
     elevationWaypoints.clear();
     if (!track) {

@@ -30,23 +30,6 @@ constexpr size_t MAX_ROUTE_POINTS = 50;
 
 const char* const DIRECTIONS_PROVIDER_PAGE = "https://www.mapquest.com/";
 
-std::shared_ptr<MapTrack::GpsTrack> editedTrackOf(const CustMapViewWidget* mapView)
-{
-    const auto trackManager = mapView->getTrackManager();
-    return trackManager ? trackManager->getEditedTrack() : nullptr;
-}
-
-MapTrack::TrackSegment* firstSegmentOf(const MapTrack::GpsTrack& track)
-{
-    return track.segments.empty() ? nullptr : track.segments.front().get();
-}
-
-QString trackPointRow(const MapTrack::TrackPoint& point)
-{
-    return QString::asprintf("Lon: %f, Lat: %f, Alt: %0.2f", point.longitude, point.latitude,
-                             double(point.altitude));
-}
-
 // "lat,lng" with six significant digits and a full stop whatever the user's locale.
 QString anchorValue(const MapTrack::TrackPoint& point)
 {
@@ -111,7 +94,7 @@ std::optional<RouteReply> readRouteReply(const QByteArray& text)
 
 void MainWindow::actionCreateRoute()
 {
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     if (!track)
         return;
     const MapTrack::TrackSegment* segment = firstSegmentOf(*track);
@@ -138,7 +121,7 @@ void MainWindow::actionCreateRoute()
 
 void MainWindow::route_setCurrentPointsAsAnchorPoints()
 {
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     const MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
     if (!segment || !routeDialog)
         return;
@@ -147,7 +130,7 @@ void MainWindow::route_setCurrentPointsAsAnchorPoints()
 
 void MainWindow::route_resetTrackPoints()
 {
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     if (!track || !firstSegmentOf(*track) || !routeDialog)
         return;
     // The anchors are kept apart before the points go: they may be the same sequence.
@@ -168,7 +151,7 @@ void MainWindow::route_resetTrackPoints()
 
 void MainWindow::route_startRouteCalculation(QString url)
 {
-    if (!editedTrackOf(ui->mapView) || !routeDialog)
+    if (!editedTrack() || !routeDialog)
         return;
     const RouteCreateDialog::TrackPoints& anchors = routeDialog->originalTrackPoints();
     if (anchors.size() < MIN_ROUTE_POINTS || anchors.size() > MAX_ROUTE_POINTS) {
@@ -195,7 +178,7 @@ void MainWindow::route_downloadFinished()
     if (!pendingRequest || sender() != pendingRequest)
         return;
     const QByteArray text = takeServiceReply();
-    const auto track = editedTrackOf(ui->mapView);
+    const auto track = editedTrack();
     if (!track || !firstSegmentOf(*track)) {
         // Editing ended meanwhile: the route has no track to go to.
         hideProgressDialog();
