@@ -72,13 +72,6 @@ protected:
             << box.text.toStdString();
         EXPECT_TRUE(box.text.contains("target=\"_blank\">MapQuest</a>")) << box.text.toStdString();
     }
-    void expectErrorBox(const QString& text)
-    {
-        ASSERT_EQ(boxes().size(), 1u);
-        EXPECT_EQ(boxes()[0].title, "Error");
-        EXPECT_EQ(boxes()[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(boxes()[0].text, text);
-    }
 };
 
 TEST_F(ElevationTest, AllPointsAreSentAndTheirHeightsWrittenByIndex)

@@ -8,6 +8,7 @@
 #include "app/RouteCreateDialog.h"
 #include "app/TracksListWidget.h"
 #include "app/Ui_RouteCreateDialog.h"
+#include "app/support/ScreenPicture.h"
 #include "core/GpsTrack.h"
 #include "core/MapPosition.h"
 #include "core/TrackPoint.h"
@@ -16,10 +17,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -64,13 +61,6 @@ protected:
     {
         return R"({"route": {"distance": 12.5, "shape": {"shapePoints": )" + shapePoints
             + R"(, "legIndexes": [0, 2]}}, "info": {"statuscode": 0, "messages": )" + messages + "}}";
-    }
-    void expectErrorBox(const QString& text)
-    {
-        ASSERT_EQ(boxes().size(), 1u);
-        EXPECT_EQ(boxes()[0].title, "Error");
-        EXPECT_EQ(boxes()[0].icon, QMessageBox::Warning);
-        EXPECT_EQ(boxes()[0].text, text);
     }
 };
 
@@ -336,11 +326,9 @@ TEST_F(RoutesTest, CancellingAbortsTheTransferAndTheEndOfEditingStopsTheRoute)
 // QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
 TEST_F(RoutesTest, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    const QString map = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map");
-    if (!QFile::exists(map))
-        GTEST_SKIP() << "test data absent: " << map.toStdString();
+    const QString map = AppTest::ScreenPicture::liechtensteinMap();
+    if (const QString missing = AppTest::ScreenPicture::missing(map); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     ASSERT_TRUE(window->openOfflineMap(map, false));
     window->move(0, 0);
     window->resize(1280, 780);
@@ -364,14 +352,11 @@ TEST_F(RoutesTest, Screenshot)
     ui().editTrackListWidget->setCurrentRow(4);
     QTest::qWait(3000);
 
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).copy(routeDialog()->frameGeometry())
-                    .save(output + "/route_options_dialog.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::save("route_options_dialog.png", routeDialog()->frameGeometry()));
     // The dialog closed, the editor with the route over the map.
     routeDialog()->form()->buttonBox->button(QDialogButtonBox::Close)->click();
     QTest::qWait(500);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/route_editor.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::save("route_editor.png"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProgressDialog>
@@ -145,6 +146,14 @@ QProgressDialog* ServiceRequestFixture::progressBox()
 std::vector<FakeModalDialogs::Interaction> ServiceRequestFixture::boxes()
 {
     return dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+}
+
+void ServiceRequestFixture::expectErrorBox(const QString& text)
+{
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "Error");
+    EXPECT_EQ(boxes()[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes()[0].text, text);
 }
 
 void ServiceRequestFixture::expectNoKeyShownOrLogged()

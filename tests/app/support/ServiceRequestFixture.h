@@ -50,6 +50,8 @@ protected:
     QProgressDialog* progressBox();
     // The message boxes shown since the test began.
     std::vector<FakeModalDialogs::Interaction> boxes();
+    // The one box shown is the warning "Error" with this text.
+    void expectErrorBox(const QString& text);
     // Every log line and box text of the test holds neither key.
     void expectNoKeyShownOrLogged();
 
