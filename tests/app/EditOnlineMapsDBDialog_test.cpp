@@ -6,6 +6,7 @@
 #include "app/Ui_EditOnlineMapsDBDialog.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/ScreenPicture.h"
 #include "core/DownloadMapSource.h"
 #include "trackreader/TrackManager.h"
 #include "trackreader/support/FormattedTrackDb.h"
@@ -15,10 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -268,17 +267,11 @@ TEST_F(EditOnlineMapsDBDialogTest, AnUnreadableDatabaseIsReported)
 // A picture for a person to look at. Run under xvfb-run with QT_QPA_PLATFORM=xcb.
 TEST_F(EditOnlineMapsDBDialogTest, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     const auto dialog = makeDialog();
     dialog->form()->listWidget->setCurrentRow(3);
-    dialog->move(0, 0);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    QTest::qWait(300);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/edit_online_maps_db_dialog.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::showAndSave(dialog.get(), "edit_online_maps_db_dialog.png"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
+#include "app/support/ScreenPicture.h"
 #include "core/BoundingBox.h"
 #include "core/GeoPoint.h"
 #include "core/MapPosition.h"
@@ -22,15 +23,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -629,8 +626,8 @@ TEST_F(LocationSearchTest, EscapeOrClosingTheWhatIsHereAnswerAddsNoWaypoint)
 }
 
 // Runs the interaction with the real dialogs; once a message box is up, grabs the screen
-// into the output folder and closes the box.
-void grabWhileBoxShows(const QString& file, const std::function<void()>& interaction)
+// into the output folder as fileName and closes the box.
+void grabWhileBoxShows(const QString& fileName, const std::function<void()>& interaction)
 {
     std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
     QTimer poll;
@@ -641,7 +638,7 @@ void grabWhileBoxShows(const QString& file, const std::function<void()>& interac
             return;
         poll.stop();
         QTest::qWait(300);
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(file));
+        EXPECT_TRUE(AppTest::ScreenPicture::save(fileName));
         box->close();
     });
     poll.start();
@@ -654,11 +651,9 @@ void grabWhileBoxShows(const QString& file, const std::function<void()>& interac
 // QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
 TEST_F(LocationSearchTest, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    const QString map = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map");
-    if (!QFile::exists(map))
-        GTEST_SKIP() << "test data absent: " << map.toStdString();
+    const QString map = AppTest::ScreenPicture::liechtensteinMap();
+    if (const QString missing = AppTest::ScreenPicture::missing(map); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     ASSERT_TRUE(window->openOfflineMap(map, false));
     server.setDefaultResponse(json(R"([
       {"display_name": "Vaduz, Oberland, 9490, Liechtenstein", "lat": "47.1410", "lon": "9.5209"},
@@ -676,9 +671,7 @@ TEST_F(LocationSearchTest, Screenshot)
     window->searchResultListViewDoubleClicked(list->model()->index(1, 0));
     position()->setMapPosition(std::make_shared<MapCore::MapPosition>(position()->getCenter(), 15));
     QTest::qWait(3000);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/location_search.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::save("location_search.png"));
 
     server.setDefaultResponse(json(R"({"display_name": "Schloss Vaduz, Schlossstrasse, Vaduz, Oberland, 9490, )"
                                    R"(Liechtenstein", "lat": "47.1395", "lon": "9.5245"})"));
@@ -687,7 +680,7 @@ TEST_F(LocationSearchTest, Screenshot)
     QTest::mouseClick(mapView(), Qt::RightButton, Qt::NoModifier,
                       QPoint(mapView()->width() / 2, mapView()->height() / 2));
     ASSERT_EQ(mapView()->pendingRequest(), CustMapViewWidget::ReverseGeocoding);
-    grabWhileBoxShows(output + "/location_what_is_here.png", [&] { EXPECT_TRUE(waitForIdle()); });
+    grabWhileBoxShows("location_what_is_here.png", [&] { EXPECT_TRUE(waitForIdle()); });
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
+#include "app/support/ScreenPicture.h"
 #include "app/support/UrlRecorder.h"
 #include "core/GpsTrack.h"
 #include "core/TrackPoint.h"
@@ -33,11 +34,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -948,26 +947,19 @@ TEST_F(MobileTrackManagerTest, InfoOffersTheUsagePageAndOnlineMapsOpenTheirEdito
 // A picture for a person to look at. Run under xvfb-run with QT_QPA_PLATFORM=xcb.
 TEST_F(MobileTrackManagerTest, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     open(mobileDatabase());
     dialogs().fileAnswers.push_back({smallGpx(path("Mojstrovka.gpx"), "Mojstrovka ✓", {"Vršič", "Sleme"})});
     ui().btnImportTrack->click();
     ui().listTracks->setCurrentRow(3);
     selectRows(ui().listTracks, {1, 3});
     selectRows(ui().listWaypoints, {1});
-    dialog->move(0, 0);
-    dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    QTest::qWait(300);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/mobile_track_manager.png"));
+    ASSERT_TRUE(AppTest::ScreenPicture::showAndSave(dialog.get(), "mobile_track_manager.png"));
 
     ui().cbxShowBookmarks->setChecked(true);
     QTest::qWait(300);
-    EXPECT_TRUE(
-        QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/mobile_track_manager_bookmarks.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::save("mobile_track_manager_bookmarks.png"));
 }
 
 // The main window's side: one manager for the whole run, and what it hands over for
