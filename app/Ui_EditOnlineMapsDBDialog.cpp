@@ -1,5 +1,6 @@
 #include "app/Ui_EditOnlineMapsDBDialog.h"
 
+#include "app/FormLayout.h"
 #include "app/TracksListWidget.h"
 
 #include <QComboBox>
@@ -18,24 +19,9 @@
 
 namespace {
 
-QLabel* makeLabel(QWidget* parent, const char* name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QLineEdit* makeLineEdit(QWidget* parent, const char* name)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
 QSpinBox* makeZoomBox(QWidget* parent, const char* name)
 {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(QLatin1String(name));
+    auto* box = FormLayout::named<QSpinBox>(parent, name);
     box->setRange(0, 99);
     return box;
 }
@@ -48,80 +34,61 @@ void Ui_EditOnlineMapsDBDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("EditOnlineMapsDBDialog"));
     dialog->resize(657, 530);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    listWidget = new TracksListWidget(dialog);
-    listWidget->setObjectName(QStringLiteral("listWidget"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
+    listWidget = FormLayout::named<TracksListWidget>(dialog, "listWidget");
     verticalLayout->addWidget(listWidget);
 
-    groupBox = new QGroupBox(dialog);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    gridLayout = new QGridLayout(groupBox);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    groupBox = FormLayout::named<QGroupBox>(dialog, "groupBox");
+    gridLayout = FormLayout::named<QGridLayout>(groupBox, "gridLayout");
 
-    label_4 = makeLabel(groupBox, "label_4");
-    gridLayout->addWidget(label_4, 0, 0);
-    edtMapName = makeLineEdit(groupBox, "edtMapName");
-    gridLayout->addWidget(edtMapName, 0, 1);
+    label_4 = FormLayout::named<QLabel>(groupBox, "label_4");
+    edtMapName = FormLayout::named<QLineEdit>(groupBox, "edtMapName");
+    FormLayout::addGridRow(gridLayout, 0, label_4, edtMapName);
 
-    label = makeLabel(groupBox, "label");
-    gridLayout->addWidget(label, 1, 0);
-    edtMapUrl = makeLineEdit(groupBox, "edtMapUrl");
-    gridLayout->addWidget(edtMapUrl, 1, 1);
+    label = FormLayout::named<QLabel>(groupBox, "label");
+    edtMapUrl = FormLayout::named<QLineEdit>(groupBox, "edtMapUrl");
+    FormLayout::addGridRow(gridLayout, 1, label, edtMapUrl);
 
-    label_3 = makeLabel(groupBox, "label_3");
+    label_3 = FormLayout::named<QLabel>(groupBox, "label_3");
     label_3->setWordWrap(true);
     gridLayout->addWidget(label_3, 2, 1);
 
-    label_2 = makeLabel(groupBox, "label_2");
-    gridLayout->addWidget(label_2, 3, 0);
-    edtUserAgent = makeLineEdit(groupBox, "edtUserAgent");
-    gridLayout->addWidget(edtUserAgent, 3, 1);
+    label_2 = FormLayout::named<QLabel>(groupBox, "label_2");
+    edtUserAgent = FormLayout::named<QLineEdit>(groupBox, "edtUserAgent");
+    FormLayout::addGridRow(gridLayout, 3, label_2, edtUserAgent);
 
-    label_5 = makeLabel(groupBox, "label_5");
+    label_5 = FormLayout::named<QLabel>(groupBox, "label_5");
     gridLayout->addWidget(label_5, 4, 0);
-    horizontalLayoutZoom = new QHBoxLayout();
-    horizontalLayoutZoom->setObjectName(QStringLiteral("horizontalLayoutZoom"));
-    label_6 = makeLabel(groupBox, "label_6");
+    horizontalLayoutZoom = FormLayout::named<QHBoxLayout>(nullptr, "horizontalLayoutZoom");
+    label_6 = FormLayout::named<QLabel>(groupBox, "label_6");
     horizontalLayoutZoom->addWidget(label_6);
     spinBoxZoomMin = makeZoomBox(groupBox, "spinBoxZoomMin");
     horizontalLayoutZoom->addWidget(spinBoxZoomMin);
-    label_7 = makeLabel(groupBox, "label_7");
+    label_7 = FormLayout::named<QLabel>(groupBox, "label_7");
     horizontalLayoutZoom->addWidget(label_7);
     spinBoxZoomMax = makeZoomBox(groupBox, "spinBoxZoomMax");
     horizontalLayoutZoom->addWidget(spinBoxZoomMax);
-    horizontalSpacerZoom = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalSpacerZoom = FormLayout::horizontalSpacer();
     horizontalLayoutZoom->addItem(horizontalSpacerZoom);
     gridLayout->addLayout(horizontalLayoutZoom, 4, 1);
 
-    label_8 = makeLabel(groupBox, "label_8");
-    gridLayout->addWidget(label_8, 5, 0);
-    comboBoxImageFormat = new QComboBox(groupBox);
-    comboBoxImageFormat->setObjectName(QStringLiteral("comboBoxImageFormat"));
+    label_8 = FormLayout::named<QLabel>(groupBox, "label_8");
+    comboBoxImageFormat = FormLayout::named<QComboBox>(groupBox, "comboBoxImageFormat");
     comboBoxImageFormat->addItem(QString());
     comboBoxImageFormat->addItem(QString());
     comboBoxImageFormat->addItem(QString());
-    gridLayout->addWidget(comboBoxImageFormat, 5, 1);
+    FormLayout::addGridRow(gridLayout, 5, label_8, comboBoxImageFormat);
 
-    horizontalLayoutButtons = new QHBoxLayout();
-    horizontalLayoutButtons->setObjectName(QStringLiteral("horizontalLayoutButtons"));
-    horizontalSpacerButtons = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayoutButtons->addItem(horizontalSpacerButtons);
-    btnSaveChanges = new QPushButton(groupBox);
-    btnSaveChanges->setObjectName(QStringLiteral("btnSaveChanges"));
+    horizontalLayoutButtons = FormLayout::rightAlignedRow("horizontalLayoutButtons", horizontalSpacerButtons);
+    btnSaveChanges = FormLayout::named<QPushButton>(groupBox, "btnSaveChanges");
     horizontalLayoutButtons->addWidget(btnSaveChanges);
-    btnAddMapToList = new QPushButton(groupBox);
-    btnAddMapToList->setObjectName(QStringLiteral("btnAddMapToList"));
+    btnAddMapToList = FormLayout::named<QPushButton>(groupBox, "btnAddMapToList");
     horizontalLayoutButtons->addWidget(btnAddMapToList);
     gridLayout->addLayout(horizontalLayoutButtons, 6, 1);
 
     verticalLayout->addWidget(groupBox);
 
-    buttonBox = new QDialogButtonBox(dialog);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    buttonBox->setOrientation(Qt::Horizontal);
-    buttonBox->setStandardButtons(QDialogButtonBox::Close);
-    verticalLayout->addWidget(buttonBox);
+    buttonBox = FormLayout::addButtonBox(dialog, verticalLayout, QDialogButtonBox::Close);
 
     retranslateUi(dialog);
     QMetaObject::connectSlotsByName(dialog);

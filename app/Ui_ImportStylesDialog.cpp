@@ -1,5 +1,7 @@
 #include "app/Ui_ImportStylesDialog.h"
 
+#include "app/FormLayout.h"
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QDialog>
@@ -15,28 +17,21 @@ void Ui_ImportStylesDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("ImportStylesDialog"));
     dialog->resize(773, 516);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    listWidget = new QListWidget(dialog);
-    listWidget->setObjectName(QStringLiteral("listWidget"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
+    listWidget = FormLayout::named<QListWidget>(dialog, "listWidget");
     listWidget->setSelectionMode(QAbstractItemView::SingleSelection);
     verticalLayout->addWidget(listWidget);
 
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    btnImport = new QPushButton(dialog);
-    btnImport->setObjectName(QStringLiteral("btnImport"));
+    horizontalLayout = FormLayout::named<QHBoxLayout>(nullptr, "horizontalLayout");
+    btnImport = FormLayout::named<QPushButton>(dialog, "btnImport");
     horizontalLayout->addWidget(btnImport);
-    btnInfo = new QPushButton(dialog);
-    btnInfo->setObjectName(QStringLiteral("btnInfo"));
+    btnInfo = FormLayout::named<QPushButton>(dialog, "btnInfo");
     horizontalLayout->addWidget(btnInfo);
-    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalSpacer = FormLayout::horizontalSpacer();
     horizontalLayout->addItem(horizontalSpacer);
-    btnCancel = new QPushButton(dialog);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = FormLayout::named<QPushButton>(dialog, "btnCancel");
     horizontalLayout->addWidget(btnCancel);
-    btnOk = new QPushButton(dialog);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk = FormLayout::named<QPushButton>(dialog, "btnOk");
     // Return in the list chooses the theme rather than starting an import, which would
     // otherwise be the first button that can take the default.
     btnOk->setDefault(true);

@@ -1,5 +1,7 @@
 #include "app/Ui_InfoDialog.h"
 
+#include "app/FormLayout.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,26 +14,18 @@ void Ui_InfoDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("InfoDialog"));
     dialog->resize(577, 324);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout_2 = new QVBoxLayout();
-    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
+    verticalLayout_2 = FormLayout::named<QVBoxLayout>(nullptr, "verticalLayout_2");
 
-    edtInfo = new QTextBrowser(dialog);
-    edtInfo->setObjectName(QStringLiteral("edtInfo"));
+    edtInfo = FormLayout::named<QTextBrowser>(dialog, "edtInfo");
     edtInfo->setOpenExternalLinks(true);
     verticalLayout_2->addWidget(edtInfo);
     verticalLayout->addLayout(verticalLayout_2);
 
-    buttonBox = new QDialogButtonBox(dialog);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    buttonBox->setOrientation(Qt::Horizontal);
-    buttonBox->setStandardButtons(QDialogButtonBox::Close);
-    verticalLayout->addWidget(buttonBox);
+    buttonBox = FormLayout::addButtonBox(dialog, verticalLayout, QDialogButtonBox::Close);
 
     retranslateUi(dialog);
-    QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    FormLayout::closeOnButtons(buttonBox, dialog);
     QMetaObject::connectSlotsByName(dialog);
 }
 

@@ -1,5 +1,6 @@
 #include "app/Ui_MobileTrackManagerDialog.h"
 
+#include "app/FormLayout.h"
 #include "app/TracksListWidget.h"
 
 #include <QAbstractItemView>
@@ -13,13 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* makeButton(QWidget* parent, const char* name)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
 
 // Below the buttons of a list box; as it cannot shrink, it keeps the box wide enough
 // for its button texts.
@@ -36,50 +30,41 @@ void Ui_MobileTrackManagerDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("MobileTrackManagerDialog"));
     dialog->resize(640, 480);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
 
-    horizontalLayoutButtons = new QHBoxLayout();
-    horizontalLayoutButtons->setObjectName(QStringLiteral("horizontalLayoutButtons"));
-    btnOpenFile = makeButton(dialog, "btnOpenFile");
+    horizontalLayoutButtons = FormLayout::named<QHBoxLayout>(nullptr, "horizontalLayoutButtons");
+    btnOpenFile = FormLayout::named<QPushButton>(dialog, "btnOpenFile");
     horizontalLayoutButtons->addWidget(btnOpenFile);
-    btnCreateNewDB = makeButton(dialog, "btnCreateNewDB");
+    btnCreateNewDB = FormLayout::named<QPushButton>(dialog, "btnCreateNewDB");
     horizontalLayoutButtons->addWidget(btnCreateNewDB);
-    btnInfo = makeButton(dialog, "btnInfo");
+    btnInfo = FormLayout::named<QPushButton>(dialog, "btnInfo");
     horizontalLayoutButtons->addWidget(btnInfo);
-    horizontalSpacerButtons = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalSpacerButtons = FormLayout::horizontalSpacer();
     horizontalLayoutButtons->addItem(horizontalSpacerButtons);
-    btnClose = makeButton(dialog, "btnClose");
+    btnClose = FormLayout::named<QPushButton>(dialog, "btnClose");
     horizontalLayoutButtons->addWidget(btnClose);
     verticalLayout->addLayout(horizontalLayoutButtons);
 
-    groupBoxOptions = new QGroupBox(dialog);
-    groupBoxOptions->setObjectName(QStringLiteral("groupBoxOptions"));
-    horizontalLayoutOptions = new QHBoxLayout(groupBoxOptions);
-    horizontalLayoutOptions->setObjectName(QStringLiteral("horizontalLayoutOptions"));
-    btnOnlineMaps = makeButton(groupBoxOptions, "btnOnlineMaps");
+    groupBoxOptions = FormLayout::named<QGroupBox>(dialog, "groupBoxOptions");
+    horizontalLayoutOptions = FormLayout::named<QHBoxLayout>(groupBoxOptions, "horizontalLayoutOptions");
+    btnOnlineMaps = FormLayout::named<QPushButton>(groupBoxOptions, "btnOnlineMaps");
     horizontalLayoutOptions->addWidget(btnOnlineMaps);
-    cbxShowBookmarks = new QCheckBox(groupBoxOptions);
-    cbxShowBookmarks->setObjectName(QStringLiteral("cbxShowBookmarks"));
+    cbxShowBookmarks = FormLayout::named<QCheckBox>(groupBoxOptions, "cbxShowBookmarks");
     horizontalLayoutOptions->addWidget(cbxShowBookmarks);
-    horizontalSpacerOptions = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalSpacerOptions = FormLayout::horizontalSpacer();
     horizontalLayoutOptions->addItem(horizontalSpacerOptions);
     verticalLayout->addWidget(groupBoxOptions);
 
-    horizontalLayoutLists = new QHBoxLayout();
-    horizontalLayoutLists->setObjectName(QStringLiteral("horizontalLayoutLists"));
+    horizontalLayoutLists = FormLayout::named<QHBoxLayout>(nullptr, "horizontalLayoutLists");
 
-    groupBoxTracks = new QGroupBox(dialog);
-    groupBoxTracks->setObjectName(QStringLiteral("groupBoxTracks"));
-    verticalLayoutTracks = new QVBoxLayout(groupBoxTracks);
-    verticalLayoutTracks->setObjectName(QStringLiteral("verticalLayoutTracks"));
-    listTracks = new TracksListWidget(groupBoxTracks);
-    listTracks->setObjectName(QStringLiteral("listTracks"));
+    groupBoxTracks = FormLayout::named<QGroupBox>(dialog, "groupBoxTracks");
+    verticalLayoutTracks = FormLayout::named<QVBoxLayout>(groupBoxTracks, "verticalLayoutTracks");
+    listTracks = FormLayout::named<TracksListWidget>(groupBoxTracks, "listTracks");
     listTracks->setSelectionMode(QAbstractItemView::ExtendedSelection);
     verticalLayoutTracks->addWidget(listTracks);
-    btnImportTrack = makeButton(groupBoxTracks, "btnImportTrack");
+    btnImportTrack = FormLayout::named<QPushButton>(groupBoxTracks, "btnImportTrack");
     verticalLayoutTracks->addWidget(btnImportTrack);
-    btnShowTracksInMap = makeButton(groupBoxTracks, "btnShowTracksInMap");
+    btnShowTracksInMap = FormLayout::named<QPushButton>(groupBoxTracks, "btnShowTracksInMap");
     verticalLayoutTracks->addWidget(btnShowTracksInMap);
     horizontalSpacerTracks = boxWidthSpacer();
     verticalLayoutTracks->addItem(horizontalSpacerTracks);
@@ -88,17 +73,14 @@ void Ui_MobileTrackManagerDialog::setupUi(QDialog* dialog)
     horizontalSpacerBetween = new QSpacerItem(20, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
     horizontalLayoutLists->addItem(horizontalSpacerBetween);
 
-    groupBoxWaypoints = new QGroupBox(dialog);
-    groupBoxWaypoints->setObjectName(QStringLiteral("groupBoxWaypoints"));
-    verticalLayoutWaypoints = new QVBoxLayout(groupBoxWaypoints);
-    verticalLayoutWaypoints->setObjectName(QStringLiteral("verticalLayoutWaypoints"));
-    listWaypoints = new TracksListWidget(groupBoxWaypoints);
-    listWaypoints->setObjectName(QStringLiteral("listWaypoints"));
+    groupBoxWaypoints = FormLayout::named<QGroupBox>(dialog, "groupBoxWaypoints");
+    verticalLayoutWaypoints = FormLayout::named<QVBoxLayout>(groupBoxWaypoints, "verticalLayoutWaypoints");
+    listWaypoints = FormLayout::named<TracksListWidget>(groupBoxWaypoints, "listWaypoints");
     listWaypoints->setSelectionMode(QAbstractItemView::ExtendedSelection);
     verticalLayoutWaypoints->addWidget(listWaypoints);
-    btnImportWaypoints = makeButton(groupBoxWaypoints, "btnImportWaypoints");
+    btnImportWaypoints = FormLayout::named<QPushButton>(groupBoxWaypoints, "btnImportWaypoints");
     verticalLayoutWaypoints->addWidget(btnImportWaypoints);
-    btnShowWaypointsInMap = makeButton(groupBoxWaypoints, "btnShowWaypointsInMap");
+    btnShowWaypointsInMap = FormLayout::named<QPushButton>(groupBoxWaypoints, "btnShowWaypointsInMap");
     verticalLayoutWaypoints->addWidget(btnShowWaypointsInMap);
     horizontalSpacerWaypoints = boxWidthSpacer();
     verticalLayoutWaypoints->addItem(horizontalSpacerWaypoints);

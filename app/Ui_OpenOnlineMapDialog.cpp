@@ -1,5 +1,6 @@
 #include "app/Ui_OpenOnlineMapDialog.h"
 
+#include "app/FormLayout.h"
 #include "app/TracksListWidget.h"
 
 #include <QCoreApplication>
@@ -20,47 +21,28 @@ void Ui_OpenOnlineMapDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("OpenOnlineMapDialog"));
     dialog->resize(640, 480);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    listWidget = new TracksListWidget(dialog);
-    listWidget->setObjectName(QStringLiteral("listWidget"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
+    listWidget = FormLayout::named<TracksListWidget>(dialog, "listWidget");
     verticalLayout->addWidget(listWidget);
 
-    groupBox = new QGroupBox(dialog);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    gridLayout = new QGridLayout(groupBox);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
-    label = new QLabel(groupBox);
-    label->setObjectName(QStringLiteral("label"));
-    gridLayout->addWidget(label, 0, 0);
-    edtMapUrl = new QLineEdit(groupBox);
-    edtMapUrl->setObjectName(QStringLiteral("edtMapUrl"));
-    gridLayout->addWidget(edtMapUrl, 0, 1);
-    label_2 = new QLabel(groupBox);
-    label_2->setObjectName(QStringLiteral("label_2"));
-    gridLayout->addWidget(label_2, 1, 0);
-    edtUserAgent = new QLineEdit(groupBox);
-    edtUserAgent->setObjectName(QStringLiteral("edtUserAgent"));
-    gridLayout->addWidget(edtUserAgent, 1, 1);
-    label_3 = new QLabel(groupBox);
-    label_3->setObjectName(QStringLiteral("label_3"));
+    groupBox = FormLayout::named<QGroupBox>(dialog, "groupBox");
+    gridLayout = FormLayout::named<QGridLayout>(groupBox, "gridLayout");
+    label = FormLayout::named<QLabel>(groupBox, "label");
+    edtMapUrl = FormLayout::named<QLineEdit>(groupBox, "edtMapUrl");
+    FormLayout::addGridRow(gridLayout, 0, label, edtMapUrl);
+    label_2 = FormLayout::named<QLabel>(groupBox, "label_2");
+    edtUserAgent = FormLayout::named<QLineEdit>(groupBox, "edtUserAgent");
+    FormLayout::addGridRow(gridLayout, 1, label_2, edtUserAgent);
+    label_3 = FormLayout::named<QLabel>(groupBox, "label_3");
     label_3->setWordWrap(true);
     gridLayout->addWidget(label_3, 2, 1);
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayout->addItem(horizontalSpacer);
-    btnAddMapToList = new QPushButton(groupBox);
-    btnAddMapToList->setObjectName(QStringLiteral("btnAddMapToList"));
+    horizontalLayout = FormLayout::rightAlignedRow("horizontalLayout", horizontalSpacer);
+    btnAddMapToList = FormLayout::named<QPushButton>(groupBox, "btnAddMapToList");
     horizontalLayout->addWidget(btnAddMapToList);
     gridLayout->addLayout(horizontalLayout, 3, 1);
     verticalLayout->addWidget(groupBox);
 
-    buttonBox = new QDialogButtonBox(dialog);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    buttonBox->setOrientation(Qt::Horizontal);
-    buttonBox->setStandardButtons(QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
-    verticalLayout->addWidget(buttonBox);
+    buttonBox = FormLayout::addButtonBox(dialog, verticalLayout, QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
 
     retranslateUi(dialog);
     QMetaObject::connectSlotsByName(dialog);

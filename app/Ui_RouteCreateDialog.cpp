@@ -1,5 +1,7 @@
 #include "app/Ui_RouteCreateDialog.h"
 
+#include "app/FormLayout.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,18 +23,13 @@ void Ui_RouteCreateDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("RouteCreateDialog"));
     dialog->resize(640, 418);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
+    horizontalLayout = FormLayout::named<QHBoxLayout>(nullptr, "horizontalLayout");
 
-    groupBox = new QGroupBox(dialog);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
-    gridLayout = new QGridLayout(groupBox);
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    groupBox = FormLayout::named<QGroupBox>(dialog, "groupBox");
+    gridLayout = FormLayout::named<QGridLayout>(groupBox, "gridLayout");
     const auto addAvoidBox = [this](int row, QCheckBox*& box, const char* name) {
-        box = new QCheckBox(groupBox);
-        box->setObjectName(QLatin1String(name));
+        box = FormLayout::named<QCheckBox>(groupBox, name);
         gridLayout->addWidget(box, row, 0);
     };
     addAvoidBox(0, cbxLimitedAccess, "cbxLimitedAccess");
@@ -45,32 +42,25 @@ void Ui_RouteCreateDialog::setupUi(QDialog* dialog)
     gridLayout->addItem(verticalSpacer, 6, 0);
     horizontalLayout->addWidget(groupBox);
 
-    groupBox_2 = new QGroupBox(dialog);
-    groupBox_2->setObjectName(QStringLiteral("groupBox_2"));
-    formLayout = new QFormLayout(groupBox_2);
-    formLayout->setObjectName(QStringLiteral("formLayout"));
+    groupBox_2 = FormLayout::named<QGroupBox>(dialog, "groupBox_2");
+    formLayout = FormLayout::named<QFormLayout>(groupBox_2, "formLayout");
     const auto addOption = [this](int row, QLabel*& caption, const char* captionName, QWidget* field) {
-        caption = new QLabel(groupBox_2);
-        caption->setObjectName(QLatin1String(captionName));
+        caption = FormLayout::named<QLabel>(groupBox_2, captionName);
         formLayout->setWidget(row, QFormLayout::LabelRole, caption);
         formLayout->setWidget(row, QFormLayout::FieldRole, field);
         caption->setBuddy(field);
     };
-    cboRouteType = new QComboBox(groupBox_2);
-    cboRouteType->setObjectName(QStringLiteral("cboRouteType"));
+    cboRouteType = FormLayout::named<QComboBox>(groupBox_2, "cboRouteType");
     addOption(0, label, "label", cboRouteType);
-    cboRouteGrade = new QComboBox(groupBox_2);
-    cboRouteGrade->setObjectName(QStringLiteral("cboRouteGrade"));
+    cboRouteGrade = FormLayout::named<QComboBox>(groupBox_2, "cboRouteGrade");
     addOption(1, label_2, "label_2", cboRouteGrade);
-    spnCyclingFactor = new QDoubleSpinBox(groupBox_2);
-    spnCyclingFactor->setObjectName(QStringLiteral("spnCyclingFactor"));
+    spnCyclingFactor = FormLayout::named<QDoubleSpinBox>(groupBox_2, "spnCyclingFactor");
     spnCyclingFactor->setDecimals(2);
     spnCyclingFactor->setMinimum(0.1);
     spnCyclingFactor->setMaximum(100.0);
     spnCyclingFactor->setSingleStep(0.5);
     addOption(2, label_3, "label_3", spnCyclingFactor);
-    label_4 = new QLabel(groupBox_2);
-    label_4->setObjectName(QStringLiteral("label_4"));
+    label_4 = FormLayout::named<QLabel>(groupBox_2, "label_4");
     label_4->setWordWrap(true);
     formLayout->setWidget(3, QFormLayout::FieldRole, label_4);
     verticalSpacer_2 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
@@ -78,19 +68,14 @@ void Ui_RouteCreateDialog::setupUi(QDialog* dialog)
     horizontalLayout->addWidget(groupBox_2);
     verticalLayout->addLayout(horizontalLayout);
 
-    cbxOptimizedRoute = new QCheckBox(dialog);
-    cbxOptimizedRoute->setObjectName(QStringLiteral("cbxOptimizedRoute"));
+    cbxOptimizedRoute = FormLayout::named<QCheckBox>(dialog, "cbxOptimizedRoute");
     verticalLayout->addWidget(cbxOptimizedRoute);
     verticalSpacer_3 = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
     verticalLayout->addItem(verticalSpacer_3);
 
-    horizontalLayout_2 = new QHBoxLayout();
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
-    horizontalLayout_2->addItem(horizontalSpacer);
+    horizontalLayout_2 = FormLayout::rightAlignedRow("horizontalLayout_2", horizontalSpacer);
     const auto addButton = [dialog, this](QPushButton*& button, const char* name) {
-        button = new QPushButton(dialog);
-        button->setObjectName(QLatin1String(name));
+        button = FormLayout::named<QPushButton>(dialog, name);
         // Return in a field or on Close must not start a request.
         button->setAutoDefault(false);
         horizontalLayout_2->addWidget(button);
@@ -100,15 +85,10 @@ void Ui_RouteCreateDialog::setupUi(QDialog* dialog)
     addButton(btnCalculate, "btnCalculate");
     verticalLayout->addLayout(horizontalLayout_2);
 
-    buttonBox = new QDialogButtonBox(dialog);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    buttonBox->setOrientation(Qt::Horizontal);
-    buttonBox->setStandardButtons(QDialogButtonBox::Close);
-    verticalLayout->addWidget(buttonBox);
+    buttonBox = FormLayout::addButtonBox(dialog, verticalLayout, QDialogButtonBox::Close);
 
     retranslateUi(dialog);
-    QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    FormLayout::closeOnButtons(buttonBox, dialog);
     QMetaObject::connectSlotsByName(dialog);
 }
 

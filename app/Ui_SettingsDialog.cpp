@@ -1,5 +1,7 @@
 #include "app/Ui_SettingsDialog.h"
 
+#include "app/FormLayout.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -21,16 +23,12 @@ void Ui_SettingsDialog::setupUi(QDialog* dialog)
     dialog->setContextMenuPolicy(Qt::NoContextMenu);
     dialog->setModal(true);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    widget = new QWidget(dialog);
-    widget->setObjectName(QStringLiteral("widget"));
-    verticalLayout_2 = new QVBoxLayout(widget);
-    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
+    widget = FormLayout::named<QWidget>(dialog, "widget");
+    verticalLayout_2 = FormLayout::named<QVBoxLayout>(widget, "verticalLayout_2");
 
     const auto addCheckBox = [this](const char* name) {
-        auto* box = new QCheckBox(widget);
-        box->setObjectName(QLatin1String(name));
+        auto* box = FormLayout::named<QCheckBox>(widget, name);
         verticalLayout_2->addWidget(box);
         return box;
     };
@@ -41,50 +39,36 @@ void Ui_SettingsDialog::setupUi(QDialog* dialog)
     cbxRememeberLoadedTracks = addCheckBox("cbxRememeberLoadedTracks");
     cbxCheckForUpdatesOnStart = addCheckBox("cbxCheckForUpdatesOnStart");
 
-    widget_3 = new QWidget(widget);
-    widget_3->setObjectName(QStringLiteral("widget_3"));
-    formLayout = new QFormLayout(widget_3);
-    formLayout->setObjectName(QStringLiteral("formLayout"));
-    label_2 = new QLabel(widget_3);
-    label_2->setObjectName(QStringLiteral("label_2"));
+    widget_3 = FormLayout::named<QWidget>(widget, "widget_3");
+    formLayout = FormLayout::named<QFormLayout>(widget_3, "formLayout");
+    label_2 = FormLayout::named<QLabel>(widget_3, "label_2");
     formLayout->setWidget(0, QFormLayout::LabelRole, label_2);
-    spnMapScaleFactor = new QDoubleSpinBox(widget_3);
-    spnMapScaleFactor->setObjectName(QStringLiteral("spnMapScaleFactor"));
+    spnMapScaleFactor = FormLayout::named<QDoubleSpinBox>(widget_3, "spnMapScaleFactor");
     spnMapScaleFactor->setDecimals(2);
     spnMapScaleFactor->setMinimum(0.1);
     spnMapScaleFactor->setMaximum(10.0);
     formLayout->setWidget(0, QFormLayout::FieldRole, spnMapScaleFactor);
-    label_3 = new QLabel(widget_3);
-    label_3->setObjectName(QStringLiteral("label_3"));
+    label_3 = FormLayout::named<QLabel>(widget_3, "label_3");
     formLayout->setWidget(1, QFormLayout::LabelRole, label_3);
-    btnTrackColor = new QPushButton(widget_3);
-    btnTrackColor->setObjectName(QStringLiteral("btnTrackColor"));
+    btnTrackColor = FormLayout::named<QPushButton>(widget_3, "btnTrackColor");
     formLayout->setWidget(1, QFormLayout::FieldRole, btnTrackColor);
-    label_4 = new QLabel(widget_3);
-    label_4->setObjectName(QStringLiteral("label_4"));
+    label_4 = FormLayout::named<QLabel>(widget_3, "label_4");
     formLayout->setWidget(2, QFormLayout::LabelRole, label_4);
-    btnSelectedTrackColor = new QPushButton(widget_3);
-    btnSelectedTrackColor->setObjectName(QStringLiteral("btnSelectedTrackColor"));
+    btnSelectedTrackColor = FormLayout::named<QPushButton>(widget_3, "btnSelectedTrackColor");
     formLayout->setWidget(2, QFormLayout::FieldRole, btnSelectedTrackColor);
-    label_5 = new QLabel(widget_3);
-    label_5->setObjectName(QStringLiteral("label_5"));
+    label_5 = FormLayout::named<QLabel>(widget_3, "label_5");
     formLayout->setWidget(3, QFormLayout::LabelRole, label_5);
-    spnTrackWidth = new QDoubleSpinBox(widget_3);
-    spnTrackWidth->setObjectName(QStringLiteral("spnTrackWidth"));
+    spnTrackWidth = FormLayout::named<QDoubleSpinBox>(widget_3, "spnTrackWidth");
     spnTrackWidth->setDecimals(2);
     formLayout->setWidget(3, QFormLayout::FieldRole, spnTrackWidth);
     verticalLayout_2->addWidget(widget_3);
 
-    widget_2 = new QWidget(widget);
-    widget_2->setObjectName(QStringLiteral("widget_2"));
-    horizontalLayout = new QHBoxLayout(widget_2);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    btnClearMapCache = new QPushButton(widget_2);
-    btnClearMapCache->setObjectName(QStringLiteral("btnClearMapCache"));
+    widget_2 = FormLayout::named<QWidget>(widget, "widget_2");
+    horizontalLayout = FormLayout::named<QHBoxLayout>(widget_2, "horizontalLayout");
+    btnClearMapCache = FormLayout::named<QPushButton>(widget_2, "btnClearMapCache");
     btnClearMapCache->setMinimumSize(QSize(120, 0));
     horizontalLayout->addWidget(btnClearMapCache);
-    label = new QLabel(widget_2);
-    label->setObjectName(QStringLiteral("label"));
+    label = FormLayout::named<QLabel>(widget_2, "label");
     horizontalLayout->addWidget(label);
     verticalLayout_2->addWidget(widget_2);
 
@@ -92,15 +76,10 @@ void Ui_SettingsDialog::setupUi(QDialog* dialog)
     verticalLayout_2->addItem(verticalSpacer);
     verticalLayout->addWidget(widget);
 
-    buttonBox = new QDialogButtonBox(dialog);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    buttonBox->setOrientation(Qt::Horizontal);
-    buttonBox->setStandardButtons(QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
-    verticalLayout->addWidget(buttonBox);
+    buttonBox = FormLayout::addButtonBox(dialog, verticalLayout, QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
 
     retranslateUi(dialog);
-    QObject::connect(buttonBox, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttonBox, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    FormLayout::closeOnButtons(buttonBox, dialog);
     QMetaObject::connectSlotsByName(dialog);
 }
 

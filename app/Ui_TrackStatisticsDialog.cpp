@@ -1,5 +1,7 @@
 #include "app/Ui_TrackStatisticsDialog.h"
 
+#include "app/FormLayout.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -20,25 +22,19 @@ void Ui_TrackStatisticsDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("TrackStatisticsDialog"));
     dialog->resize(755, 510);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    horizontalLayout = new QHBoxLayout();
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
+    horizontalLayout = FormLayout::named<QHBoxLayout>(nullptr, "horizontalLayout");
 
-    plotWidget = new QwtPlot(dialog);
-    plotWidget->setObjectName(QStringLiteral("plotWidget"));
+    plotWidget = FormLayout::named<QwtPlot>(dialog, "plotWidget");
     QSizePolicy growing(QSizePolicy::Expanding, QSizePolicy::Expanding);
     growing.setHorizontalStretch(1);
     plotWidget->setSizePolicy(growing);
     horizontalLayout->addWidget(plotWidget);
 
-    groupBox = new QGroupBox(dialog);
-    groupBox->setObjectName(QStringLiteral("groupBox"));
+    groupBox = FormLayout::named<QGroupBox>(dialog, "groupBox");
     groupBox->setMinimumSize(QSize(250, 0));
-    verticalLayout_2 = new QVBoxLayout(groupBox);
-    verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
-    infoTableWidget = new QTableWidget(groupBox);
-    infoTableWidget->setObjectName(QStringLiteral("infoTableWidget"));
+    verticalLayout_2 = FormLayout::named<QVBoxLayout>(groupBox, "verticalLayout_2");
+    infoTableWidget = FormLayout::named<QTableWidget>(groupBox, "infoTableWidget");
     infoTableWidget->setFrameShape(QFrame::StyledPanel);
     infoTableWidget->setEditTriggers(QAbstractItemView::NoEditTriggers);
     infoTableWidget->setAlternatingRowColors(true);
@@ -50,16 +46,13 @@ void Ui_TrackStatisticsDialog::setupUi(QDialog* dialog)
     horizontalLayout->addWidget(groupBox);
     verticalLayout->addLayout(horizontalLayout);
 
-    horizontalLayout_2 = new QHBoxLayout();
-    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
-    cbxXTime = new QCheckBox(dialog);
-    cbxXTime->setObjectName(QStringLiteral("cbxXTime"));
+    horizontalLayout_2 = FormLayout::named<QHBoxLayout>(nullptr, "horizontalLayout_2");
+    cbxXTime = FormLayout::named<QCheckBox>(dialog, "cbxXTime");
     cbxXTime->setChecked(false);
     horizontalLayout_2->addWidget(cbxXTime);
-    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    horizontalSpacer = FormLayout::horizontalSpacer();
     horizontalLayout_2->addItem(horizontalSpacer);
-    btnClose = new QPushButton(dialog);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose = FormLayout::named<QPushButton>(dialog, "btnClose");
     horizontalLayout_2->addWidget(btnClose);
     verticalLayout->addLayout(horizontalLayout_2);
 

@@ -1,5 +1,7 @@
 #include "app/Ui_WaypointEditDialog.h"
 
+#include "app/FormLayout.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -14,19 +16,14 @@ void Ui_WaypointEditDialog::setupUi(QDialog* dialog)
         dialog->setObjectName(QStringLiteral("WaypointEditDialog"));
     dialog->resize(665, 238);
 
-    verticalLayout = new QVBoxLayout(dialog);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    gridLayout = new QGridLayout();
-    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
+    gridLayout = FormLayout::named<QGridLayout>(nullptr, "gridLayout");
 
     const auto addRow = [dialog, this](int row, QLabel*& label, const char* labelName, QLineEdit*& edit,
                                        const char* editName) {
-        label = new QLabel(dialog);
-        label->setObjectName(QLatin1String(labelName));
-        gridLayout->addWidget(label, row, 0);
-        edit = new QLineEdit(dialog);
-        edit->setObjectName(QLatin1String(editName));
-        gridLayout->addWidget(edit, row, 1);
+        label = FormLayout::named<QLabel>(dialog, labelName);
+        edit = FormLayout::named<QLineEdit>(dialog, editName);
+        FormLayout::addGridRow(gridLayout, row, label, edit);
         label->setBuddy(edit);
     };
     addRow(0, label, "label", edtName, "edtName");
@@ -36,11 +33,7 @@ void Ui_WaypointEditDialog::setupUi(QDialog* dialog)
     addRow(4, label_5, "label_5", edtAltitude, "edtAltitude");
     verticalLayout->addLayout(gridLayout);
 
-    buttonBox = new QDialogButtonBox(dialog);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    buttonBox->setOrientation(Qt::Horizontal);
-    buttonBox->setStandardButtons(QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
-    verticalLayout->addWidget(buttonBox);
+    buttonBox = FormLayout::addButtonBox(dialog, verticalLayout, QDialogButtonBox::Cancel | QDialogButtonBox::Ok);
 
     retranslateUi(dialog);
     QMetaObject::connectSlotsByName(dialog);
