@@ -14,7 +14,6 @@
 
 #include <QLabel>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -265,16 +264,11 @@ TEST_F(ElevationTest, FailedTransfersChangeNothing)
 TEST_F(ElevationTest, CancellingAbortsTheTransferAndNoReplyIsRead)
 {
     addThreePoints();
-    TestHttpServer::Response stalled;
-    stalled.stall = true;
-    server().setDefaultResponse(stalled);
+    stallReplies();
     window->getElevationDataForAllPoints();
     ASSERT_TRUE(progressBox());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server().requestCount() == 1; }, AppTest::GuiTestEnvironment::waitMs()));
-    // The box's Cancel button, as the user presses it.
-    QPushButton* cancel = progressBox()->findChild<QPushButton*>();
-    ASSERT_TRUE(cancel);
-    cancel->click();
+    ASSERT_TRUE(waitForRequests());
+    ASSERT_TRUE(pressProgressCancel());
     EXPECT_EQ(progressBox(), nullptr);
     EXPECT_EQ(window->serviceRequest(), nullptr);
 
@@ -288,11 +282,9 @@ TEST_F(ElevationTest, ReplyAfterEditingEndedWritesNothing)
 {
     addThreePoints();
     const auto points = edited()->segments[0]->points;
-    TestHttpServer::Response stalled;
-    stalled.stall = true;
-    server().setDefaultResponse(stalled);
+    stallReplies();
     window->getElevationDataForAllPoints();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server().requestCount() == 1; }, AppTest::GuiTestEnvironment::waitMs()));
+    ASSERT_TRUE(waitForRequests());
     window->cleanupTrackEditing();
     server().releaseStalled(json(R"({"elevationProfile": [{"height": 10}, {"height": 20}, {"height": 30}]})"));
     ASSERT_TRUE(waitForReply());

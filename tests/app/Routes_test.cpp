@@ -284,15 +284,11 @@ TEST_F(RoutesTest, CancellingAbortsTheTransferAndTheEndOfEditingStopsTheRoute)
     addThreeAnchors();
     const Points before = points();
     openRouteDialog();
-    TestHttpServer::Response stalled;
-    stalled.stall = true;
-    server().setDefaultResponse(stalled);
+    stallReplies();
     QTest::mouseClick(routeDialog()->form()->btnCalculate, Qt::LeftButton);
     ASSERT_TRUE(progressBox());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server().requestCount() == 1; }, AppTest::GuiTestEnvironment::waitMs()));
-    QPushButton* cancel = progressBox()->findChild<QPushButton*>();
-    ASSERT_TRUE(cancel);
-    cancel->click();
+    ASSERT_TRUE(waitForRequests());
+    ASSERT_TRUE(pressProgressCancel());
     EXPECT_EQ(progressBox(), nullptr);
     server().releaseStalled(json(routeReply("[1, 2, 3, 4]")));
     QTest::qWait(100);
@@ -301,9 +297,9 @@ TEST_F(RoutesTest, CancellingAbortsTheTransferAndTheEndOfEditingStopsTheRoute)
 
     // A reply after the editor closed has no track to go to.
     server().clearRecords();
-    server().setDefaultResponse(stalled);
+    stallReplies();
     QTest::mouseClick(routeDialog()->form()->btnCalculate, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server().requestCount() == 1; }, AppTest::GuiTestEnvironment::waitMs()));
+    ASSERT_TRUE(waitForRequests());
     window->cleanupTrackEditing();
     server().releaseStalled(json(routeReply("[1, 2, 3, 4]")));
     ASSERT_TRUE(waitForReply());

@@ -15,6 +15,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 
 namespace AppTest {
@@ -133,6 +134,18 @@ void ServiceRequestFixture::addWaypoint(double latitude, double longitude)
     window->slot_addWaypoint(latitude, longitude);
 }
 
+void ServiceRequestFixture::stallReplies()
+{
+    MapGeneratorTest::TestHttpServer::Response stalled;
+    stalled.stall = true;
+    server().setDefaultResponse(stalled);
+}
+
+bool ServiceRequestFixture::waitForRequests(int count)
+{
+    return QTest::qWaitFor([&] { return server().requestCount() == count; }, GuiTestEnvironment::waitMs());
+}
+
 bool ServiceRequestFixture::waitForReply()
 {
     return QTest::qWaitFor([&] { return window->serviceProgressDialog() == nullptr; }, GuiTestEnvironment::waitMs());
@@ -141,6 +154,16 @@ bool ServiceRequestFixture::waitForReply()
 QProgressDialog* ServiceRequestFixture::progressBox()
 {
     return window->serviceProgressDialog();
+}
+
+bool ServiceRequestFixture::pressProgressCancel()
+{
+    QProgressDialog* box = progressBox();
+    QPushButton* cancel = box ? box->findChild<QPushButton*>() : nullptr;
+    if (!cancel)
+        return false;
+    cancel->click();
+    return true;
 }
 
 std::vector<FakeModalDialogs::Interaction> ServiceRequestFixture::boxes()

@@ -45,9 +45,17 @@ protected:
     // Appends a waypoint through the editor, accepted in its dialog as it stands.
     void addWaypoint(double latitude, double longitude);
 
+    // The server holds every reply until the test releases it.
+    void stallReplies();
+    // Handles events until the server has received `count` requests; false after the
+    // test time-out.
+    bool waitForRequests(int count = 1);
     // Handles events until no progress box is shown; false after the test time-out.
     bool waitForReply();
     QProgressDialog* progressBox();
+    // Clicks the progress box's Cancel button, as the user presses it; false when no box
+    // or button is shown.
+    bool pressProgressCancel();
     // The message boxes shown since the test began.
     std::vector<FakeModalDialogs::Interaction> boxes();
     // The one box shown is the warning "Error" with this text.
