@@ -13,8 +13,9 @@ namespace AppTest {
 
 // A map for the test map writer laid out in metres east and north of a local origin:
 // ways, closed boxes and points whose tags are named as text and gathered into the
-// spec's tag lists. The written towns of the style tests and of the first-run tool are
-// built on it. Header only: the first-run tool uses it without the GUI test support.
+// map description's tag lists. The written towns of the style tests and of the
+// first-run tool are built on it. Header only: the first-run tool uses it without the
+// GUI test support.
 class TownMapBuilder {
 public:
     TownMapBuilder(double originLatitude, double originLongitude)
@@ -30,8 +31,8 @@ public:
                                      + east / (metresPerDegree * std::cos(m_originLatitude * M_PI / 180.0)));
     }
 
-    // Starts the spec afresh over the area from (west, south) to (east, north): one
-    // sub-file of base zoom 14 for zoom levels 0 to 21.
+    // Starts the map description afresh over the area from (west, south) to
+    // (east, north): one sub-file of base zoom 14 for zoom levels 0 to 21.
     void cover(double west, double south, double east, double north)
     {
         const MapCore::GeoPoint lo = at(west, south);
