@@ -2,9 +2,9 @@
 #include "app/InfoDialog.h"
 #include "app/RasterMapDownloaderDialog.h"
 #include "app/TracksListWidget.h"
+#include "app/support/ScreenPicture.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -19,9 +19,7 @@ namespace {
 // Pictures for a person to look at.
 void saveScreenshot(QWidget& widget, const QString& name)
 {
-    const QString folder = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
-    QDir().mkpath(folder);
-    widget.grab().save(folder + QLatin1Char('/') + name);
+    widget.grab().save(AppTest::ScreenPicture::folder() + QLatin1Char('/') + name);
 }
 
 class TracksListWidgetTest : public ::testing::Test {

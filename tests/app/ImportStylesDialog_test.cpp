@@ -11,6 +11,7 @@
 #include "app/ModalDialogs.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/ScreenPicture.h"
 #include "trackreader/support/ZipFixtureWriter.h"
 
 #include <QApplication>
@@ -412,16 +413,9 @@ private:
 // screen's pixels of the dialog and of its help and error boxes are grabbed.
 class ImportStylesDialogScreenshots : public ImportStylesDialogTest {
 protected:
-    static QString outputFolder()
-    {
-        const QString folder = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
-        QDir().mkpath(folder);
-        return folder;
-    }
-
     static bool onRealScreen()
     {
-        return QGuiApplication::platformName() != "offscreen" && QGuiApplication::primaryScreen();
+        return AppTest::ScreenPicture::missing().isEmpty() && QGuiApplication::primaryScreen();
     }
 
     static void grabWindow(const QWidget* window, const QString& name)
@@ -429,7 +423,7 @@ protected:
         QTest::qWait(150);
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(window->winId());
         EXPECT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(outputFolder() + "/" + name + ".png")) << name.toStdString();
+        EXPECT_TRUE(shot.save(AppTest::ScreenPicture::folder() + "/" + name + ".png")) << name.toStdString();
     }
 
     // Runs the interaction with the given dialogs (the Qt ones when empty) in place of the
@@ -465,7 +459,7 @@ TEST_F(ImportStylesDialogScreenshots, DialogWithImportedStyles)
     list->setCurrentRow(1);
 
     if (!onRealScreen()) {
-        EXPECT_TRUE(dialog->grab().save(outputFolder() + "/import_styles_dialog_offscreen.png"));
+        EXPECT_TRUE(dialog->grab().save(AppTest::ScreenPicture::folder() + "/import_styles_dialog_offscreen.png"));
         return;
     }
     grabWindow(dialog.get(), "import_styles_dialog");

@@ -10,6 +10,7 @@
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
+#include "app/support/ScreenPicture.h"
 #include "app/support/UrlRecorder.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
@@ -24,10 +25,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPrinter>
@@ -249,12 +248,12 @@ TEST_F(MainWindowActionsTest, PrintedPdfShowsTheMapCentredOnThePage)
 // xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb <this test>.
 TEST_F(MainWindowActionsTest, PrintedPageOfARealMap)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "a picture for a person: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    const QString map = AppTest::ScreenPicture::liechtensteinMap();
+    if (const QString missing = AppTest::ScreenPicture::missing(map); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    const QString map = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map");
-    if (pdftoppm.isEmpty() || !QFile::exists(map))
-        GTEST_SKIP() << "needs pdftoppm (poppler-utils) and the shared test maps";
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "needs pdftoppm (poppler-utils)";
     {
         QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
                         QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
@@ -275,9 +274,7 @@ TEST_F(MainWindowActionsTest, PrintedPageOfARealMap)
     ui().actionPrintMap->trigger();
     const QImage page = pdfPage(pdftoppm, printing.pdf, 110);
     ASSERT_FALSE(page.isNull());
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
-    QDir().mkpath(output);
-    EXPECT_TRUE(page.save(output + QStringLiteral("/printed_page.png")));
+    EXPECT_TRUE(page.save(AppTest::ScreenPicture::folder() + "/printed_page.png"));
 }
 
 TEST_F(MainWindowActionsTest, PrintingWithoutAPictureWarnsAndAsksNothing)
@@ -409,9 +406,7 @@ TEST_F(MainWindowActionsTest, TestEntryShowsThePositionMarker)
     mapView()->getMapViewPosition()->setCenter(MapCore::GeoPoint(48.182, 16.3499));
     mapView()->redraw();
     QTest::qWait(500);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
-    QDir().mkpath(output);
-    EXPECT_TRUE(mapView()->grab().save(output + QStringLiteral("/test_action_marker.png")));
+    EXPECT_TRUE(mapView()->grab().save(AppTest::ScreenPicture::folder() + "/test_action_marker.png"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
+#include "app/support/ScreenPicture.h"
 #include "core/MapSettings.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/support/TestHttpServer.h"
@@ -22,7 +23,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -457,9 +457,7 @@ TEST_F(MainWindowTest, ScreenshotOfTheWindow)
     start();
     ASSERT_NE(waitForCentreColour([](QRgb) { return true; }), 0u);
     QTest::qWait(200);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
-    QDir().mkpath(output);
-    EXPECT_TRUE(window->grab().save(output + QStringLiteral("/main_window.png")));
+    EXPECT_TRUE(window->grab().save(AppTest::ScreenPicture::folder() + "/main_window.png"));
 }
 
 } // namespace

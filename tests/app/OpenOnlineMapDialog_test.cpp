@@ -5,11 +5,11 @@
 #include "app/TracksListWidget.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/ScreenPicture.h"
 #include "core/DownloadMapSource.h"
 #include "mapview/DownloadMapRenderer.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -105,9 +105,7 @@ TEST_F(OpenOnlineMapDialogTest, FormAndStartState)
     EXPECT_EQ(list->currentRow(), -1);
     EXPECT_EQ(url->text(), settings->lastOnlineMapUrl);
     EXPECT_EQ(dialog->size(), QSize(640, 480));
-    const QString folder = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
-    QDir().mkpath(folder);
-    dialog->grab().save(folder + QStringLiteral("/online_map_dialog.png"));
+    dialog->grab().save(AppTest::ScreenPicture::folder() + "/online_map_dialog.png");
 }
 
 TEST_F(OpenOnlineMapDialogTest, ChoosingARowFillsOnlyTheUrl)

@@ -4,6 +4,7 @@
 #include "app/SettingsDialog.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/ScreenPicture.h"
 #include "core/MapSettings.h"
 
 #include <QCheckBox>
@@ -278,9 +279,7 @@ TEST_F(SettingsDialogTest, Screenshot)
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     QTest::qWait(100);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR "/app");
-    QDir().mkpath(output);
-    EXPECT_TRUE(dialog->grab().save(output + QStringLiteral("/settings_dialog.png")));
+    EXPECT_TRUE(dialog->grab().save(AppTest::ScreenPicture::folder() + "/settings_dialog.png"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/WaypointEditDialog.h"
 #include "app/support/MainWindowFixture.h"
 #include "app/support/SampleTileDatabase.h"
+#include "app/support/ScreenPicture.h"
 #include "core/CoordinatesUtil.h"
 #include "core/GpsTrack.h"
 #include "core/MapPosition.h"
@@ -18,15 +19,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QDockWidget>
 #include <QFile>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -662,11 +659,9 @@ class TrackEditingScreenshotTest : public AppTest::MainWindowFixture {};
 
 TEST_F(TrackEditingScreenshotTest, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
-    const QString map = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map");
-    if (!QFile::exists(map))
-        GTEST_SKIP() << "test data absent: " << map.toStdString();
+    const QString map = AppTest::ScreenPicture::liechtensteinMap();
+    if (const QString missing = AppTest::ScreenPicture::missing(map); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     seed({{"lastMapType", 1}, {"lastMapDir", map}, {"mapsettings/persistentMapCache", false},
           {"cacheDir", folder.filePath("cache")}, {"trackWidth", 4.0}});
     GuiTestEnvironment::restartSettings();
@@ -691,9 +686,7 @@ TEST_F(TrackEditingScreenshotTest, Screenshot)
     ui().editTrackListWidget->setCurrentRow(3);
     ui().editWaypointListWidget->setCurrentRow(0);
     QTest::qWait(3000);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/track_editing_window.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::save("track_editing_window.png"));
 
     // The real dialog for a waypoint clicked on the map; grabbed, then cancelled.
     std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
@@ -706,7 +699,7 @@ TEST_F(TrackEditingScreenshotTest, Screenshot)
             return;
         poll.stop();
         QTest::qWait(300);
-        grabbed = QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/track_editing_waypoint_dialog.png");
+        grabbed = AppTest::ScreenPicture::save("track_editing_waypoint_dialog.png");
         dialog->reject();
     });
     poll.start();

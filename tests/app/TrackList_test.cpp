@@ -12,6 +12,7 @@
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
+#include "app/support/ScreenPicture.h"
 #include "canvas/AGGPaint.h"
 #include "core/GpsTrack.h"
 #include "core/MapPosition.h"
@@ -22,15 +23,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QDockWidget>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -443,8 +441,8 @@ TEST_F(TrackListTest, RestartReopensExactlyTheFilesThatWereOpen)
 // under xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
 TEST_F(TrackListTest, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     REQUIRE_TEST_TRACK("gpxpy-Mojstrovka.gpx");
     seed({{"trackWidth", 4.0}});
     GuiTestEnvironment::restartSettings();
@@ -457,10 +455,7 @@ TEST_F(TrackListTest, Screenshot)
     mapView()->getMapViewPosition()->setMapPosition(std::make_shared<MapCore::MapPosition>(
         MapCore::GeoPoint(46.4370, 13.7500), 15));
     QTest::qWait(2500);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    EXPECT_TRUE(shot.save(output + "/track_list_window.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::save("track_list_window.png"));
 }
 
 } // namespace

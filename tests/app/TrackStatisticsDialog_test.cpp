@@ -5,16 +5,14 @@
 #include "app/TrackStatisticsDialog.h"
 #include "app/Ui_TrackStatisticsDialog.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/ScreenPicture.h"
 #include "core/GpsTrack.h"
 #include "core/MapSettings.h"
 #include "trackreader/TrackManager.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 
@@ -248,23 +246,15 @@ TEST_F(TrackStatisticsDialogTest, CloseAcceptsAndEscapeRejects)
 // A picture for a person to look at. Run under xvfb-run with QT_QPA_PLATFORM=xcb.
 TEST_F(TrackStatisticsDialogTest, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
     const QString path = QStringLiteral(TESSELIN_TESTDATA_DIR "/tracks/togeojson-run.gpx");
-    if (!QFile::exists(path))
-        GTEST_SKIP() << "test data absent: " << path.toStdString();
+    if (const QString missing = AppTest::ScreenPicture::missing(path); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     TrackStatisticsDialog dialog;
     dialog.setTrack(MapTrack::TrackManager::openFile(path.toStdString()));
-    dialog.move(0, 0);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
-    QTest::qWait(300);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/track_statistics_distance.png"));
+    ASSERT_TRUE(AppTest::ScreenPicture::showAndSave(&dialog, "track_statistics_distance.png"));
     dialog.form()->cbxXTime->setChecked(true);
     QTest::qWait(300);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/track_statistics_time.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::save("track_statistics_time.png"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
+#include "app/support/ScreenPicture.h"
 #include "app/support/UrlRecorder.h"
 #include "core/GeoPoint.h"
 #include "core/MapPosition.h"
@@ -18,10 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -230,8 +228,8 @@ TEST_F(UpdateCheckTest, PermalinkOpensTheWebMapAtThePressedPlace)
 // xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
 TEST_F(UpdateCheckTest, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     start();
     window->move(0, 0);
     window->resize(1200, 760);
@@ -245,8 +243,6 @@ TEST_F(UpdateCheckTest, Screenshot)
 
     // Qt's own box this time; closing it answers No.
     std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -255,7 +251,7 @@ TEST_F(UpdateCheckTest, Screenshot)
             return;
         poll.stop();
         QTest::qWait(300);
-        EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/update_check_question.png"));
+        EXPECT_TRUE(AppTest::ScreenPicture::save("update_check_question.png"));
         box->close();
     });
     poll.start();

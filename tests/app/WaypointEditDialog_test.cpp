@@ -2,14 +2,12 @@
 // writes decimal commas) and what Cancel leaves alone.
 #include "app/WaypointEditDialog.h"
 #include "app/Ui_WaypointEditDialog.h"
+#include "app/support/ScreenPicture.h"
 #include "core/TrackWayPoint.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -130,18 +128,12 @@ TEST(WaypointEditDialog, CancelLeavesTheWaypointAsItWas)
 // A picture for a person to look at. Run under xvfb-run with QT_QPA_PLATFORM=xcb.
 TEST(WaypointEditDialog, Screenshot)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        GTEST_SKIP() << "needs a real (virtual) screen: run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     MapTrack::TrackWayPoint point = waypoint("Col");
     WaypointEditDialog dialog;
     dialog.setWaypoint(&point, false);
-    dialog.move(0, 0);
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(300);
-    const QString output = QStringLiteral(TESSELIN_TEST_OUTPUT_DIR) + "/app";
-    QDir().mkpath(output);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(output + "/waypoint_edit_dialog.png"));
+    EXPECT_TRUE(AppTest::ScreenPicture::showAndSave(&dialog, "waypoint_edit_dialog.png"));
 }
 
 } // namespace
