@@ -625,27 +625,6 @@ TEST_F(LocationSearchTest, EscapeOrClosingTheWhatIsHereAnswerAddsNoWaypoint)
     mapView()->stopTrackEditingMode();
 }
 
-// Runs the interaction with the real dialogs; once a message box is up, grabs the screen
-// into the output folder as fileName and closes the box.
-void grabWhileBoxShows(const QString& fileName, const std::function<void()>& interaction)
-{
-    std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
-        QTest::qWait(300);
-        EXPECT_TRUE(AppTest::ScreenPicture::save(fileName));
-        box->close();
-    });
-    poll.start();
-    interaction();
-    ModalDialogs::install(std::move(fake));
-}
-
 // Pictures of the window with places listed over the sample map in the default style,
 // and of the "What is here?" answer, for a person to look at. Run under xvfb-run with
 // QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
@@ -680,7 +659,8 @@ TEST_F(LocationSearchTest, Screenshot)
     QTest::mouseClick(mapView(), Qt::RightButton, Qt::NoModifier,
                       QPoint(mapView()->width() / 2, mapView()->height() / 2));
     ASSERT_EQ(mapView()->pendingRequest(), CustMapViewWidget::ReverseGeocoding);
-    grabWhileBoxShows("location_what_is_here.png", [&] { EXPECT_TRUE(waitForIdle()); });
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("location_what_is_here.png",
+                                                       [&] { EXPECT_TRUE(waitForIdle()); }));
 }
 
 } // namespace

@@ -18,10 +18,8 @@
 #include "mapview/support/TestHttpServer.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -242,21 +240,8 @@ TEST_F(UpdateCheckTest, Screenshot)
     ASSERT_EQ(mapView()->pendingRequest(), CustMapViewWidget::UpdateCheck);
 
     // Qt's own box this time; closing it answers No.
-    std::unique_ptr<ModalDialogs> fake = ModalDialogs::install(nullptr);
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        poll.stop();
-        QTest::qWait(300);
-        EXPECT_TRUE(AppTest::ScreenPicture::save("update_check_question.png"));
-        box->close();
-    });
-    poll.start();
-    EXPECT_TRUE(waitForIdle());
-    ModalDialogs::install(std::move(fake));
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("update_check_question.png",
+                                                           [&] { EXPECT_TRUE(waitForIdle()); }));
     EXPECT_TRUE(opened().isEmpty());
 }
 

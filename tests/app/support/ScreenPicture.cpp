@@ -1,12 +1,19 @@
 #include "app/support/ScreenPicture.h"
 
+#include "app/ModalDialogs.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace AppTest {
 
@@ -48,6 +55,27 @@ bool ScreenPicture::showAndSave(QWidget* window, const QString& fileName)
     // Exposed is not yet painted in full.
     QTest::qWait(300);
     return save(fileName);
+}
+
+bool ScreenPicture::saveWhileBoxShows(const QString& fileName, const std::function<void()>& interaction)
+{
+    std::unique_ptr<ModalDialogs> installed = ModalDialogs::install(nullptr);
+    bool saved = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        QTest::qWait(300);
+        saved = save(fileName);
+        box->close();
+    });
+    poll.start();
+    interaction();
+    ModalDialogs::install(std::move(installed));
+    return saved;
 }
 
 } // namespace AppTest

@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace AppTest {
@@ -24,6 +26,10 @@ public:
     // Shows the window at the screen's top left, gives it time to paint and saves the
     // whole screen; false when it never showed or the picture was not written.
     static bool showAndSave(QWidget* window, const QString& fileName);
+    // Runs the interaction with the real dialogs instead of the installed ones; once a
+    // message box is up, saves the screen as fileName and closes the box (which answers
+    // its Escape choice). False when no box came up or the picture was not written.
+    static bool saveWhileBoxShows(const QString& fileName, const std::function<void()>& interaction);
 };
 
 } // namespace AppTest
