@@ -21,6 +21,8 @@
 #include "rendertheme/RenderThemeHandler.h"
 #include "rendertheme/XmlRenderTheme.h"
 
+#include "BenchEnvironment.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -35,17 +37,7 @@ using namespace MapGenerator;
 using MapGeneratorTest::Pixels;
 using MapGeneratorTest::Rgba;
 
-struct Environment {
-    Environment() { MapRenderTheme::RenderThemeHandler::setTraceSink([](const std::string&) {}); }
-    MapGeneratorTest::CanvasServices services;
-    MapGeneratorTest::TemporaryFolder folder;
-};
-
-Environment& environment()
-{
-    static Environment env;
-    return env;
-}
+using BenchSupport::environment;
 
 class BenchView : public MapGeneratorTest::TestMapView {
 public:

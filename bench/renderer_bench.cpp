@@ -18,6 +18,7 @@
 #include "renderer/support/SceneBuilder.h"
 #include "rendertheme/RenderThemeHandler.h"
 
+#include "BenchEnvironment.h"
 #include "CountingAllocator.h"
 
 #include <benchmark/benchmark.h>
@@ -33,18 +34,7 @@ using namespace MapGenerator;
 using MapGeneratorTest::RenderFixtures;
 using MapGeneratorTest::SceneBuilder;
 
-// Canvas slots and a quiet theme loader for the whole program.
-struct Environment {
-    Environment() { MapRenderTheme::RenderThemeHandler::setTraceSink([](const std::string&) {}); }
-    MapGeneratorTest::CanvasServices services;
-    MapGeneratorTest::TemporaryFolder folder;
-};
-
-Environment& environment()
-{
-    static Environment env;
-    return env;
-}
+using BenchSupport::environment;
 
 // A source of tiles: a map, a theme and the point the tiles are taken around.
 struct Source {
@@ -86,7 +76,7 @@ const Source* realSource()
 const Source* writtenSource()
 {
     static const Source* source = [] {
-        Environment& env = environment();
+        BenchSupport::BenchEnvironment& env = environment();
         env.folder.write("pub.png", MapGeneratorTest::RenderTestTheme::pubSymbol());
         const std::string themePath = env.folder.write("theme.xml", MapGeneratorTest::RenderTestTheme::xml());
         const MapCore::Tile origin(8800, 5370, 14);
