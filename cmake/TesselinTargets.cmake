@@ -27,12 +27,16 @@ function(tesselin_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# tesselin_tests(<folder> LIBS <targets>...)
-# One test program per *_test.cpp file in tests/<folder>, each linked with gtest_main
-# and the given libraries; tests/<folder>/support/ (if present) becomes a helper library
-# named test_<folder>_support that later folders may link as well.
+# tesselin_tests(<folder> LIBS <targets>... [PRECOMPILE <headers>...])
+# One test program, test_<folder>, from every *_test.cpp file in tests/<folder>, linked with
+# gtest_main and the given libraries; CTest still runs each test case as a process of its
+# own. tests/<folder>/support/ (if present) becomes a helper library named
+# test_<folder>_support that later folders may link as well. GoogleTest, the standard
+# library and the PRECOMPILE headers are compiled once per program, not once per file.
 function(tesselin_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;PRECOMPILE" ${ARGN})
+    set(precompiled <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint> <cstring>
+        <functional> <map> <memory> <set> <sstream> <string> <vector> ${ARG_PRECOMPILE})
     set(support_lib "")
     file(GLOB_RECURSE support_sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.h)
@@ -43,19 +47,21 @@ function(tesselin_tests folder)
         target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} GTest::gtest)
         target_compile_definitions(${support_lib} PUBLIC ${TESSELIN_TEST_DEFINITIONS})
         target_compile_options(${support_lib} PRIVATE ${TESSELIN_WARNINGS})
+        target_precompile_headers(${support_lib} PRIVATE ${precompiled})
     endif()
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-    foreach(src IN LISTS test_sources)
-        get_filename_component(base ${src} NAME_WE)
-        set(target test_${folder}_${base})
-        add_executable(${target} ${src})
-        target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-        target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-        target_compile_definitions(${target} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
-        target_compile_options(${target} PRIVATE ${TESSELIN_WARNINGS})
-        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSELIN_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
-    endforeach()
+    if(NOT test_sources)
+        return()
+    endif()
+    set(target test_${folder})
+    add_executable(${target} ${test_sources})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
+    target_compile_options(${target} PRIVATE ${TESSELIN_WARNINGS})
+    target_precompile_headers(${target} PRIVATE ${precompiled})
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSELIN_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
 endfunction()
 
 # tesselin_benchmarks(LIBS <targets>...): one program per *_bench.cpp file in bench/.

@@ -5,7 +5,7 @@
 // Run under a virtual X server, the screenshot test also grabs the real windows and the
 // help and error boxes:
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb
-//       <build>/tests/app/test_app_ImportStylesDialog_test --gtest_filter='*Screenshots*'
+//       <build>/tests/app/test_app --gtest_filter='*Screenshots*'
 #include "app/CGlobalSettings.h"
 #include "app/ImportStylesDialog.h"
 #include "app/ModalDialogs.h"

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <thread>
@@ -233,19 +234,26 @@ TEST_F(JobQueueTest, ConcurrentRedrawsPollsAndClearsStayConsistent)
         for (int i = 0; i < 2000; ++i)
             placeView(GeoPoint((i % 100) - 50.0, (i % 300) - 150.0), 6);
     });
-    for (int redraw = 0; redraw < 2000; ++redraw) {
+    // The redraws go on until the worker has taken jobs while they ran, however late the
+    // scheduler lets it start; the deadline only bounds a failure.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    size_t largest = 0;
+    for (int redraw = 0; redraw < 2000 || polled.load() < 100; ++redraw) {
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
         queue.removeLeastPriorityJobs(20);
         for (int x = 0; x < 6; ++x)
             queue.addJob(jobFor(x + redraw % 50, redraw % 40, 6));
         queue.setScheduleNeeded();
         if (redraw % 100 == 0)
             queue.clear();
-        ASSERT_LE(queue.size(), 26u);
+        largest = std::max(largest, queue.size());
     }
     mover.join();
     running = false;
     worker.join();
-    EXPECT_GT(polled.load(), 0);
+    EXPECT_LE(largest, 26u);
+    EXPECT_GE(polled.load(), 100) << "the worker never polled while the view was redrawn";
 }
 
 } // namespace
