@@ -27,16 +27,18 @@ function(tesselin_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# tesselin_tests(<folder> LIBS <targets>... [PRECOMPILE <headers>...])
-# One test program, test_<folder>, from every *_test.cpp file in tests/<folder>, linked with
-# gtest_main and the given libraries; CTest still runs each test case as a process of its
-# own. tests/<folder>/support/ (if present) becomes a helper library named
-# test_<folder>_support that later folders may link as well. GoogleTest, the standard
-# library and the PRECOMPILE headers are compiled once per program, not once per file.
+# tesselin_tests(<folder> LIBS <targets>... [OWN_PROGRAM <files>...])
+# Test programs from the *_test.cpp files in tests/<folder>, linked with gtest_main and the
+# given libraries; CTest runs each test case as a process of its own. Normally all files
+# of a folder make one program, test_<folder>, which saves linking the libraries into a
+# program per file. With TESSELIN_TEST_PROGRAM_PER_FILE (the default of sanitizer builds,
+# whose start-up and leak check grow with the size of the program) each file makes its
+# own, test_<folder>_<file name>. A file named by OWN_PROGRAM (one that replaces
+# process-wide functions such as the allocator) always makes its own.
+# tests/<folder>/support/ (if present) becomes a helper library named
+# test_<folder>_support that later folders may link as well.
 function(tesselin_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS;PRECOMPILE" ${ARGN})
-    set(precompiled <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cmath> <cstdint> <cstring>
-        <functional> <map> <memory> <set> <sstream> <string> <vector> ${ARG_PRECOMPILE})
+    cmake_parse_arguments(ARG "" "" "LIBS;OWN_PROGRAM" ${ARGN})
     set(support_lib "")
     file(GLOB_RECURSE support_sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/support/*.h)
@@ -47,21 +49,45 @@ function(tesselin_tests folder)
         target_link_libraries(${support_lib} PUBLIC ${ARG_LIBS} GTest::gtest)
         target_compile_definitions(${support_lib} PUBLIC ${TESSELIN_TEST_DEFINITIONS})
         target_compile_options(${support_lib} PRIVATE ${TESSELIN_WARNINGS})
-        target_precompile_headers(${support_lib} PRIVATE ${precompiled})
     endif()
     file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-    if(NOT test_sources)
-        return()
+    # Each entry: "<program>=<source>|<source>...".
+    set(programs "")
+    set(together "")
+    foreach(src IN LISTS test_sources)
+        get_filename_component(name ${src} NAME)
+        if(TESSELIN_TEST_PROGRAM_PER_FILE OR name IN_LIST ARG_OWN_PROGRAM)
+            get_filename_component(base ${src} NAME_WE)
+            list(APPEND programs "test_${folder}_${base}=${src}")
+        else()
+            list(APPEND together ${src})
+        endif()
+    endforeach()
+    if(together)
+        string(REPLACE ";" "|" joined "${together}")
+        list(APPEND programs "test_${folder}=${joined}")
     endif()
-    set(target test_${folder})
-    add_executable(${target} ${test_sources})
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${target} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
-    target_compile_options(${target} PRIVATE ${TESSELIN_WARNINGS})
-    target_precompile_headers(${target} PRIVATE ${precompiled})
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSELIN_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+    foreach(program IN LISTS programs)
+        string(REPLACE "=" ";" parts "${program}")
+        list(GET parts 0 target)
+        list(GET parts 1 sources)
+        string(REPLACE "|" ";" sources "${sources}")
+        add_executable(${target} ${sources})
+        target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+        target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+        target_compile_definitions(${target} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
+        target_compile_options(${target} PRIVATE ${TESSELIN_WARNINGS})
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSELIN_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+        set_property(DIRECTORY APPEND PROPERTY TESSELIN_TEST_PROGRAMS ${target})
+    endforeach()
+endfunction()
+
+# tesselin_test_programs(<variable>): the test programs that tesselin_tests made in the
+# calling folder, for settings that all of them need.
+function(tesselin_test_programs variable)
+    get_property(programs DIRECTORY PROPERTY TESSELIN_TEST_PROGRAMS)
+    set(${variable} ${programs} PARENT_SCOPE)
 endfunction()
 
 # tesselin_benchmarks(LIBS <targets>...): one program per *_bench.cpp file in bench/.

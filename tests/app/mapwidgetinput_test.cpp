@@ -199,7 +199,10 @@ TEST_F(MapWidgetInputTest, KeysZoomAndPan)
     QTest::keyRelease(widget.get(), Qt::Key_Left);
     EXPECT_EQ(widget->mapMover->moveSpeedX.load(), 0.0f);
     EXPECT_EQ(widget->mapMover->moveSpeedY.load(), 0.0f);
-    QTest::qWait(50);
+    // A step the mover began before the release may still land: pausing waits for it.
+    widget->mapMover->pause();
+    widget->mapMover->awaitPausing();
+    widget->mapMover->proceed();
     const double stopped = position->getLongitude();
     QTest::qWait(100);
     EXPECT_EQ(position->getLongitude(), stopped);
