@@ -143,6 +143,25 @@ bool MapView::switchMapGenerator(MapJobProcessor::MapType type, int newCacheId, 
     return true;
 }
 
+std::shared_ptr<MapReader::FileOpenResult> MapView::checkSource(MapJobProcessor::MapType type,
+                                                                const std::string& name)
+{
+    if (type == MapJobProcessor::MAP_TYPE_VECTOR_FILE) {
+        auto file = std::make_unique<SimpleCFile>();
+        if (!file->openFile(name, "rb"))
+            return nullptr;
+        // The database takes the file, also when it refuses it.
+        return MapReader::MapDatabase().openFile(file.release());
+    }
+    if (type == MapJobProcessor::MAP_TYPE_SQLITE_TILES) {
+        if (!isReadable(name))
+            return nullptr;
+        if (!SQLMapRenderer(MapJobProcessor::MAP_TYPE_SQLITE_TILES).setDatabase(name))
+            return std::make_shared<MapReader::FileOpenResult>("no SQLite tile database");
+    }
+    return MapReader::FileOpenResult::SUCCESS;
+}
+
 void MapView::initialize(MapJobProcessor::MapType type, void* /*parent*/)
 {
     MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();

@@ -94,6 +94,13 @@ public:
     // the file or database cannot be opened; the new engine then shows no map.
     bool switchMapGenerator(MapJobProcessor::MapType type, int cacheId, void* parent, const std::string& name,
                             std::shared_ptr<DownloadMapSource> source = nullptr);
+    // Tries a source the way switchMapGenerator opens it, without touching the engine, so
+    // that a caller can keep the map on the screen when the new one would fail. SUCCESS
+    // (the shared object) when it opens; the reader's result when a map file or tile
+    // database is no valid one; an empty pointer when the file cannot be opened at all.
+    // Online sources always pass.
+    static std::shared_ptr<MapReader::FileOpenResult> checkSource(MapJobProcessor::MapType type,
+                                                                  const std::string& name);
     void initialize(MapJobProcessor::MapType type, void* parent);
     // Stops and joins every engine thread, then releases the engine.
     void destroy();

@@ -65,7 +65,55 @@ bool readFile(const std::string& path, std::string& content)
     return !failed;
 }
 
+// Feeds the whole text to the parser and ends the document.
+XML_Status parseWhole(XML_Parser parser, const std::string& content)
+{
+    size_t offset = 0;
+    XML_Status status = XML_STATUS_OK;
+    while (status == XML_STATUS_OK && offset < content.size()) {
+        const size_t length = std::min(PARSE_CHUNK, content.size() - offset);
+        status = XML_Parse(parser, content.data() + offset, static_cast<int>(length), XML_FALSE);
+        offset += length;
+    }
+    if (status == XML_STATUS_OK)
+        status = XML_Parse(parser, nullptr, 0, XML_TRUE);
+    return status;
+}
+
+// Collects the name of the document's root element while expat checks the whole file.
+void XMLCALL noteRootElement(void* userData, const char* name, const char** /*attributes*/)
+{
+    auto* root = static_cast<std::string*>(userData);
+    if (root->empty() && name != nullptr)
+        *root = name;
+}
+
 } // namespace
+
+std::string RenderThemeHandler::checkThemeFile(const std::string& path)
+{
+    std::string content;
+    if (!readFile(path, content))
+        return "The file does not exist or cannot be read.";
+
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (parser == nullptr)
+        return "The file cannot be checked: out of memory.";
+    std::string root;
+    XML_SetUserData(parser, &root);
+    XML_SetStartElementHandler(parser, &noteRootElement);
+    const XML_Status status = parseWhole(parser, content);
+    std::string problem;
+    if (status != XML_STATUS_OK) {
+        problem = "The file is not valid XML: " + std::string(XML_ErrorString(XML_GetErrorCode(parser))) +
+                  " at line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ".";
+    } else if (root != "rendertheme") {
+        problem = "The file is XML but no render theme: its root element is \"" + root +
+                  "\", not \"rendertheme\".";
+    }
+    XML_ParserFree(parser);
+    return problem;
+}
 
 void RenderThemeHandler::setTraceSink(TraceSink sink)
 {
@@ -108,15 +156,7 @@ std::shared_ptr<RenderTheme> RenderThemeHandler::getRenderTheme(std::shared_ptr<
     XML_SetUserData(parser, &handler);
     XML_SetElementHandler(parser, &RenderThemeHandler::start_element, &RenderThemeHandler::end_element);
 
-    size_t offset = 0;
-    XML_Status status = XML_STATUS_OK;
-    while (status == XML_STATUS_OK && offset < content.size()) {
-        const size_t length = std::min(PARSE_CHUNK, content.size() - offset);
-        status = XML_Parse(parser, content.data() + offset, static_cast<int>(length), XML_FALSE);
-        offset += length;
-    }
-    if (status == XML_STATUS_OK)
-        status = XML_Parse(parser, nullptr, 0, XML_TRUE);
+    const XML_Status status = parseWhole(parser, content);
     if (status != XML_STATUS_OK) {
         trace(theme.path + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": XML error: " +
               XML_ErrorString(XML_GetErrorCode(parser)));

@@ -32,6 +32,11 @@ public:
     using TraceSink = std::function<void(const std::string&)>;
     static void setTraceSink(TraceSink sink);
 
+    // Why the file cannot be a theme: it cannot be read, is no well-formed XML (with the
+    // line of the first error) or its root element is no "rendertheme". Empty when it can
+    // be one. Builds nothing, so it is cheap enough to ask before a theme is taken.
+    static std::string checkThemeFile(const std::string& path);
+
     // Callable from any thread: builds wait for each other.
     static std::shared_ptr<RenderTheme> getRenderTheme(std::shared_ptr<GraphicAdapter> graphicAdapter,
                                                        const XmlRenderTheme& theme);

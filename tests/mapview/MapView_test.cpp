@@ -41,7 +41,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sys/stat.h>
 
 using namespace MapGenerator;
@@ -275,6 +277,42 @@ TEST_F(MapViewTest, MapFilesThatCannotBeOpenedOrRead)
     // The engine still runs and shows background.
     ASSERT_TRUE(view.frameBuffer && view.frameBuffer->frontBitmap);
     EXPECT_EQ(Pixels::count(*view.frameBuffer->frontBitmap, BACKGROUND), 128u * 128u);
+}
+
+// The check that lets a caller keep the open map: it answers as the switch would open
+// the source, and leaves the engine alone.
+TEST_F(MapViewTest, SourceCheckAnswersWithoutTouchingTheEngine)
+{
+    RecordingView view(128, 128);
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::MAP_TYPE_SQLITE_TILES, 3, nullptr, tileDatabase()));
+    const auto processor = view.mapJobProcessor;
+
+    using Type = MapJobProcessor::MapType;
+    const std::string junk = folder.write("junk.map", std::string(4096, 'x'));
+    EXPECT_EQ(MapView::checkSource(Type::MAP_TYPE_VECTOR_FILE, folder.path() + "missing.map"), nullptr);
+    const auto refused = MapView::checkSource(Type::MAP_TYPE_VECTOR_FILE, junk);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->getErrorMessage(), "invalid magic byte");
+    const std::string map = TesselinTest::testDataFolder() + "/maps/wahoo-tile-8-137-100-sea-v3.map";
+    if (fileExists(map)) {
+        EXPECT_EQ(MapView::checkSource(Type::MAP_TYPE_VECTOR_FILE, map), MapReader::FileOpenResult::SUCCESS);
+        std::ifstream whole(map, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        const std::string half = folder.write("half.map", content.substr(0, content.size() / 2));
+        const auto cut = MapView::checkSource(Type::MAP_TYPE_VECTOR_FILE, half);
+        ASSERT_TRUE(cut);
+        EXPECT_EQ(cut->getErrorMessage(), "invalid file size");
+    }
+
+    EXPECT_EQ(MapView::checkSource(Type::MAP_TYPE_SQLITE_TILES, tileDatabase()), MapReader::FileOpenResult::SUCCESS);
+    EXPECT_EQ(MapView::checkSource(Type::MAP_TYPE_SQLITE_TILES, folder.path() + "missing.db"), nullptr);
+    const auto noDatabase = MapView::checkSource(Type::MAP_TYPE_SQLITE_TILES, junk);
+    ASSERT_TRUE(noDatabase);
+    EXPECT_FALSE(noDatabase->isSuccess());
+    EXPECT_EQ(MapView::checkSource(Type::MAP_TYPE_ONLINE, "not a url"), MapReader::FileOpenResult::SUCCESS);
+
+    EXPECT_EQ(view.mapJobProcessor, processor);
+    EXPECT_EQ(view.mapFile, tileDatabase());
 }
 
 TEST_F(MapViewTest, ThemesFallBackToTheDefaultAndRefuseUnreadableFiles)

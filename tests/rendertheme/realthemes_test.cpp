@@ -59,6 +59,7 @@ TEST_P(RealThemes, LoadWithTheExpectedShape)
     RenderThemeHandler::setTraceSink([&traces](const std::string& message) { traces.push_back(message); });
     const std::string path = THEMES + c.file;
     const std::string prefix = path.substr(0, path.rfind('/') + 1);
+    EXPECT_EQ(RenderThemeHandler::checkThemeFile(path), "") << "a real theme passes the check before it is taken";
     auto adapter = std::make_shared<FakeGraphicAdapter>();
     const auto theme = RenderThemeHandler::getRenderTheme(adapter, XmlRenderTheme(path, prefix));
     RenderThemeHandler::setTraceSink({});

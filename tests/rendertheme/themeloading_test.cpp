@@ -221,6 +221,31 @@ TEST_F(ThemeLoading, NoTheme)
     EXPECT_EQ(RenderThemeHandler::getRenderTheme(nullptr, XmlRenderTheme("/nonexistent", "/")), nullptr);
 }
 
+// The check that comes before a theme is taken: why a file is no theme, in words a box
+// can show; nothing for a theme, whatever its content.
+TEST(ThemeFileCheck, NamesWhyAFileIsNoTheme)
+{
+    const struct {
+        const char* content;
+        const char* problem;
+    } cases[] = {
+        {"<rendertheme version=\"2\"/>", ""},
+        {"<?xml version=\"1.0\"?>\n<rendertheme><unknown/><rule k=\"a\" v=\"*\"/></rendertheme>\n", ""},
+        {"", "The file is not valid XML: no element found at line 1."},
+        {"<rendertheme>\n<rule k=\"a\" v=\"*\">\n</rendertheme>\n",
+         "The file is not valid XML: mismatched tag at line 3."},
+        {"<gpx><trk/></gpx>", "The file is XML but no render theme: its root element is \"gpx\", not \"rendertheme\"."},
+    };
+    for (const auto& c : cases) {
+        const TemporaryThemeFile file(c.content);
+        EXPECT_EQ(RenderThemeHandler::checkThemeFile(file.path()), c.problem) << c.content;
+    }
+    const TemporaryThemeFile folder("<rendertheme/>");
+    EXPECT_EQ(RenderThemeHandler::checkThemeFile(folder.directory()), "The file does not exist or cannot be read.");
+    EXPECT_EQ(RenderThemeHandler::checkThemeFile(folder.directory() + "none.xml"),
+              "The file does not exist or cannot be read.");
+}
+
 TEST_F(ThemeLoading, MisplacedElementsAreTracedNotFatal)
 {
     const auto theme = load(R"(<rendertheme>
