@@ -156,10 +156,14 @@ void CGlobalSettings::loadSettings()
     engine->defaultThemeDir = utf8(defaultThemeDir);
     qDebug() << "Style path: " << defaultThemeFile;
 
-    // The default names the documents folder, which stands for the default theme even
-    // where that folder does not exist (yet).
+    // A folder stands for the default theme. The default names the documents folder,
+    // which may not exist (yet), and every save writes it back: it stands for the default
+    // theme at every start, as does any path in the form of a folder ("Reset theme"
+    // leaves one that may be gone by now).
     const QFileInfo styleInfo(lastStyleDir);
-    if (styleInfo.isDir() || !settings.contains(QStringLiteral("lastStyleDir"))) {
+    const bool namesFolder = styleInfo.isDir() || lastStyleDir == QDir::toNativeSeparators(documents)
+        || lastStyleDir.endsWith(QLatin1Char('/')) || lastStyleDir.endsWith(QLatin1Char('\\'));
+    if (namesFolder) {
         engine->themeFile = utf8(defaultThemeFile);
         engine->themeDir = utf8(defaultThemeDir);
     } else {

@@ -10,6 +10,8 @@
 #include "app/Ui_MainWindow.h"
 #include "core/MapPosition.h"
 #include "core/MapSettings.h"
+#include "mapreader/FileOpenResult.h"
+#include "rendertheme/RenderThemeHandler.h"
 #include "mapview/MapViewPosition.h"
 #include "trackreader/TrackManager.h"
 
@@ -196,11 +198,8 @@ void MainWindow::test_loadMapDelayed()
         ui->mapView->switchMapGenerator(MapGenerator::MapJobProcessor::MAP_TYPE_ONLINE, -1, this,
                                         settings->lastOnlineMapUrl.toStdString(), nullptr);
     }
-    if (settings->rememberLoadedTracks) {
-        const QStringList tracks = settings->loadedTracks;
-        for (const QString& path : tracks)
-            openTrackFile(path, false, false, true);
-    }
+    if (settings->rememberLoadedTracks)
+        reopenRememberedTracks();
 }
 
 void MainWindow::storeViewPositionAsStart()
@@ -240,20 +239,30 @@ void MainWindow::actionOpenMapPressed()
 
 bool MainWindow::openOfflineMap(const QString& path, bool interactive)
 {
-    auto* engine = CGlobalSettings::engineSettings();
-    if (interactive) {
-        if (ModalDialogs::instance().question(this, tr("Question"),
-                                              tr("Do you want to keep the current map position?"))) {
-            if (ui->mapView->getMapViewPosition())
-                storeViewPositionAsStart();
-        } else {
-            engine->startMapPosition.reset();
-        }
-    }
-
     const auto type = path.toLower().endsWith(QLatin1String(".map"))
         ? MapGenerator::MapJobProcessor::MAP_TYPE_VECTOR_FILE
         : MapGenerator::MapJobProcessor::MAP_TYPE_SQLITE_TILES;
+    // Building the engine for a source drops the one on the screen: a file that cannot
+    // be shown is refused before, and the map, its view and the lists stay as they were.
+    const std::shared_ptr<MapReader::FileOpenResult> check =
+        MapGenerator::MapView::checkSource(type, path.toStdString());
+    if (check != MapReader::FileOpenResult::SUCCESS) {
+        if (interactive)
+            ModalDialogs::instance().warning(this, tr("Error"), mapOpenErrorText(type, check));
+        return false;
+    }
+
+    auto* engine = CGlobalSettings::engineSettings();
+    if (interactive) {
+        // Without a map there is no position to keep: the new map opens at its own start.
+        if (!ui->mapView->mapFile.empty() && ui->mapView->getMapViewPosition()
+            && ModalDialogs::instance().question(this, tr("Question"),
+                                                 tr("Do you want to keep the current map position?")))
+            storeViewPositionAsStart();
+        else
+            engine->startMapPosition.reset();
+    }
+
     const bool opened = ui->mapView->switchMapGenerator(type, -1, this, path.toStdString(), nullptr);
     if (opened) {
         addToRecentList(settings->recentMaps, path);
@@ -262,11 +271,38 @@ bool MainWindow::openOfflineMap(const QString& path, bool interactive)
         settings->saveSettings();
         updateRecentFilesMenu();
     } else if (interactive) {
-        ModalDialogs::instance().warning(this, tr("Error"),
-            tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite (.sdlitedb) offline "
-               "maps are supported."));
+        ModalDialogs::instance().warning(this, tr("Error"), mapOpenErrorText(type, nullptr));
     }
     return opened;
+}
+
+QString MainWindow::mapOpenErrorText(int type, const std::shared_ptr<MapReader::FileOpenResult>& result)
+{
+    if (type != MapGenerator::MapJobProcessor::MAP_TYPE_VECTOR_FILE) {
+        const QString unsupported = tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite "
+                                       "(.sdlitedb) offline maps are supported.");
+        return result ? unsupported + QStringLiteral("\n\n") + tr("The file is no SQLite tile database.")
+                      : unsupported + QStringLiteral("\n\n") + tr("The file does not exist or cannot be read.");
+    }
+    // The reader's reasons are terse fixed texts; the common ones get a sentence a user
+    // can act on, the rare ones are named as they are.
+    QString reason;
+    if (!result) {
+        reason = tr("The file does not exist or cannot be read.");
+    } else {
+        const std::string& message = result->getErrorMessage();
+        if (message == "reading magic byte has failed" || message == "invalid magic byte")
+            reason = tr("The file is not a Mapsforge map file.");
+        else if (message == "reading header data has failed")
+            reason = tr("The file is cut short: its header is incomplete.");
+        else if (message == "invalid file size")
+            reason = tr("The file is cut short or damaged: its size is not the one its header gives.");
+        else if (message == "unsupported file version")
+            reason = tr("The map file's format version is not supported; version 3 is.");
+        else
+            reason = tr("The map file is damaged (%1).").arg(QString::fromStdString(message));
+    }
+    return tr("Error while opening map file!") + QStringLiteral("\n\n") + reason;
 }
 
 void MainWindow::updateRecentFilesMenu()
@@ -274,7 +310,8 @@ void MainWindow::updateRecentFilesMenu()
     const auto fill = [this](QMenu* menu, const QStringList& paths, void (MainWindow::*slot)()) {
         menu->clear();
         for (const QString& path : paths) {
-            auto* action = new QAction(QFileInfo(path).fileName(), this);
+            // The menu owns its entries, so that clearing it deletes them.
+            auto* action = new QAction(QFileInfo(path).fileName(), menu);
             action->setData(path);
             connect(action, &QAction::triggered, this, slot);
             menu->addAction(action);
@@ -300,6 +337,17 @@ void MainWindow::actionOpenThemePressed()
 
 bool MainWindow::openThemeFile(const QString& path, bool showErrors, bool keepOutOfHistory)
 {
+    // The map view only asks whether the file can be read, and the tiles are drawn with
+    // the theme much later: a file that is no theme would leave the map blank and be
+    // remembered for every start.
+    const std::string problem = MapRenderTheme::RenderThemeHandler::checkThemeFile(path.toStdString());
+    if (!problem.empty()) {
+        if (showErrors)
+            ModalDialogs::instance().warning(this, tr("Error"),
+                                             tr("Error while Mapsforge XML render theme.") + QStringLiteral("\n\n")
+                                                 + QString::fromStdString(problem));
+        return false;
+    }
     const QString directory = absoluteDirWithSeparator(path);
     const bool opened = ui->mapView->setRenderTheme(path.toStdString(), directory.toStdString(), true);
     if (opened) {

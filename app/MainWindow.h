@@ -26,6 +26,9 @@ class LocationQueryItem;
 namespace MapGenerator {
 class AGGPaint;
 }
+namespace MapReader {
+class FileOpenResult;
+}
 namespace MapTrack {
 class GpsTrack;
 class TrackPoint;
@@ -52,10 +55,10 @@ public:
     bool openThemeFile(const QString& path, bool showErrors, bool keepOutOfHistory);
     void updateRecentFilesMenu();
     void updateRecentTracksMenu();
+    // Reads a track file into the list: a new row, or the file's own row read anew when
+    // it is listed already. False, with a box when alerting, for a file that cannot be
+    // read or holds no track point and no waypoint.
     bool openTrackFile(const QString& path, bool alertOnError, bool remember);
-    // As above; a file reopened at start is listed for the next start again without
-    // being remembered anew.
-    bool openTrackFile(const QString& path, bool alertOnError, bool remember, bool reopenAtNextStart);
     // Draws the track in its own paint and lists it; no file is remembered for it.
     void addTrackToMap(const std::shared_ptr<MapTrack::GpsTrack>& track);
     const std::vector<std::shared_ptr<MapTrack::GpsTrack>>& shownTracks() const { return loadedTracks; }
@@ -175,6 +178,9 @@ private:
     // The main window's flags without the buttons a dialog of it must not have.
     Qt::WindowFlags dialogFlags() const;
     void storeViewPositionAsStart();
+    // The box text for a map that cannot be opened: what failed and why. `type` is the
+    // map type tried, `result` the source check's answer (empty: the file cannot be read).
+    static QString mapOpenErrorText(int type, const std::shared_ptr<MapReader::FileOpenResult>& result);
 
     // The track editor's context menus are built in one place each; the elevation
     // requests add their entries here.
@@ -205,10 +211,30 @@ private:
         QString path;
         bool reopenAtNextStart = false;
     };
+    // A remembered file that could not be read at start (its drive may not be mounted
+    // yet): it has no row but stays remembered, after the first `rowsBefore` rows.
+    struct UnreadTrackFile {
+        QString path;
+        size_t rowsBefore = 0;
+    };
+    enum class TrackFileOutcome { Shown, Unreadable, Empty };
+    // openTrackFile; a file reopened at start is listed for the next start again without
+    // being remembered anew.
+    TrackFileOutcome showTrackFile(const QString& path, bool alertOnError, bool remember, bool reopenAtNextStart);
+    // The start's reopening of "loadedTracks".
+    void reopenRememberedTracks();
+    static bool holdsTrackOrWaypoint(const MapTrack::GpsTrack& track);
+    // Both paths name one file (links and ".." resolved while the files exist).
+    static bool isSameFile(const QString& a, const QString& b);
+    // The file is gone while its folder is there, so it is not coming back.
+    static bool isGoneForGood(const QString& path);
     void addTrackRow(const std::shared_ptr<MapTrack::GpsTrack>& track, const TrackSource& source);
+    // Shows a new reading of a listed file in its row, with the row's paint.
+    void replaceTrackInRow(int row, const std::shared_ptr<MapTrack::GpsTrack>& track);
     // Takes the row, its track (off the map too), paint and source out of the lists.
     void removeTrackRow(int row);
-    // "loadedTracks" follows the rows, so that removing one never drops another file.
+    // "loadedTracks" follows the rows, so that removing one never drops another file, and
+    // keeps the unread files in their places.
     void rebuildLoadedTracks();
 
     CGlobalSettings* settings = nullptr; // not owned
@@ -218,6 +244,7 @@ private:
     std::vector<std::shared_ptr<MapTrack::GpsTrack>> loadedTracks;
     std::vector<std::shared_ptr<MapGenerator::AGGPaint>> trackPaints;
     std::vector<TrackSource> trackSources;
+    std::vector<UnreadTrackFile> unreadTrackFiles;
     MobileTrackManagerDialog* mobileTrackManager = nullptr;
     RasterMapDownloaderDialog* rasterMapDownloader = nullptr;
     RouteCreateDialog* routeDialog = nullptr;

@@ -19,12 +19,14 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QMenu>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -66,25 +68,93 @@ double numberOrZero(const QString& text)
 
 bool MainWindow::openTrackFile(const QString& path, bool alertOnError, bool remember)
 {
-    return openTrackFile(path, alertOnError, remember, remember);
+    return showTrackFile(path, alertOnError, remember, remember) == TrackFileOutcome::Shown;
 }
 
-bool MainWindow::openTrackFile(const QString& path, bool alertOnError, bool remember, bool reopenAtNextStart)
+MainWindow::TrackFileOutcome MainWindow::showTrackFile(const QString& path, bool alertOnError, bool remember,
+                                                       bool reopenAtNextStart)
 {
     const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(path.toStdString());
     if (!track) {
         if (alertOnError)
             ModalDialogs::instance().warning(this, tr("Error"), tr("Error loading track!"));
-        return false;
+        return TrackFileOutcome::Unreadable;
+    }
+    // A reader gives a track for any file it could open, also an empty or broken one: a
+    // row without a line or a marker would show nothing and come back at every start.
+    if (!holdsTrackOrWaypoint(*track)) {
+        if (alertOnError)
+            ModalDialogs::instance().warning(
+                this, tr("Error"),
+                tr("Error loading track!") + QStringLiteral("\n\n")
+                    + tr("The file \"%1\" holds no track points and no waypoints.").arg(QFileInfo(path).fileName()));
+        return TrackFileOutcome::Empty;
     }
     if (remember) {
         addToRecentList(settings->recentTracks, path);
         settings->lastTrackDir = path;
         updateRecentTracksMenu();
     }
-    addTrackRow(track, TrackSource{path, reopenAtNextStart});
+    const auto sameFile = [&path](const TrackSource& source) { return isSameFile(source.path, path); };
+    unreadTrackFiles.erase(std::remove_if(unreadTrackFiles.begin(), unreadTrackFiles.end(),
+                                          [&path](const UnreadTrackFile& file) { return isSameFile(file.path, path); }),
+                           unreadTrackFiles.end());
+    const auto listed = std::find_if(trackSources.begin(), trackSources.end(), sameFile);
+    if (listed != trackSources.end()) {
+        // One row per file: opening it again reads it anew into that row (it may have been
+        // saved from the editor since).
+        const int row = int(listed - trackSources.begin());
+        listed->reopenAtNextStart = listed->reopenAtNextStart || reopenAtNextStart;
+        replaceTrackInRow(row, track);
+        ui->tracksListWidget->setCurrentRow(row);
+        rebuildLoadedTracks();
+    } else {
+        addTrackRow(track, TrackSource{path, reopenAtNextStart});
+    }
     settings->saveSettings();
-    return true;
+    return TrackFileOutcome::Shown;
+}
+
+bool MainWindow::holdsTrackOrWaypoint(const MapTrack::GpsTrack& track)
+{
+    if (!track.waypoints.empty())
+        return true;
+    return std::any_of(track.segments.begin(), track.segments.end(),
+                       [](const auto& segment) { return segment && !segment->points.empty(); });
+}
+
+bool MainWindow::isSameFile(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    const QString canonicalFirst = first.canonicalFilePath();
+    const QString canonicalSecond = second.canonicalFilePath();
+    // A file that is gone has no canonical path; its written path still names it.
+    if (!canonicalFirst.isEmpty() && !canonicalSecond.isEmpty())
+        return canonicalFirst == canonicalSecond;
+    return QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath());
+}
+
+bool MainWindow::isGoneForGood(const QString& path)
+{
+    // Its folder is there but the file is not: deleted or moved. A folder that is missing
+    // too may be on a drive that is not mounted yet.
+    const QFileInfo file(path);
+    return !file.exists() && file.absoluteDir().exists();
+}
+
+void MainWindow::reopenRememberedTracks()
+{
+    const QStringList paths = settings->loadedTracks;
+    for (const QString& path : paths) {
+        if (showTrackFile(path, false, false, true) == TrackFileOutcome::Unreadable && !isGoneForGood(path)) {
+            // Tried again at the next start, in its place among the listed files.
+            unreadTrackFiles.push_back(UnreadTrackFile{path, trackSources.size()});
+        }
+    }
+    rebuildLoadedTracks();
 }
 
 void MainWindow::actionOpenTrackFromFile()
@@ -135,6 +205,17 @@ void MainWindow::addTrackRow(const std::shared_ptr<MapTrack::GpsTrack>& track, c
     rebuildLoadedTracks();
 }
 
+void MainWindow::replaceTrackInRow(int row, const std::shared_ptr<MapTrack::GpsTrack>& track)
+{
+    if (const auto trackManager = ui->mapView->getTrackManager()) {
+        trackManager->removeTrack(loadedTracks[size_t(row)]);
+        trackManager->displayTrack(track, resourceBitmap(WAYPOINT_MARKER), trackPaints[size_t(row)], false,
+                                   resourceBitmap(TRACK_PATTERN));
+    }
+    loadedTracks[size_t(row)] = track;
+    ui->tracksListWidget->item(row)->setText(QString::fromStdString(track->name));
+}
+
 void MainWindow::removeTrackRow(int row)
 {
     if (row < 0 || row >= int(loadedTracks.size()))
@@ -144,6 +225,10 @@ void MainWindow::removeTrackRow(int row)
     loadedTracks.erase(loadedTracks.begin() + row);
     trackPaints.erase(trackPaints.begin() + row);
     trackSources.erase(trackSources.begin() + row);
+    for (UnreadTrackFile& file : unreadTrackFiles) {
+        if (file.rowsBefore > size_t(row))
+            --file.rowsBefore;
+    }
     // Taking the item out moves the current row, which recolours the remaining tracks.
     delete ui->tracksListWidget->takeItem(row);
     rebuildLoadedTracks();
@@ -152,9 +237,12 @@ void MainWindow::removeTrackRow(int row)
 void MainWindow::rebuildLoadedTracks()
 {
     settings->loadedTracks.clear();
-    for (const TrackSource& source : trackSources) {
-        if (source.reopenAtNextStart)
-            settings->loadedTracks.append(source.path);
+    auto unread = unreadTrackFiles.begin();
+    for (size_t row = 0; row <= trackSources.size(); ++row) {
+        for (; unread != unreadTrackFiles.end() && unread->rowsBefore <= row; ++unread)
+            settings->loadedTracks.append(unread->path);
+        if (row < trackSources.size() && trackSources[row].reopenAtNextStart)
+            settings->loadedTracks.append(trackSources[row].path);
     }
 }
 

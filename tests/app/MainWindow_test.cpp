@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -252,27 +253,100 @@ TEST_F(MainWindowTest, KeepingThePositionAcrossMaps)
     EXPECT_EQ(position->getZoomLevel(), 15);
 }
 
-TEST_F(MainWindowTest, FailedMapIsReportedAndChangesNothing)
+// Files a user may pick as a map that cannot be shown: each is refused with its reason
+// in one box, before any question, and the map on the screen, its view and the lists
+// stay as they were.
+TEST_F(MainWindowTest, FailedMapIsReportedWithItsReasonAndTheOpenMapStays)
 {
     start();
+    ASSERT_NE(waitForCentreColour([](QRgb) { return true; }), 0u);
+    const MapCore::GeoPoint centre(kLat + 0.001, kLon - 0.002);
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(centre, 16));
     const QStringList recent = settings()->recentMaps;
-    const QString broken = folder.filePath(QStringLiteral("broken.map"));
-    QFile file(broken);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a map");
-    file.close();
-    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
-    EXPECT_FALSE(window->openOfflineMap(broken, true));
-    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].title, QStringLiteral("Error"));
-    EXPECT_EQ(boxes[1].text, QStringLiteral("Error while opening map file! Only Mapsforge (.map) and OSMDroid "
-                                            "SQLite (.sdlitedb) offline maps are supported."));
-    EXPECT_EQ(settings()->recentMaps, recent);
-    EXPECT_EQ(settings()->lastMapDir, mapPath);
 
-    EXPECT_FALSE(window->openOfflineMap(broken, false));
-    EXPECT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).size(), 2u) << "silent when not interactive";
+    QFile whole(mapPath);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray map = whole.readAll();
+    const QString realMap = AppTest::ScreenPicture::liechtensteinMap();
+    QByteArray real;
+    if (QFile realFile(realMap); realFile.open(QIODevice::ReadOnly))
+        real = realFile.readAll();
+
+    const QString mapError = QStringLiteral("Error while opening map file!\n\n");
+    const QString typeError = QStringLiteral("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite "
+                                             "(.sdlitedb) offline maps are supported.\n\n");
+    const QString cutShort = QStringLiteral("The file is cut short or damaged: its size is not the one its header gives.");
+    const struct {
+        const char* name;
+        QByteArray content; // null: no file
+        QString text;
+    } cases[] = {
+        {"half.map", map.left(map.size() / 2), mapError + cutShort},
+        {"real-half.map", real.left(real.size() / 2), mapError + cutShort},
+        {"header-only.map", map.left(30), mapError + "The file is cut short: its header is incomplete."},
+        {"notes.map", "Shopping list\nbread\nmilk\n", mapError + "The file is not a Mapsforge map file."},
+        {"empty.map", QByteArray(""), mapError + "The file is not a Mapsforge map file."},
+        {"gone.map", QByteArray(), mapError + "The file does not exist or cannot be read."},
+        {"notes.sqlitedb", "Shopping list\n", typeError + "The file is no SQLite tile database."},
+    };
+    for (const auto& c : cases) {
+        if (QLatin1String(c.name) == QLatin1String("real-half.map") && real.isEmpty())
+            continue; // the shared test data is absent
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QLatin1String(c.name));
+        if (!c.content.isNull()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        dialogs().reset();
+        dialogs().fileAnswers.push_back({path});
+        ui().actionOpenMap->trigger();
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u) << "no question about a map that cannot be shown";
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes[0].text, c.text);
+
+        EXPECT_EQ(QString::fromStdString(mapView()->mapFile), mapPath);
+        EXPECT_EQ(position()->getZoomLevel(), 16);
+        EXPECT_NEAR(position()->getLatitude(), centre.latitude, 1e-9);
+        EXPECT_NEAR(position()->getLongitude(), centre.longitude, 1e-9);
+        EXPECT_EQ(settings()->recentMaps, recent);
+        EXPECT_EQ(settings()->lastMapDir, mapPath);
+        EXPECT_EQ(settings()->lastMapType, 1);
+    }
+    EXPECT_NE(waitForCentreColour([](QRgb) { return true; }), 0u) << "the map is still drawn";
+
+    dialogs().reset();
+    EXPECT_FALSE(window->openOfflineMap(folder.filePath(QStringLiteral("notes.map")), false));
+    EXPECT_TRUE(dialogs().interactions.empty()) << "silent when not interactive";
+}
+
+TEST_F(MainWindowTest, PositionQuestionOnlyWhileAMapIsOpen)
+{
+    start();
+    // A map that failed to open leaves the view without one.
+    ASSERT_FALSE(mapView()->switchMapGenerator(MapGenerator::MapJobProcessor::MAP_TYPE_VECTOR_FILE, -1, window.get(),
+                                               folder.filePath(QStringLiteral("gone.map")).toStdString()));
+    ASSERT_TRUE(mapView()->mapFile.empty());
+    MapCore::MapSettings::getInstance()->startMapPosition =
+        std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(10.0, 20.0), 3);
+
+    dialogs().fileAnswers.push_back({mapPath});
+    ui().actionOpenMap->trigger();
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).empty()) << "no position to keep";
+    EXPECT_EQ(QString::fromStdString(mapView()->mapFile), mapPath);
+    EXPECT_NEAR(position()->getLatitude(), kLat, 1e-6) << "the map's own start";
+    EXPECT_EQ(position()->getZoomLevel(), 15);
+
+    const QString second = writeMap(folder.filePath(QStringLiteral("second.map")));
+    dialogs().fileAnswers.push_back({second});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::Yes);
+    ui().actionOpenMap->trigger();
+    const auto questions = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].text, QStringLiteral("Do you want to keep the current map position?"));
 }
 
 TEST(RecentList, PutsThePathFirstOnceAndKeepsEleven)
@@ -371,20 +445,88 @@ TEST_F(MainWindowTest, ResetThemeLeavesADirectoryInLastStyleDir)
     EXPECT_TRUE(dialogs().interactions.empty()) << "the default style opens";
 }
 
-TEST_F(MainWindowTest, MissingThemeIsReportedAndTheOldOneStays)
+// Files a user may pick as a theme that are no theme: each is refused with its reason
+// in one box, and the theme, the map and the recent list stay, also at the next start.
+TEST_F(MainWindowTest, FileThatIsNoThemeIsRefusedWithItsReasonAndTheOldOneStays)
 {
     start();
     const QString theme = folder.filePath(QStringLiteral("style.xml"));
     writeTheme(theme, "#d02020");
     ASSERT_TRUE(window->openThemeFile(theme, true, false));
     EXPECT_TRUE(drawsColour(qRgb(0xd0, 0x20, 0x20)));
-    EXPECT_FALSE(window->openThemeFile(folder.filePath(QStringLiteral("none.xml")), true, false));
-    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Error while Mapsforge XML render theme."));
-    EXPECT_EQ(settings()->lastStyleDir, theme);
+    const QStringList recent = settings()->recentStyles;
+
+    const QString error = QStringLiteral("Error while Mapsforge XML render theme.\n\n");
+    const struct {
+        const char* name;
+        QByteArray content; // null: no file
+        QString reasonStart;
+        QString reasonEnd;
+    } cases[] = {
+        {"none.xml", QByteArray(), "The file does not exist or cannot be read.", ""},
+        {"empty.xml", QByteArray(""), "The file is not valid XML: ", " at line 1."},
+        {"notes.xml", "Shopping list\nbread\n", "The file is not valid XML: ", " at line 1."},
+        {"cut.xml", "<?xml version=\"1.0\"?>\n<rendertheme version=\"1\">\n  <rule e=\"way\" k=\"*\" v=\"*\">\n",
+         "The file is not valid XML: ", " at line 4."},
+        {"track.xml", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\">\n  <trk/>\n</gpx>\n",
+         "The file is XML but no render theme: its root element is \"gpx\", not \"rendertheme\".", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QLatin1String(c.name));
+        if (!c.content.isNull()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        dialogs().reset();
+        dialogs().fileAnswers.push_back({path});
+        ui().actionOpenStyle->trigger();
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        EXPECT_TRUE(boxes[0].text.startsWith(error + c.reasonStart)) << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.endsWith(c.reasonEnd)) << boxes[0].text.toStdString();
+        EXPECT_EQ(settings()->recentStyles, recent);
+        EXPECT_EQ(settings()->lastStyleDir, theme);
+        EXPECT_EQ(MapCore::MapSettings::getInstance()->themeFile, theme.toStdString());
+    }
     EXPECT_TRUE(drawsColour(qRgb(0xd0, 0x20, 0x20)));
+    restart();
+    EXPECT_TRUE(drawsColour(qRgb(0xd0, 0x20, 0x20))) << "the next start draws with the last good theme";
+}
+
+// On a machine without a documents folder the settings name that missing folder as the
+// last theme place, and every save writes it back.
+TEST_F(MainWindowTest, WithoutADocumentsFolderTheDefaultThemeStaysAtEveryStart)
+{
+    const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    ASSERT_TRUE(documents.startsWith(GuiTestEnvironment::temporaryRoot())) << documents.toStdString();
+    ASSERT_TRUE(QDir(documents).removeRecursively());
+    start();
+    restart();
+    restart();
+    EXPECT_EQ(MapCore::MapSettings::getInstance()->themeFile, MapCore::MapSettings::getInstance()->defaultThemeFile);
+    ui().actionReloadTheme->trigger();
+    EXPECT_TRUE(dialogs().interactions.empty());
+    EXPECT_EQ(settings()->recentStyles,
+              QStringList{QString::fromStdString(MapCore::MapSettings::getInstance()->defaultThemeFile)});
+}
+
+TEST_F(MainWindowTest, RecentMenusOwnTheirEntries)
+{
+    start();
+    const QString theme = folder.filePath(QStringLiteral("style.xml"));
+    writeTheme(theme, "#d02020");
+    ASSERT_TRUE(window->openThemeFile(theme, true, false));
+    const int actions = window->findChildren<QAction*>().size();
+    for (int i = 0; i < 50; ++i)
+        ui().actionReloadTheme->trigger();
+    EXPECT_EQ(window->findChildren<QAction*>().size(), actions);
+    EXPECT_EQ(ui().menuRecent_styles->actions().size(), 1);
+    EXPECT_EQ(ui().menuRecent_maps->actions().size(), 1);
+    EXPECT_TRUE(dialogs().interactions.empty());
 }
 
 TEST_F(MainWindowTest, OnlineMapFromTheDialogDrawsFromTheLocalServer)
@@ -450,6 +592,44 @@ TEST_F(MainWindowTest, PositionIsForgottenWhenNotRemembered)
     QSettings store{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
                     QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
     EXPECT_FALSE(store.value(QStringLiteral("positionIsDefined")).toBool());
+}
+
+// Pictures of the boxes that refuse a map or a theme, for a person to look at. Run under
+// xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
+TEST_F(MainWindowTest, ScreenshotsOfRefusedMapsAndThemes)
+{
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    start();
+    window->move(0, 0);
+    ASSERT_NE(waitForCentreColour([](QRgb) { return true; }), 0u);
+    QFile whole(mapPath);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray map = whole.readAll();
+    const struct {
+        const char* name;
+        QByteArray content;
+        const char* picture;
+    } files[] = {
+        {"cut.map", map.left(map.size() / 2), "map_cut_short_box.png"},
+        {"notes.map", "Shopping list\n", "map_not_a_map_box.png"},
+        {"notes.xml", "Shopping list\n", "theme_not_xml_box.png"},
+        {"track.xml", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\"/>\n", "theme_not_a_theme_box.png"},
+    };
+    for (const auto& f : files) {
+        const QString path = folder.filePath(QLatin1String(f.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.content);
+        file.close();
+        const bool isMap = path.endsWith(QLatin1String(".map"));
+        EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows(QLatin1String(f.picture), [&] {
+            if (isMap)
+                window->openOfflineMap(path, true);
+            else
+                window->openThemeFile(path, true, false);
+        })) << f.picture;
+    }
 }
 
 TEST_F(MainWindowTest, ScreenshotOfTheWindow)

@@ -23,7 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -190,8 +192,8 @@ TEST_F(TrackListTest, RecentTracksAndRepeatedOpens)
     const QString a = smallTrack(QStringLiteral("a"));
     ASSERT_TRUE(window->openTrackFile(a, true, true));
     ASSERT_TRUE(window->openTrackFile(a, true, true));
-    EXPECT_EQ(rowTexts(), (QStringList{"a", "a"}));
-    EXPECT_EQ(settings()->loadedTracks, (QStringList{a, a}));
+    EXPECT_EQ(rowTexts(), QStringList{"a"});
+    EXPECT_EQ(settings()->loadedTracks, QStringList{a});
     EXPECT_EQ(settings()->recentTracks, (QStringList{a}));
 
     for (int i = 0; i < 11; ++i)
@@ -244,6 +246,124 @@ TEST_F(TrackListTest, UnreadableFilesChangeNothing)
     EXPECT_EQ(settings()->loadedTracks, loaded);
     EXPECT_EQ(settings()->lastTrackDir, lastDir);
     EXPECT_EQ(trackManager()->displayedTracks.size(), 1u);
+}
+
+// Files that open but hold nothing to draw are refused with a reason; the lists stay.
+// One that a former run remembered is dropped at start without a row.
+TEST_F(TrackListTest, FilesWithoutTrackPointsOrWaypointsAreRefused)
+{
+    start();
+    ASSERT_TRUE(window->openTrackFile(smallTrack(QStringLiteral("kept")), false, true));
+    const QStringList recent = settings()->recentTracks;
+    const QStringList loaded = settings()->loadedTracks;
+
+    const auto write = [this](const char* name, const QByteArray& content) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    QStringList files = {
+        write("empty.gpx", ""),
+        write("metadata.gpx", "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" creator=\"logger\">\n"
+                              "<metadata><name>Nothing yet</name></metadata>\n<trk><trkseg/></trk>\n</gpx>\n"),
+        write("broken.gpx", "<gpx><trk><trkseg><trkpt lat=\"46.4\" lon=\"13.7\""),
+        write("folders.kml", "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+                             "<Document><Folder><name>Empty</name></Folder></Document>\n</kml>\n"),
+    };
+    if (QFile::exists(testTrack("libkml-nokml.kmz")))
+        files << testTrack("libkml-nokml.kmz");
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        dialogs().reset();
+        dialogs().fileAnswers.push_back({path});
+        ui().btnLoadTrackFromFile->click();
+        QApplication::processEvents();
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Error loading track!\n\nThe file \"%1\" holds no track points and "
+                                                "no waypoints.")
+                                     .arg(QFileInfo(path).fileName()));
+        EXPECT_EQ(rowTexts(), QStringList{"kept"});
+        EXPECT_EQ(settings()->recentTracks, recent);
+        EXPECT_EQ(settings()->loadedTracks, loaded);
+        EXPECT_EQ(trackManager()->displayedTracks.size(), 1u);
+    }
+
+    // Remembered by a former run, with the same file twice.
+    window.reset();
+    seed({{"loadedTracks", QStringList{files[0], loaded[0], files[1], loaded[0]}}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    EXPECT_EQ(rowTexts(), QStringList{"kept"});
+    EXPECT_EQ(settings()->loadedTracks, loaded);
+    EXPECT_TRUE(dialogs().interactions.empty());
+}
+
+// Opening a listed file again reads it anew into its own row.
+TEST_F(TrackListTest, AFileIsListedOnce)
+{
+    start();
+    const QString a = smallTrack(QStringLiteral("a"));
+    const QString b = smallTrack(QStringLiteral("b"));
+    ASSERT_TRUE(window->openTrackFile(a, false, true));
+    ASSERT_TRUE(window->openTrackFile(b, false, true));
+    ui().tracksListWidget->setCurrentRow(1);
+    const auto before = window->shownTracks()[0];
+
+    writeGpx(a, QStringLiteral("a, saved again"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("sub")));
+    // The same file by another written path.
+    dialogs().fileAnswers.push_back({folder.filePath(QStringLiteral("sub/../a.gpx"))});
+    ui().actionOpenTrack->trigger();
+    EXPECT_EQ(rowTexts(), (QStringList{"a, saved again", "b"}));
+    EXPECT_EQ(ui().tracksListWidget->currentRow(), 0) << "the file's row is selected";
+    EXPECT_EQ(settings()->loadedTracks, (QStringList{a, b}));
+    EXPECT_EQ(window->shownTracks().size(), 2u);
+    EXPECT_EQ(window->shownTrackPaints().size(), 2u);
+    EXPECT_EQ(trackManager()->displayedTracks.size(), 2u);
+    EXPECT_EQ(trackManager()->displayedTracks.count(before), 0u) << "the old reading is off the map";
+    EXPECT_EQ(trackManager()->displayedTracks.count(window->shownTracks()[0]), 1u);
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).empty());
+}
+
+// A remembered file on a drive that is not mounted at start is tried again at the next
+// start, in its place, however the list changes meanwhile.
+TEST_F(TrackListTest, RememberedFileOnAnAbsentDriveStaysRemembered)
+{
+    const QString drive = folder.filePath(QStringLiteral("usb"));
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("usb/tracks")));
+    start();
+    const QString a = smallTrack(QStringLiteral("a"));
+    const QString b = writeGpx(drive + QStringLiteral("/tracks/b.gpx"), QStringLiteral("b"));
+    const QString c = smallTrack(QStringLiteral("c"));
+    for (const QString& path : {a, b, c})
+        ASSERT_TRUE(window->openTrackFile(path, false, true));
+
+    window.reset();
+    ASSERT_TRUE(QDir(folder.path()).rename(QStringLiteral("usb"), QStringLiteral("usb-away")));
+    GuiTestEnvironment::restartSettings();
+    start();
+    EXPECT_EQ(rowTexts(), (QStringList{"a", "c"}));
+    EXPECT_TRUE(dialogs().interactions.empty());
+    EXPECT_EQ(settings()->loadedTracks, (QStringList{a, b, c}));
+
+    // A successful open and a removed row save the list.
+    const QString d = smallTrack(QStringLiteral("d"));
+    dialogs().fileAnswers.push_back({d});
+    ui().actionOpenTrack->trigger();
+    ui().tracksListWidget->setCurrentRow(0);
+    QTest::keyClick(ui().tracksListWidget, Qt::Key_Delete);
+    EXPECT_EQ(rowTexts(), (QStringList{"c", "d"}));
+    EXPECT_EQ(settings()->loadedTracks, (QStringList{b, c, d}));
+
+    window.reset();
+    ASSERT_TRUE(QDir(folder.path()).rename(QStringLiteral("usb-away"), QStringLiteral("usb")));
+    GuiTestEnvironment::restartSettings();
+    start();
+    EXPECT_EQ(rowTexts(), (QStringList{"b", "c", "d"}));
+    EXPECT_EQ(settings()->loadedTracks, (QStringList{b, c, d}));
 }
 
 TEST_F(TrackListTest, SelectionRecoloursAndWidthsFollowTheScaleFactor)
@@ -456,6 +576,12 @@ TEST_F(TrackListTest, Screenshot)
         MapCore::GeoPoint(46.4370, 13.7500), 15));
     QTest::qWait(2500);
     EXPECT_TRUE(AppTest::ScreenPicture::save("track_list_window.png"));
+
+    QFile empty(folder.filePath("recording.gpx"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows(
+        "track_without_points_box.png", [&] { window->openTrackFile(empty.fileName(), true, true); }));
 }
 
 } // namespace
