@@ -140,7 +140,6 @@ TEST_F(TrackListTest, RealTrackFilesOpenIntoTheListAndDrawOverTheMap)
 {
     REQUIRE_TEST_TRACK("gpxpy-Mojstrovka.gpx");
     REQUIRE_TEST_TRACK("togeojson-linestring.kml");
-    REQUIRE_TEST_TRACK("libkml-doc.kmz");
     seed({{"trackColor", QColor(255, 0, 255).rgba()}, {"selectedTrackColor", QColor(255, 0, 255).rgba()},
           {"trackWidth", 6.0}});
     GuiTestEnvironment::restartSettings();
@@ -153,8 +152,12 @@ TEST_F(TrackListTest, RealTrackFilesOpenIntoTheListAndDrawOverTheMap)
     ASSERT_EQ(opens.size(), 1u);
     EXPECT_EQ(opens[0].title, QStringLiteral("Open GPS Track/Waypoints"));
     EXPECT_EQ(opens[0].label, QStringLiteral("GPS track file (*.gpx *.kml *.kmz);;GPX (*.gpx);;KML (*.kml);;KMZ (*.kmz)"));
-    for (const char* name : {"togeojson-linestring.kml", "libkml-doc.kmz"})
-        EXPECT_TRUE(window->openTrackFile(testTrack(name), true, true)) << name;
+    // No real archive of the shared test data holds a position: the real track packed.
+    const QString kmz = folder.filePath(QStringLiteral("Mojstrovka.kmz"));
+    ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(kmz.toStdString(),
+                                                          MapTrack::TrackManager::openFile(gpx.toStdString()).get()));
+    for (const QString& path : {testTrack("togeojson-linestring.kml"), kmz})
+        EXPECT_TRUE(window->openTrackFile(path, true, true)) << path.toStdString();
     EXPECT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).size(), 0u);
 
     ASSERT_EQ(window->shownTracks().size(), 3u);
@@ -165,8 +168,8 @@ TEST_F(TrackListTest, RealTrackFilesOpenIntoTheListAndDrawOverTheMap)
     }
     EXPECT_EQ(window->shownTracks()[0]->segments.at(0)->points.size(), 184u);
     EXPECT_EQ(settings()->loadedTracks,
-              (QStringList{gpx, testTrack("togeojson-linestring.kml"), testTrack("libkml-doc.kmz")}));
-    EXPECT_EQ(settings()->lastTrackDir, testTrack("libkml-doc.kmz")) << "the file's full path";
+              (QStringList{gpx, testTrack("togeojson-linestring.kml"), kmz}));
+    EXPECT_EQ(settings()->lastTrackDir, kmz) << "the file's full path";
     EXPECT_EQ(window->shownTrackPaints()[0]->getStrokeWidth(), 6.0f);
 
     // The map is centred on the track's start: its line runs through the centre.
@@ -208,7 +211,9 @@ TEST_F(TrackListTest, RecentTracksAndRepeatedOpens)
     EXPECT_EQ(entries[10]->data().toString(), folder.filePath("t0.gpx"));
     entries[10]->trigger();
     EXPECT_EQ(settings()->recentTracks.first(), folder.filePath("t0.gpx"));
-    EXPECT_EQ(rowTexts().last(), QStringLiteral("t0"));
+    EXPECT_EQ(rowTexts().count(QStringLiteral("t0")), 1) << "read anew into its row";
+    ASSERT_NE(ui().tracksListWidget->currentItem(), nullptr);
+    EXPECT_EQ(ui().tracksListWidget->currentItem()->text(), QStringLiteral("t0"));
 
     ASSERT_TRUE(QFile::remove(folder.filePath("t5.gpx")));
     const int rows = ui().tracksListWidget->count();
@@ -271,8 +276,11 @@ TEST_F(TrackListTest, FilesWithoutTrackPointsOrWaypointsAreRefused)
         write("folders.kml", "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
                              "<Document><Folder><name>Empty</name></Folder></Document>\n</kml>\n"),
     };
-    if (QFile::exists(testTrack("libkml-nokml.kmz")))
-        files << testTrack("libkml-nokml.kmz");
+    // Real archives whose placemarks have no position.
+    for (const char* name : {"libkml-doc.kmz", "libkml-multikml-nodoc.kmz"}) {
+        if (QFile::exists(testTrack(name)))
+            files << testTrack(name);
+    }
     for (const QString& path : files) {
         SCOPED_TRACE(path.toStdString());
         dialogs().reset();
@@ -293,6 +301,7 @@ TEST_F(TrackListTest, FilesWithoutTrackPointsOrWaypointsAreRefused)
 
     // Remembered by a former run, with the same file twice.
     window.reset();
+    dialogs().reset();
     seed({{"loadedTracks", QStringList{files[0], loaded[0], files[1], loaded[0]}}});
     GuiTestEnvironment::restartSettings();
     start();
