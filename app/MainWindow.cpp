@@ -11,8 +11,8 @@
 #include "core/MapPosition.h"
 #include "core/MapSettings.h"
 #include "mapreader/FileOpenResult.h"
-#include "rendertheme/RenderThemeHandler.h"
 #include "mapview/MapViewPosition.h"
+#include "rendertheme/RenderThemeHandler.h"
 #include "trackreader/TrackManager.h"
 
 #include <QAction>

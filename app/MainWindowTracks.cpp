@@ -125,6 +125,9 @@ bool MainWindow::holdsTrackOrWaypoint(const MapTrack::GpsTrack& track)
 
 bool MainWindow::isSameFile(const QString& a, const QString& b)
 {
+    // Rows of the track database have no file.
+    if (a.isEmpty() || b.isEmpty())
+        return false;
     if (a == b)
         return true;
     const QFileInfo first(a);
