@@ -276,7 +276,10 @@ TEST_F(TrackListTest, FilesWithoutTrackPointsOrWaypointsAreRefused)
         write("folders.kml", "<?xml version=\"1.0\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
                              "<Document><Folder><name>Empty</name></Folder></Document>\n</kml>\n"),
     };
-    // Real archives whose placemarks have no position.
+    // An archive without placemarks, and real ones whose placemarks have no position.
+    const MapTrack::GpsTrack nothing;
+    ASSERT_TRUE(MapTrack::TrackManager::exportTrackToFile(folder.filePath("nothing.kmz").toStdString(), &nothing));
+    files << folder.filePath("nothing.kmz");
     for (const char* name : {"libkml-doc.kmz", "libkml-multikml-nodoc.kmz"}) {
         if (QFile::exists(testTrack(name)))
             files << testTrack(name);
