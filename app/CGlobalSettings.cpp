@@ -1,5 +1,6 @@
 #include "app/CGlobalSettings.h"
 
+#include "app/SettingsFileCheck.h"
 #include "core/DownloadMapSource.h"
 #include "core/GeoPoint.h"
 #include "core/MapPosition.h"
@@ -18,7 +19,10 @@
 
 namespace {
 
-std::unique_ptr<CGlobalSettings> s_instance;
+// The instance in use. A plain pointer, which the end of the process does not destroy.
+CGlobalSettings* s_current = nullptr;
+// The instance getInstance made when there was none.
+std::unique_ptr<CGlobalSettings> s_ownInstance;
 QString s_applicationDirOverride;
 
 // The settings dialog offers 0.1 to 10; a stored factor outside (or not a number)
@@ -61,16 +65,15 @@ const char* const CGlobalSettings::APPLICATION_NAME = "Tesselin Map";
 
 CGlobalSettings* CGlobalSettings::getInstance()
 {
-    if (!s_instance) {
-        s_instance.reset(new CGlobalSettings());
-        s_instance->loadSettings();
+    if (!s_current) {
+        s_ownInstance = std::make_unique<CGlobalSettings>();
     }
-    return s_instance.get();
+    return s_current;
 }
 
 void CGlobalSettings::destroyInstance()
 {
-    s_instance.reset();
+    s_ownInstance.reset();
 }
 
 void CGlobalSettings::setApplicationDirOverride(const QString& directory)
@@ -108,18 +111,65 @@ QString CGlobalSettings::serviceUrl(const QString& baseAddress, const QString& p
     return base + QLatin1Char('/') + pathAndQuery;
 }
 
-CGlobalSettings::CGlobalSettings() = default;
+CGlobalSettings::CGlobalSettings()
+    : m_engineSettings(std::make_unique<MapCore::MapSettings>())
+{
+    m_engineSettings->makeCurrent();
+    s_current = this;
+    loadSettings();
+}
 
 CGlobalSettings::~CGlobalSettings()
 {
-    // The engine settings were filled from this object; a new one starts from scratch.
-    MapCore::MapSettings::destroyInstance();
+    if (s_current == this) {
+        s_current = nullptr;
+    }
+}
+
+const SettingsFileCheck::KeyKinds& CGlobalSettings::storedKinds()
+{
+    using Kind = SettingsFileCheck::ValueKind;
+    static const SettingsFileCheck::KeyKinds kinds = [] {
+        SettingsFileCheck::KeyKinds table;
+        for (const char* key :
+             {"firstStart", "checkForUpdatesOnStart", "lastMapType", "hideTrackDockWidget", "hideSearchDockWidget",
+              "rememberMapPosition", "rememberLoadedTracks", "trackColor", "selectedTrackColor", "trackWidth",
+              "positionIsDefined", "mapLatitude", "mapLongitude", "mapZoom", "mapsettings/USE_UNIFONT",
+              "mapsettings/persistentMapCache", "mapsettings/useMetricUnits", "mapsettings/mapScaleFactor",
+              "routing_limitedAccess", "routing_tollRoads", "routing_ferry", "routing_unpaved",
+              "routing_seasonalClosure", "routing_countryCrossing", "routing_optimizedRoute", "routing_cyclingFactor",
+              "routing_routeTypeIdx", "routing_gradeIdx"}) {
+            table.insert(QString::fromLatin1(key), Kind::Number);
+        }
+        for (const char* key :
+             {"cacheDir", "lastMapDir", "lastStyleDir", "lastMapSaveDir", "lastTrackDir", "lastMobileDatabaseFile",
+              "lastOnlineMapUrl", "onlineMapUserAgent", "lastSearchQuery", "services/placeSearchUrl",
+              "services/elevationUrl", "services/directionsUrl", "services/updateSiteUrl", "services/webMapUrl",
+              "services/elevationKey", "services/directionsKey"}) {
+            table.insert(QString::fromLatin1(key), Kind::Text);
+        }
+        for (const char* key : {"recentMaps", "recentStyles", "recentTracks", "onlineMaps", "loadedTracks"}) {
+            table.insert(QString::fromLatin1(key), Kind::TextList);
+        }
+        table.insert(QStringLiteral("windowState"), Kind::Bytes);
+        return table;
+    }();
+    return kinds;
 }
 
 void CGlobalSettings::loadSettings()
 {
+    // QSettings trusts what it parses, and it parses every value of the file at the first
+    // read: a damaged value must be gone before then. (Opening the store only finds and
+    // reads the file.)
+    const QString storeFile =
+        QSettings{QString::fromLatin1(ORGANIZATION_NAME), QString::fromLatin1(APPLICATION_NAME)}.fileName();
+    if (!SettingsFileCheck::cleanFile(storeFile, storedKinds())) {
+        qWarning().noquote() << QStringLiteral("Settings file %1 could not be rewritten").arg(storeFile);
+    }
+
     QSettings settings{QString::fromLatin1(ORGANIZATION_NAME), QString::fromLatin1(APPLICATION_NAME)};
-    MapCore::MapSettings* engine = engineSettings();
+    MapCore::MapSettings* engine = m_engineSettings.get();
 
     firstStart = settings.value(QStringLiteral("firstStart"), true).toBool();
     checkForUpdatesOnStart = settings.value(QStringLiteral("checkForUpdatesOnStart"), false).toBool();
@@ -238,7 +288,7 @@ void CGlobalSettings::loadSettings()
 void CGlobalSettings::saveSettings()
 {
     QSettings settings{QString::fromLatin1(ORGANIZATION_NAME), QString::fromLatin1(APPLICATION_NAME)};
-    const MapCore::MapSettings* engine = engineSettings();
+    const MapCore::MapSettings* engine = m_engineSettings.get();
 
     settings.setValue(QStringLiteral("firstStart"), firstStart);
     settings.setValue(QStringLiteral("checkForUpdatesOnStart"), checkForUpdatesOnStart);

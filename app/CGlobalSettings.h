@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/SettingsFileCheck.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace MapCore {
 class MapSettings;
@@ -11,12 +15,19 @@ class MapSettings;
 
 // The program's settings, read from the Qt settings store once at creation and written
 // back by saveSettings. The main window and the dialogs read and change the members
-// directly; the values the map engine needs are copied into MapCore::MapSettings.
+// directly; the values the map engine needs are copied into the engine settings, which
+// this object owns and makes the MapCore::MapSettings in use for its life.
+//
+// main owns the program's instance, so that it ends, engine settings included, before
+// the process does; code without one (tests) gets one made on first use.
 class CGlobalSettings {
 public:
+    // The instance in use: the last one created, else one made now and read from the
+    // store.
     static CGlobalSettings* getInstance();
-    // Ends the singleton together with the engine settings, so that the next
-    // getInstance reads the store afresh (tests restarting the program's objects).
+    // Ends the instance made by getInstance together with its engine settings, so that
+    // the next getInstance reads the store afresh (tests restarting the program's
+    // objects). An instance created by its owner stays its owner's.
     static void destroyInstance();
 
     // The folder that stands for the program's own directory (fonts/, osmarender/);
@@ -28,15 +39,22 @@ public:
     // The path with "/" at its end unless it already ends with "/" or "\".
     static QString checkPathEndsWithSeparator(const QString& path);
 
-    // The engine settings: fetched at each use, since core owns and may replace them.
+    // The engine settings in use: those of the instance in use while there is one.
     static MapCore::MapSettings* engineSettings();
 
+    // Reads the store and becomes the instance in use, its engine settings with it.
+    CGlobalSettings();
+    // Ends the engine settings with it; the instance in use is then none.
     ~CGlobalSettings();
     CGlobalSettings(const CGlobalSettings&) = delete;
     CGlobalSettings& operator=(const CGlobalSettings&) = delete;
 
     void loadSettings();
     void saveSettings();
+
+    // What the program stores under each key it reads; the settings file is checked
+    // against this before QSettings reads it.
+    static const SettingsFileCheck::KeyKinds& storedKinds();
 
     // The service address with the path (and query) appended, one "/" between them.
     static QString serviceUrl(const QString& baseAddress, const QString& pathAndQuery);
@@ -110,5 +128,5 @@ public:
     static const char* const APPLICATION_NAME;
 
 private:
-    CGlobalSettings();
+    std::unique_ptr<MapCore::MapSettings> m_engineSettings;
 };

@@ -41,12 +41,15 @@ void BM_ScaleTile(benchmark::State& state)
 }
 BENCHMARK(BM_ScaleTile)->Args({ 0, 512 })->Args({ 1, 512 })->Args({ 1, 128 });
 
+// A tile of the given side into a 256-pixel tile bitmap; 4096 is the largest side a tile
+// image may have, what a hostile tile server can make the GUI thread decode.
 void BM_DecodeTile(benchmark::State& state)
 {
     installProviders();
     const char* format = state.range(0) == 0 ? "png" : "jpg";
+    const int side = static_cast<int>(state.range(1));
     const std::vector<unsigned char> bytes =
-        ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), format, 90);
+        ImageTestFiles::encode(ImageTestFiles::gradientImage(side, side), format, 90);
     auto tile = std::make_shared<AGGBitmap>(256, 256, 4);
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -54,7 +57,24 @@ void BM_DecodeTile(benchmark::State& state)
     }
     state.SetLabel(format);
 }
-BENCHMARK(BM_DecodeTile)->Arg(0)->Arg(1);
+BENCHMARK(BM_DecodeTile)->Args({ 0, 256 })->Args({ 1, 256 })->Args({ 0, 4096 })->Args({ 1, 4096 })
+    ->Unit(benchmark::kMillisecond);
+
+// Tiles that declare far more than they hold (a 73-byte PNG with a text chunk claiming a
+// gigabyte, a JPEG declaring 42.6 megapixels) are refused before decoding.
+void BM_RefuseHostileTile(benchmark::State& state)
+{
+    installProviders();
+    const std::vector<unsigned char> bytes = state.range(0) == 0 ? ImageTestFiles::pngWithOversizedChunk()
+                                                                 : ImageTestFiles::jpegHeader(8000, 5328);
+    auto tile = std::make_shared<AGGBitmap>(256, 256, 4);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            AGGBitmap::getBitmapFromCompressedData(bytes.data(), bytes.size(), "auto", tile));
+    }
+    state.SetLabel(state.range(0) == 0 ? "png" : "jpg");
+}
+BENCHMARK(BM_RefuseHostileTile)->Arg(0)->Arg(1);
 
 void BM_RotateSymbol(benchmark::State& state)
 {

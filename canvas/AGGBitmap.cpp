@@ -1,6 +1,7 @@
 #include "canvas/AGGBitmap.h"
 
 #include "canvas/ImageLimits.h"
+#include "canvas/TileImageLimits.h"
 #include "core/MapSettings.h"
 
 #include <QFile>
@@ -364,7 +365,7 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromCompressedData(
     }
     const std::shared_ptr<ImageFormatInterface> codec =
         codecForFormat(getImageFormatFromData(data, length));
-    if (!codec || !ImageLimits::pngHeaderAcceptable(data, length)) {
+    if (!codec || !TileImageLimits::acceptable(data, length)) {
         return nullptr;
     }
     if (target && !target->isUsableTarget()) {
@@ -390,7 +391,7 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromCompressedData(
 bool AGGBitmap::loadFromFile(const std::string& path, const std::string&)
 {
     const std::shared_ptr<ImageFormatInterface> codec = codecForFormat(getImageFormatFromFile(path));
-    if (!codec || !isUsableTarget() || !fileHeaderAcceptable(path)) {
+    if (!codec || !isUsableTarget() || !TileImageLimits::fileAcceptable(path)) {
         return false;
     }
     int width = 0;

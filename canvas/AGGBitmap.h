@@ -60,6 +60,7 @@ public:
                                     bool scaleFactor, const CustSize& imageSize,
                                     CustSize& targetSize);
 
+    // Tile loaders: only bytes that TileImageLimits accepts reach a codec.
     // Decodes PNG or JPEG bytes (recognised by content; format is not consulted) into the
     // target, resized to its size, or into a new bitmap of the picture's size.
     static std::shared_ptr<AGGBitmap> getBitmapFromCompressedData(

@@ -5,21 +5,45 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <atomic>
+#include <mutex>
+
 namespace MapCore {
 
-std::unique_ptr<MapSettings> MapSettings::m_Settings;
+namespace {
+
+// The instance in use. A plain pointer, which the end of the process does not destroy:
+// an instance ending then may still clear it.
+std::atomic<MapSettings*> s_current{nullptr};
+
+// The instance made on first use when nobody made one current.
+std::mutex s_ownInstanceMutex;
+std::unique_ptr<MapSettings> s_ownInstance;
+
+} // namespace
 
 MapSettings* MapSettings::getInstance()
 {
-    if (!m_Settings) {
-        m_Settings.reset(new MapSettings());
+    if (MapSettings* current = s_current.load(std::memory_order_acquire)) {
+        return current;
     }
-    return m_Settings.get();
+    const std::lock_guard<std::mutex> lock(s_ownInstanceMutex);
+    if (!s_ownInstance) {
+        s_ownInstance = std::make_unique<MapSettings>();
+    }
+    // Also when an owner's instance ended while this one was already there.
+    MapSettings* expected = nullptr;
+    s_current.compare_exchange_strong(expected, s_ownInstance.get(), std::memory_order_acq_rel);
+    return s_current.load(std::memory_order_acquire);
 }
 
 void MapSettings::destroyInstance()
 {
-    m_Settings.reset();
+    std::unique_ptr<MapSettings> ending;
+    {
+        const std::lock_guard<std::mutex> lock(s_ownInstanceMutex);
+        ending = std::move(s_ownInstance);
+    }
 }
 
 MapSettings::MapSettings()
@@ -27,7 +51,16 @@ MapSettings::MapSettings()
     loadDefaultSettings();
 }
 
-MapSettings::~MapSettings() = default;
+MapSettings::~MapSettings()
+{
+    MapSettings* self = this;
+    s_current.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void MapSettings::makeCurrent()
+{
+    s_current.store(this, std::memory_order_release);
+}
 
 static std::string defaultTileCacheDir()
 {

@@ -7,17 +7,31 @@
 
 namespace MapCore {
 
-// The engine's copy of the user's settings, one per process. Filled on the GUI thread
-// before the engine threads start; the engine only reads it afterwards.
+// The engine's copy of the user's settings, one in use per process. Filled on the GUI
+// thread before the engine threads start; the engine only reads it afterwards.
+//
+// The program's settings own the instance in use and end it before the process ends
+// (see CGlobalSettings); code without them (the engine on its own) gets one made on first
+// use. No instance is ever ended by the end of the process while another object that
+// outlives it can still reach it.
 class MapSettings {
 public:
+    // The instance in use: the one last made current, else one made on first use.
     static MapSettings* getInstance();
-    // Destroys the instance; a later getInstance creates a fresh one with the defaults.
+    // Ends the instance made on first use, so that a later getInstance starts from the
+    // defaults. An instance that an owner made current stays its owner's.
     static void destroyInstance();
 
+    // The defaults; in use only once made current.
+    MapSettings();
+    // An instance in use stops being in use.
     ~MapSettings();
     MapSettings(const MapSettings&) = delete;
     MapSettings& operator=(const MapSettings&) = delete;
+
+    // getInstance returns this instance until it is destroyed or another one is made
+    // current. The caller keeps ownership.
+    void makeCurrent();
 
     void loadDefaultSettings();
 
@@ -45,10 +59,6 @@ public:
     float scaleFactor = 1.0f;
     float tileSizeScaled = 256.0f;
     float dpScaleFactor = 1.0f;
-
-private:
-    MapSettings();
-    static std::unique_ptr<MapSettings> m_Settings;
 };
 
 } // namespace MapCore

@@ -10,9 +10,6 @@
 #include "mapview/MapView.h"
 #include "renderer/MapGeneratorJob.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <QMutexLocker>
 
 namespace MapGenerator {
@@ -106,29 +103,13 @@ void DownloadMapWorker::doWork()
     renderer->executeJob(job, std::shared_ptr<AGGBitmap>());
 }
 
-bool DownloadMapWorker::imageSizeAcceptable(const unsigned char* data, int size)
-{
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), size);
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QSize announced = reader.size();
-    return announced.isValid() && announced.width() <= MAX_TILE_IMAGE_SIDE &&
-           announced.height() <= MAX_TILE_IMAGE_SIDE;
-}
-
 void DownloadMapWorker::downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int size)
 {
     if (data == nullptr || size <= 0) {
         return;
     }
     QMutexLocker locker(&mutex);
-    if (!imageSizeAcceptable(data, size)) {
-        return;
-    }
+    // The decoder refuses bytes that are no tile before it allocates anything.
     const std::shared_ptr<AGGBitmap> bitmap =
         AGGBitmap::getBitmapFromCompressedData(data, static_cast<std::size_t>(size), "auto", tileBitmap);
     if (!bitmap) {

@@ -24,9 +24,6 @@ class DownloadMapWorker : public AbstractMapWorker {
 
 public:
     static const std::string THREAD_NAME;
-    // Tile servers send 256 or 512 pixel tiles; anything far larger is refused before it
-    // is decoded.
-    static constexpr int MAX_TILE_IMAGE_SIDE = 4096;
 
     // Takes the view's job queue and caches, which must exist.
     DownloadMapWorker(MapView* mapView, QObject* parent = nullptr);
@@ -37,7 +34,7 @@ public:
 
     // A finished download (GUI thread, called under the tile source's lock): decodes the
     // bytes into the tile bitmap, draws it into the frame buffer and caches it. Bytes
-    // that are no PNG or JPEG picture of a sensible size are dropped.
+    // that are no PNG or JPEG tile (TileImageLimits) are dropped.
     void downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int size);
 
 protected:
@@ -48,8 +45,6 @@ protected:
     QThread::Priority getThreadPriority() override { return QThread::LowPriority; }
 
 private:
-    static bool imageSizeAcceptable(const unsigned char* data, int size);
-
     MapView* const mapView;
     std::shared_ptr<MapJobProcessor> mapJobProcessor;
     // The same object as mapJobProcessor when that is an online tile source.

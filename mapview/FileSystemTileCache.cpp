@@ -191,7 +191,16 @@ bool parseIndex(const std::vector<unsigned char>& data, std::vector<IndexRecord>
     return reader.remaining() == 0;
 }
 
-bool readWholeFile(const std::string& path, std::vector<unsigned char>& data, bool& exists)
+// The longest index a cache of this capacity writes: the count, then one record per tile
+// with the longest path allowed.
+long long largestIndexSize(int capacity)
+{
+    return 4 + static_cast<long long>(std::max(capacity, 0)) * (RECORD_FIXED_BYTES + FileSystemTileCache::MAX_PATH_LENGTH);
+}
+
+// Reads the index file whole, unless it is longer than `limit`: then it is no index of
+// this cache and is not read at all.
+bool readWholeFile(const std::string& path, long long limit, std::vector<unsigned char>& data, bool& exists)
 {
     exists = false;
     // Non-blocking, so that a pipe in the file's place cannot stall the reader.
@@ -205,8 +214,6 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& data, bo
         ::close(fd);
         return false;
     }
-    // The largest index a cache can write; anything longer is not an index.
-    const long long limit = 4 + static_cast<long long>(INT_MAX) * RECORD_FIXED_BYTES;
     if (st.st_size > limit) {
         ::close(fd);
         return false;
@@ -514,7 +521,7 @@ std::shared_ptr<JobFileMap> FileSystemTileCache::deserializeMap(const std::strin
     std::vector<unsigned char> data;
     bool exists = false;
     std::vector<IndexRecord> records;
-    if (!readWholeFile(cacheDirectory + "/" + SERIALIZATION_FILE_NAME, data, exists)) {
+    if (!readWholeFile(cacheDirectory + "/" + SERIALIZATION_FILE_NAME, largestIndexSize(capacity), data, exists)) {
         if (!exists) {
             return nullptr;
         }

@@ -73,8 +73,9 @@ public:
     // Writes the index to a temporary file, checks it and renames it over "cache.ser".
     static bool serializeMap(const std::string& cacheDirectory, const JobFileMap& index);
     // Reads "cache.ser": empty when there is none. A damaged file gives an empty index,
-    // and this directory's tiles and index file are deleted. Records whose tile file is
-    // missing are skipped.
+    // and this directory's tiles and index file are deleted; so does a file longer than
+    // any index a cache of this capacity writes, which is not even read. Records whose
+    // tile file is missing are skipped.
     static std::shared_ptr<JobFileMap> deserializeMap(const std::string& cacheDirectory, int capacity);
 
     // The file of a tile: "<directory>/<x>_<y>_<zoom>.tile".

@@ -304,6 +304,27 @@ TEST_F(SettingsTest, ScaleFactorLoadsAsWholeTilePixels)
     }
 }
 
+// main owns the program's settings: while they live they and their engine settings are
+// the ones in use; they end together, and the next look finds none of them.
+TEST_F(SettingsTest, OwnedSettingsAreInUseAndEndWithTheirEngineSettings)
+{
+    CGlobalSettings::destroyInstance();
+    {
+        CGlobalSettings owned;
+        EXPECT_EQ(CGlobalSettings::getInstance(), &owned);
+        EXPECT_EQ(CGlobalSettings::engineSettings(), MapSettings::getInstance());
+        MapSettings::getInstance()->userAgent = "owned";
+        // Ending the instance made on first use leaves an owned one alone.
+        CGlobalSettings::destroyInstance();
+        EXPECT_EQ(CGlobalSettings::getInstance(), &owned);
+        EXPECT_EQ(MapSettings::getInstance()->userAgent, "owned");
+    }
+    EXPECT_NE(MapSettings::getInstance()->userAgent, "owned");
+    const CGlobalSettings* next = CGlobalSettings::getInstance();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(MapSettings::getInstance()->userAgent, "Mozilla Firefox");
+}
+
 TEST_F(SettingsTest, ChangedScaleFactorWaitsForTheNextStart)
 {
     CGlobalSettings* s = loadWith({{"mapsettings/mapScaleFactor", 1.0f}});

@@ -4,14 +4,17 @@
 #include "canvas/SimpleImageScaler.h"
 #include "core/MapSettings.h"
 #include "canvas/support/ImageTestFiles.h"
+#include "core/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -488,6 +491,50 @@ TEST_F(AGGBitmapTest, HostilePngHeadersAreRefusedBeforeDecoding)
     installQtProviders();
     const std::vector<unsigned char> jpeg = ImageTestFiles::jpegHeader(65500, 65500);
     EXPECT_FALSE(AGGBitmap::getBitmapFromCompressedData(jpeg.data(), jpeg.size(), "jpg", nullptr));
+}
+
+// A 73-byte PNG whose text chunk claims a gigabyte and a JPEG of a few hundred bytes that
+// declares 42.6 megapixels: Qt's codecs spend seconds and a gigabyte on the one and
+// hundreds of megabytes on the other. The tile loaders refuse both before a codec sees
+// them, so refusing them costs nothing.
+TEST_F(AGGBitmapTest, TilesDeclaringMoreThanTheyHoldAreRefusedBeforeDecoding)
+{
+    const std::vector<std::vector<unsigned char>> hostile = {ImageTestFiles::pngWithOversizedChunk(),
+                                                             ImageTestFiles::jpegHeader(8000, 5328)};
+    ASSERT_EQ(hostile[0].size(), 73u);
+    std::vector<std::string> files;
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        files.push_back(ImageTestFiles::writeBytes(path(QString("hostile%1.tile").arg(i)), hostile[i]));
+    }
+    auto tile = std::make_shared<AGGBitmap>(256, 256, 4);
+    auto refuseAll = [&]() {
+        for (size_t i = 0; i < hostile.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FALSE(AGGBitmap::getBitmapFromCompressedData(hostile[i].data(), hostile[i].size(), "auto", tile));
+            EXPECT_FALSE(AGGBitmap::getBitmapFromCompressedData(hostile[i].data(), hostile[i].size(), "png", nullptr));
+            EXPECT_FALSE(tile->loadFromFile(files[i], "png"));
+        }
+    };
+
+    auto counting = std::make_shared<CountingCodec>();
+    AGGBitmap::m_pngProcessor = counting;
+    AGGBitmap::m_jpgProcessor = counting;
+    refuseAll();
+    EXPECT_EQ(counting->calls, 0);
+
+    installQtProviders();
+    TestSupport::PeakMemory peak;
+    ASSERT_TRUE(peak.start()) << peak.error();
+    QElapsedTimer timer;
+    timer.start();
+    refuseAll();
+    std::printf("refused in %lld ms, peak memory grew by %lld KiB\n", static_cast<long long>(timer.elapsed()),
+                peak.growth() / 1024);
+    EXPECT_LT(peak.growth(), 8LL << 20);
+
+    // The same codecs still decode a tile.
+    const std::vector<unsigned char> good = ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png");
+    EXPECT_EQ(AGGBitmap::getBitmapFromCompressedData(good.data(), good.size(), "auto", tile), tile);
 }
 
 TEST_F(AGGBitmapTest, SaveChoosesTheCodecByPathOrExactFormatName)

@@ -6,6 +6,7 @@
 #include "canvas/PngFileReader.h"
 #include "core/FileSystemUtils.h"
 #include "core/MapSettings.h"
+#include "core/support/PeakMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,43 @@ TEST_F(DiskCacheTest, DamagedIndexIsDroppedWithOnlyTheCachesOwnFiles)
         EXPECT_TRUE(exists(root + "sibling.tile"));
         EXPECT_TRUE(exists(outside + "1_1_1.tile"));
     }
+}
+
+// An index longer than any this cache writes for its capacity is not even read: a sparse
+// 3 GiB "cache.ser" cost three gigabytes, or ended the program, at every open of its map.
+TEST_F(DiskCacheTest, IndexLongerThanTheCacheWritesIsDroppedUnread)
+{
+    const std::string dir = directoryOf(15);
+    ASSERT_EQ(FileSystemUtils::mkpath(dir, 0777), 0);
+    touch(tileFile(15, 1, 1, 1));
+    touch(dir + "/notes.txt");
+    const std::string index = dir + "/cache.ser";
+    // A valid record, then zeros up to 3 GiB, which take no room on the disk.
+    IndexBytes().i32(1).record(1, 1, 1, 5, tileFile(15, 1, 1, 1)).writeTo(index);
+    ASSERT_EQ(::truncate(index.c_str(), 3LL << 30), 0);
+
+    TestSupport::PeakMemory peak;
+    ASSERT_TRUE(peak.start()) << peak.error();
+    {
+        FileSystemTileCache cache(10, 15, TILE);
+        EXPECT_EQ(cache.getCapacity(), 10);
+        EXPECT_EQ(cache.size(), 0u);
+        EXPECT_EQ(listDirectory(dir), std::set<std::string>{"notes.txt"});
+    }
+    EXPECT_LT(peak.growth(), 64LL << 20);
+
+    // The longest index a cache of this capacity writes, every path as long as allowed,
+    // is read.
+    IndexBytes longest;
+    longest.i32(10);
+    for (int x = 0; x < 10; ++x) {
+        touch(tileFile(15, x, 0, 4));
+        longest.record(x, 0, 4, 100 + x, std::string(FileSystemTileCache::MAX_PATH_LENGTH, 'p'));
+    }
+    longest.writeTo(index);
+    FileSystemTileCache cache(10, 15, TILE);
+    EXPECT_EQ(cache.size(), 10u);
+    cache.setPersistent(true);
 }
 
 TEST_F(DiskCacheTest, PathsInTheIndexAreNeverUsed)

@@ -106,13 +106,11 @@ static uint32_t crc32(const unsigned char* data, size_t length)
 std::vector<unsigned char> ImageTestFiles::pngHeader(uint32_t width, uint32_t height)
 {
     std::vector<unsigned char> out = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
-    appendBigEndian(out, 13, 4);
-    const size_t chunkStart = out.size();
-    out.insert(out.end(), { 'I', 'H', 'D', 'R' });
-    appendBigEndian(out, width, 4);
-    appendBigEndian(out, height, 4);
-    out.insert(out.end(), { 8, 6, 0, 0, 0 }); // 8-bit RGBA, no interlace
-    appendBigEndian(out, crc32(out.data() + chunkStart, out.size() - chunkStart), 4);
+    std::vector<unsigned char> header;
+    appendBigEndian(header, width, 4);
+    appendBigEndian(header, height, 4);
+    header.insert(header.end(), { 8, 6, 0, 0, 0 }); // 8-bit RGBA, no interlace
+    appendPngChunk(out, "IHDR", header);
     out.insert(out.end(), 64, 0);
     return out;
 }
@@ -131,6 +129,44 @@ std::vector<unsigned char> ImageTestFiles::jpegHeader(uint16_t width, uint16_t h
             break;
         }
     }
+    return out;
+}
+
+void ImageTestFiles::appendPngChunk(std::vector<unsigned char>& png, const char* type,
+                                    const std::vector<unsigned char>& data)
+{
+    appendBigEndian(png, static_cast<uint32_t>(data.size()), 4);
+    const size_t chunkStart = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    appendBigEndian(png, crc32(png.data() + chunkStart, png.size() - chunkStart), 4);
+}
+
+std::vector<unsigned char> ImageTestFiles::pngWithOversizedChunk()
+{
+    std::vector<unsigned char> out = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    appendPngChunk(out, "IHDR", { 0, 0, 0, 1, 0, 0, 0, 1, 8, 0, 0, 0, 0 }); // 8-bit grey
+    // The one row: filter byte and pixel, as a zlib stream (qCompress puts its length first).
+    const QByteArray row = qCompress(QByteArray(2, '\0'), 9).mid(4);
+    appendPngChunk(out, "IDAT", std::vector<unsigned char>(row.begin(), row.end()));
+    appendBigEndian(out, 1u << 30, 4);
+    const char text[] = "tEXtComment\0hi";
+    out.insert(out.end(), text, text + sizeof(text) - 1);
+    return out;
+}
+
+std::vector<unsigned char> ImageTestFiles::pngWithCompressedTextBomb()
+{
+    std::vector<unsigned char> out = encode(filledImage(256, 256, Qt::white), "png");
+    out.resize(out.size() - 12); // without the end chunk
+    // Keyword, its terminator and the compression method, then the zlib stream.
+    const QByteArray text = qCompress(QByteArray(7900000, 'a'), 9).mid(4);
+    std::vector<unsigned char> chunk = { 'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0 };
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    for (int i = 0; i < 60; ++i) {
+        appendPngChunk(out, "zTXt", chunk);
+    }
+    appendPngChunk(out, "IEND", {});
     return out;
 }
 

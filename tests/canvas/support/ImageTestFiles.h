@@ -35,6 +35,16 @@ public:
     static std::vector<unsigned char> pngHeader(uint32_t width, uint32_t height);
     // A JPEG whose frame header announces width x height over the data of a small picture.
     static std::vector<unsigned char> jpegHeader(uint16_t width, uint16_t height);
+    // 73 bytes: a 1 x 1 PNG picture followed by a text chunk that claims a gigabyte, of
+    // which only the first bytes are there.
+    static std::vector<unsigned char> pngWithOversizedChunk();
+    // A 256 x 256 PNG followed by 60 compressed text chunks of half a megabyte in all, each
+    // inflating to 7.9 MB.
+    static std::vector<unsigned char> pngWithCompressedTextBomb();
+    // A PNG stream cut into chunks: each is a length, a four-letter type, the data and
+    // a checksum over type and data.
+    static void appendPngChunk(std::vector<unsigned char>& png, const char* type,
+                               const std::vector<unsigned char>& data);
 
     // Reads back a file's bytes.
     static std::vector<unsigned char> readBytes(const std::string& path);
