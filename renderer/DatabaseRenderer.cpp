@@ -171,7 +171,8 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
     const double start = threadMilliseconds();
     std::shared_ptr<MapReader::MapReadResult> result;
     if (mapDatabase) {
-        result = mapDatabase->readMapData(*currentTile);
+        result = m_reference ? mapDatabase->readMapData(*currentTile)
+                             : mapDatabase->readMapData(*currentTile, readArea());
     }
     const double read = threadMilliseconds();
     if (result) {
@@ -327,6 +328,26 @@ MapCore::Point DatabaseRenderer::scaleGeoPoint(const MapCore::GeoPoint& point) c
         (MapCore::MercatorProjection::latitudeToPixelY(point.latitude, zoom, MapCore::Tile::TILE_SIZE) - m_originY) *
         m_scaleFactor;
     return MapCore::Point(static_cast<float>(x), static_cast<float>(y));
+}
+
+MapCore::BoundingBox DatabaseRenderer::readArea() const
+{
+    // Everything matched lies within the label reach of the tile; a pixel more keeps
+    // the conversion's rounding on the safe side.
+    using MapCore::MercatorProjection;
+    const uint8_t zoom = currentTile->zoomLevel;
+    const int32_t size = MapCore::Tile::TILE_SIZE;
+    const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, size));
+    const double reach = m_labelReach / m_scaleFactor + 1.0;
+    const double left = m_originX - reach;
+    const double top = m_originY - reach;
+    const double right = m_originX + size + reach;
+    const double bottom = m_originY + size + reach;
+    const double minLongitude = left <= 0.0 ? -180.0 : MercatorProjection::pixelXToLongitude(left, zoom, size);
+    const double maxLongitude = right >= mapSize ? 180.0 : MercatorProjection::pixelXToLongitude(right, zoom, size);
+    const double maxLatitude = top <= 0.0 ? 90.0 : MercatorProjection::pixelYToLatitude(top, zoom, size);
+    const double minLatitude = bottom >= mapSize ? -90.0 : MercatorProjection::pixelYToLatitude(bottom, zoom, size);
+    return MapCore::BoundingBox(minLatitude, minLongitude, maxLatitude, maxLongitude);
 }
 
 std::shared_ptr<MapCore::Point> DatabaseRenderer::scaleGeoPoint2(const MapCore::GeoPoint& point) const
