@@ -167,6 +167,7 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
     m_labelReach = std::max(kLabelReachInTiles * tileSize, m_poiReach);
     m_originX = static_cast<double>(currentTile->tileX) * MapCore::Tile::TILE_SIZE;
     m_originY = static_cast<double>(currentTile->tileY) * MapCore::Tile::TILE_SIZE;
+    m_projection.setTile(*currentTile, m_scaleFactor, !m_reference);
 
     const double start = threadMilliseconds();
     std::shared_ptr<MapReader::MapReadResult> result;
@@ -320,14 +321,7 @@ void DatabaseRenderer::selectLayer(uint8_t layer)
 
 MapCore::Point DatabaseRenderer::scaleGeoPoint(const MapCore::GeoPoint& point) const
 {
-    const uint8_t zoom = currentTile->zoomLevel;
-    const double x =
-        (MapCore::MercatorProjection::longitudeToPixelX(point.longitude, zoom, MapCore::Tile::TILE_SIZE) - m_originX) *
-        m_scaleFactor;
-    const double y =
-        (MapCore::MercatorProjection::latitudeToPixelY(point.latitude, zoom, MapCore::Tile::TILE_SIZE) - m_originY) *
-        m_scaleFactor;
-    return MapCore::Point(static_cast<float>(x), static_cast<float>(y));
+    return m_projection.project(point);
 }
 
 MapCore::BoundingBox DatabaseRenderer::readArea() const

@@ -7,6 +7,7 @@
 #include "renderer/MapJobProcessor.h"
 #include "core/BoundingBox.h"
 #include "renderer/TextMeasureCache.h"
+#include "renderer/TileProjection.h"
 #include "renderer/WayContainer.h"
 #include "rendertheme/RenderCallback.h"
 #include "rendertheme/RenderTheme.h"
@@ -99,7 +100,8 @@ public:
     const JobTimings& getLastJobTimings() const { return m_timings; }
     // Draws without the shortcuts that are meant not to change the picture, so that a
     // test can compare both pictures: the reader then hands over every element of the
-    // tile's block part, not only those that can reach the tile.
+    // tile's block part, not only those that can reach the tile, and every point is
+    // projected through the Mercator formula.
     void setReferenceDrawing(bool reference) { m_reference = reference; }
 
 private:
@@ -154,6 +156,7 @@ private:
     double m_originX = 0.0;
     double m_originY = 0.0;
     double m_scaleFactor = 1.0;
+    TileProjection m_projection;
     bool m_reference = false;
     // The scaled tile size of the job, and how far beyond it ways and points of interest
     // are still matched.

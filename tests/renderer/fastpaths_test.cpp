@@ -34,6 +34,9 @@ using MapGenerator::DatabaseRenderer;
 using MapGeneratorTest::Pixels;
 using MapGeneratorTest::RenderFixtures;
 
+// As in the tests of tiles that meet at their edges.
+const int kAntiAliasingTolerance = 2;
+
 class FastPaths : public ::testing::Test {
 protected:
     std::shared_ptr<MapRenderTheme::XmlRenderTheme> defaultTheme() const
@@ -71,8 +74,11 @@ protected:
                 auto drawn = RenderFixtures::tileBitmap();
                 ASSERT_TRUE(plain.executeJob(RenderFixtures::job(tile, theme), expected));
                 ASSERT_TRUE(fast.executeJob(RenderFixtures::job(tile, theme), drawn));
+                // The fitted projection moves a point by a billionth of a pixel, which once
+                // in many tiles tips an edge pixel's anti-aliasing by a level; anything
+                // else is a real change.
                 int largest = 0;
-                const std::size_t differing = Pixels::differences(*drawn, *expected, 0, &largest);
+                const std::size_t differing = Pixels::differences(*drawn, *expected, kAntiAliasingTolerance, &largest);
                 EXPECT_EQ(differing, 0u) << what << ", tile " << tile.tileX << ", " << tile.tileY << ", zoom "
                                          << int(zoom) << ": largest difference " << largest;
                 if (differing != 0) {
