@@ -1,11 +1,14 @@
 // The map view's redraw of a full-HD view whose tiles are all in the memory cache (the
 // cost of every pan over known ground), with and without a pending pan to apply to the
-// old picture; and a cold view of a real map at zoom 14 with the tile renderer, timed
-// from opening the map until the last tile is in the view.
+// old picture; and cold views at zoom 14 with the tile renderer, of a real map and of the
+// dense city of the test writer with the default style, timed from opening the map
+// until the last tile is in the view, with the processor time all threads spent on it
+// (the tile worker's rendering, nearly all of it).
 #include "canvas/AGGBitmap.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/Tile.h"
+#include "mapreader/support/DenseCityMap.h"
 #include "mapreader/support/MapTestData.h"
 #include "mapview/AbstractMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
@@ -29,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <sys/stat.h>
 
 namespace {
@@ -110,28 +114,31 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-// Opens the Liechtenstein sample map at zoom 14 over Vaduz in a fresh engine and waits
-// for the tile worker to put the last visible tile into the view.
-void BM_ColdViewZoom14(benchmark::State& state)
+double processMilliseconds()
 {
-    environment();
-    const std::string map = TesselinTest::testDataFolder() + "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map";
-    const std::string themeDir = TesselinTest::testDataFolder() + "/themes/sellrik-hikingmap-v1/";
-    if (!exists(map) || !exists(themeDir + "HikingMap.xml")) {
-        state.SkipWithError("sample map or theme not found");
-        return;
-    }
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Opens the map at zoom 14 on the point in a fresh engine and waits for the tile worker
+// to put the last visible tile into the view.
+void coldView(benchmark::State& state, const std::string& map, const std::string& themeFile,
+              const std::string& themeDir, const MapCore::GeoPoint& centre)
+{
     MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();
     settings->tileCacheDir = environment().folder.path() + "cache/";
     settings->persistentMapCache = false;
-    settings->defaultThemeFile = themeDir + "HikingMap.xml";
+    settings->defaultThemeFile = themeFile;
     settings->defaultThemeDir = themeDir;
-    settings->startMapPosition = std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(47.14, 9.52), 14);
+    settings->startMapPosition = std::make_shared<MapCore::MapPosition>(centre, 14);
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     BenchView view(width, height);
+    double processorTime = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processMilliseconds();
         if (!view.switchMapGenerator(MapJobProcessor::MAP_TYPE_VECTOR_FILE, 1, nullptr, map)) {
             state.SkipWithError("map did not open");
             break;
@@ -141,11 +148,43 @@ void BM_ColdViewZoom14(benchmark::State& state)
         view.mapWorker->pause();
         view.mapWorker->awaitPausing();
         const auto end = std::chrono::steady_clock::now();
+        processorTime += processMilliseconds() - cpuStart;
         view.mapWorker->proceed();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+    state.counters["cpu_ms"] = processorTime / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+void BM_ColdViewZoom14(benchmark::State& state)
+{
+    environment();
+    const std::string map = TesselinTest::testDataFolder() + "/maps/wahoo-tile-8-134-89-liechtenstein-v3.map";
+    const std::string themeDir = TesselinTest::testDataFolder() + "/themes/sellrik-hikingmap-v1/";
+    if (!exists(map) || !exists(themeDir + "HikingMap.xml")) {
+        state.SkipWithError("sample map or theme not found");
+        return;
+    }
+    coldView(state, map, themeDir + "HikingMap.xml", themeDir, MapCore::GeoPoint(47.14, 9.52));
 }
 BENCHMARK(BM_ColdViewZoom14)->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 45 tiles of the dense city with the default style, whose symbols (compiled into the
+// program) are left out here.
+void BM_ColdViewDenseCityZoom14(benchmark::State& state)
+{
+    static const std::string map = [] {
+        const std::string path = environment().folder.path() + "dense-city.map";
+        return TesselinTest::MapFileWriter::writeToFile(TesselinTest::DenseCityMap::spec(), path) ? path
+                                                                                                  : std::string();
+    }();
+    const std::string themeDir = std::string(TESSELIN_SOURCE_DIR) + "/app/osmarender/";
+    if (map.empty()) {
+        state.SkipWithError("the city map could not be written");
+        return;
+    }
+    coldView(state, map, themeDir + "osmarender.xml", themeDir, TesselinTest::DenseCityMap::centre());
+}
+BENCHMARK(BM_ColdViewDenseCityZoom14)->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

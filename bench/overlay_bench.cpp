@@ -32,9 +32,21 @@ std::vector<MapCore::GeoPoint> trackPoints()
     return points;
 }
 
+// The same number of points walking loops inside the middle of a full-HD view at zoom
+// 14 on (51.5, 13.0), a metre or two apart: all of it on screen at zoom 13 and 14.
+std::vector<MapCore::GeoPoint> onScreenTrackPoints()
+{
+    std::vector<MapCore::GeoPoint> points;
+    points.reserve(POINTS);
+    for (int i = 0; i < POINTS; ++i) {
+        points.emplace_back(51.5 + 0.024 * std::sin(i * 0.0005), 13.0 + 0.075 * std::sin(i * 0.00037 + 0.3));
+    }
+    return points;
+}
+
 // A full-HD view at zoom 14 on the middle of the track, with the track as the one overlay.
 struct Scene {
-    Scene()
+    explicit Scene(const std::vector<MapCore::GeoPoint>& points = trackPoints())
     {
         MapGeneratorTest::ensureCoreApplication();
         view.createViewParts();
@@ -45,7 +57,7 @@ struct Scene {
         paint->setColor(static_cast<int>(0x0000FFFFu));
         paint->setStyle(MapRenderTheme::RenderDefs::Style::STROKE);
         paint->setStrokeWidth(4.0f);
-        chain = std::make_shared<MapGenerator::PolygonalChain>(trackPoints());
+        chain = std::make_shared<MapGenerator::PolygonalChain>(points);
         auto overlay = std::make_shared<MapGenerator::ListOverlay>();
         overlay->items.push_back(std::make_shared<MapGenerator::Polyline>(chain, paint));
         view.overlays.push_back(overlay);
@@ -90,6 +102,21 @@ void BM_RedrawMillionPointTrackZoom14Reprojected(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * POINTS);
 }
 BENCHMARK(BM_RedrawMillionPointTrackZoom14Reprojected)->Unit(benchmark::kMillisecond);
+
+// A zoom step between 14 and 13 with the whole track on screen: every point is
+// projected anew and most segments are drawn.
+void BM_ZoomStepMillionPointTrackOnScreen(benchmark::State& state)
+{
+    Scene scene(onScreenTrackPoints());
+    uint8_t zoom = 14;
+    for (auto _ : state) {
+        zoom = zoom == 14 ? 13 : 14;
+        scene.view.mapViewPosition->setZoomLevelInternal(zoom);
+        scene.redraw();
+    }
+    state.SetItemsProcessed(state.iterations() * POINTS);
+}
+BENCHMARK(BM_ZoomStepMillionPointTrackOnScreen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,13 +1,17 @@
 // Tiles per second of the tile rendering job, one thread, at zoom levels 12, 14, 16 and
-// 18, over a real map with a real theme, over a busy map made by the test writer and
-// over the dense town of the test writer with the default style and the sample themes,
-// split into reading, matching, label placement and rasterising; and the heap growth
+// 18, over a real map with a real theme, over a busy map made by the test writer, over
+// the dense town of the test writer with the default style and the sample themes, and
+// over the dense city of the test writer with the default style and a generated theme
+// as large as the large downloaded ones, split into reading, matching, label placement
+// and rasterising (thread processor time per tile: median, slowest, and the phases'
+// means); and the heap growth
 // over a sweep of 10,000 tiles, which is what the cross-tile dependency cache keeps.
 // Live heap bytes are counted by replacing the global allocation functions of this
 // program.
 #include "canvas/AGGBitmap.h"
 #include "core/MercatorProjection.h"
 #include "mapreader/MapDatabase.h"
+#include "mapreader/support/DenseCityMap.h"
 #include "mapreader/support/DenseTownMap.h"
 #include "mapreader/support/MemoryFile.h"
 #include "mapreader/support/MapTestData.h"
@@ -17,6 +21,7 @@
 #include "renderer/support/RenderTestSupport.h"
 #include "renderer/support/SceneBuilder.h"
 #include "rendertheme/RenderThemeHandler.h"
+#include "rendertheme/support/LargeRenderTheme.h"
 
 #include "BenchEnvironment.h"
 #include "CountingAllocator.h"
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -138,14 +144,16 @@ const Source* realDefaultSource()
     return source;
 }
 
-// The dense town, written once, with one theme.
-const Source* denseSource(const std::string& themeFile, const std::string& themeFolder)
+// A map of the test writer, written once, with one theme.
+const Source* writtenMapSource(const std::string& mapName, const std::function<TesselinTest::MapFileSpec()>& spec,
+                               const MapCore::GeoPoint& centre, const std::string& themeFile,
+                               const std::string& themeFolder)
 {
-    static const std::shared_ptr<std::vector<uint8_t>> bytes =
-        std::make_shared<std::vector<uint8_t>>(TesselinTest::MapFileWriter::write(TesselinTest::DenseTownMap::spec()));
+    static std::map<std::string, std::shared_ptr<std::vector<uint8_t>>> maps;
     static std::vector<std::unique_ptr<Source>> sources;
+    const std::string name = mapName + " " + themeFile;
     for (const auto& s : sources) {
-        if (s->name == themeFile) {
+        if (s->name == name) {
             return s.get();
         }
     }
@@ -154,16 +162,50 @@ const Source* denseSource(const std::string& themeFile, const std::string& theme
         return nullptr;
     }
     environment();
+    std::shared_ptr<std::vector<uint8_t>>& bytes = maps[mapName];
+    if (!bytes) {
+        bytes = std::make_shared<std::vector<uint8_t>>(TesselinTest::MapFileWriter::write(spec()));
+    }
+    const std::shared_ptr<std::vector<uint8_t>> file = bytes;
     sources.push_back(std::make_unique<Source>(
-        Source{themeFile,
-               [] {
+        Source{name,
+               [file] {
                    auto database = std::make_shared<MapReader::MapDatabase>();
-                   auto file = std::make_unique<TesselinTest::MemoryFile>(*bytes);
-                   return database->openFile(file.release())->isSuccess() ? database : nullptr;
+                   auto memory = std::make_unique<TesselinTest::MemoryFile>(*file);
+                   return database->openFile(memory.release())->isSuccess() ? database : nullptr;
                },
-               std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, themeFolder),
-               TesselinTest::DenseTownMap::centre()}));
+               std::make_shared<MapRenderTheme::XmlRenderTheme>(themeFile, themeFolder), centre}));
     return sources.back().get();
+}
+
+const Source* denseSource(const std::string& themeFile, const std::string& themeFolder)
+{
+    return writtenMapSource("town", TesselinTest::DenseTownMap::spec, TesselinTest::DenseTownMap::centre(), themeFile,
+                            themeFolder);
+}
+
+const Source* cityDefaultSource()
+{
+    return writtenMapSource("city", TesselinTest::DenseCityMap::spec, TesselinTest::DenseCityMap::centre(),
+                            defaultThemeFolder() + "osmarender.xml", defaultThemeFolder());
+}
+
+// The generated large theme with small images for its symbols, written once.
+const Source* cityLargeThemeSource()
+{
+    static const std::string themeFile = [] {
+        const BenchSupport::BenchEnvironment& env = environment();
+        ::mkdir((env.folder.path() + "large").c_str(), 0755);
+        ::mkdir((env.folder.path() + "large/symbols").c_str(), 0755);
+        int i = 0;
+        for (const std::string& symbol : TesselinTest::LargeRenderTheme::symbolFiles()) {
+            const int shade = 40 + 4 * i++;
+            env.folder.write("large/" + symbol, MapGeneratorTest::solidPng(12, 12, {shade, 90, 160, 255}));
+        }
+        return env.folder.write("large/theme.xml", TesselinTest::LargeRenderTheme::xml());
+    }();
+    return writtenMapSource("city", TesselinTest::DenseCityMap::spec, TesselinTest::DenseCityMap::centre(), themeFile,
+                            environment().folder.path() + "large/");
 }
 
 const Source* denseDefaultSource()
@@ -216,8 +258,10 @@ double percentile(std::vector<double> values, double p)
 
 // One iteration renders a block of side x side tiles on a renderer whose theme is
 // already built (the first job of a renderer loads the theme file, which a viewer does
-// once).
-void renderBlock(benchmark::State& state, const Source* source, int side)
+// once). With `warm` set the renderer has drawn the block once before, untimed, so that
+// its reader holds the block decoded, as a viewer's does while the user looks around:
+// the slowest tile is then the densest one, not the one that decoded the block.
+void renderBlock(benchmark::State& state, const Source* source, int side, bool warm = false)
 {
     if (source == nullptr) {
         state.SkipWithError("sample map or theme not found");
@@ -233,6 +277,11 @@ void renderBlock(benchmark::State& state, const Source* source, int side)
         state.PauseTiming();
         DatabaseRenderer renderer(source->open());
         renderer.executeJob(RenderFixtures::job(MapCore::Tile(0, 0, zoom), source->theme), bitmap);
+        for (const MapCore::Tile& tile : tiles) {
+            if (warm) {
+                renderer.executeJob(RenderFixtures::job(tile, source->theme), bitmap);
+            }
+        }
         state.ResumeTiming();
         for (const MapCore::Tile& tile : tiles) {
             if (!renderer.executeJob(RenderFixtures::job(tile, source->theme), bitmap)) {
@@ -254,6 +303,7 @@ void renderBlock(benchmark::State& state, const Source* source, int side)
                            benchmark::Counter::kIsRate);
     state.counters["median_ms"] = median(perTile);
     state.counters["p90_ms"] = percentile(perTile, 0.9);
+    state.counters["max_ms"] = perTile.empty() ? 0.0 : *std::max_element(perTile.begin(), perTile.end());
     state.counters["read_ms"] = sum.read / n;
     state.counters["match_ms"] = sum.match / n;
     state.counters["place_ms"] = sum.place / n;
@@ -300,6 +350,17 @@ void BM_DenseTownOpenMapsThemeTiles(benchmark::State& state)
     renderBlock(state, denseOpenMapsSource(), denseSide(state));
 }
 
+// The dense city: 6 x 6 tiles of zoom 14 around its centre, the old core among them.
+void BM_DenseCityDefaultStyleTiles(benchmark::State& state)
+{
+    renderBlock(state, cityDefaultSource(), denseSide(state), true);
+}
+
+void BM_DenseCityLargeThemeTiles(benchmark::State& state)
+{
+    renderBlock(state, cityLargeThemeSource(), denseSide(state), true);
+}
+
 BENCHMARK(BM_RealMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WrittenMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RealMapDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -307,6 +368,8 @@ BENCHMARK(BM_RealMapDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit
 BENCHMARK(BM_DenseTownDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DenseTownHikingThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DenseTownOpenMapsThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DenseCityDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DenseCityLargeThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A sweep of 100 x 100 tiles of zoom 16 row by row on one renderer, as a long session
 // of panning would render them. The growth of the live heap from the 1,000th tile on

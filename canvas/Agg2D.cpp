@@ -315,7 +315,26 @@ bool Agg2D::inBox(double worldX, double worldY) const
 
 void Agg2D::clearAll(Color c)
 {
-    m_renBase.clear(c);
+    const unsigned width = m_rbuf.width();
+    const unsigned height = m_rbuf.height();
+    if (width == 0 || height == 0) {
+        return;
+    }
+    // The pixel format turns the colour into one pixel's bytes; every other pixel is a
+    // copy of those, doubled along the first row and then row by row, which costs a
+    // fraction of converting the colour for each pixel anew.
+    m_pixFormat.copy_pixel(0, 0, c);
+    const std::size_t pixelBytes = 4;
+    unsigned char* first = m_rbuf.row_ptr(0);
+    const std::size_t rowBytes = std::size_t(width) * pixelBytes;
+    for (std::size_t done = pixelBytes; done < rowBytes;) {
+        const std::size_t step = std::min(done, rowBytes - done);
+        std::memcpy(first + done, first, step);
+        done += step;
+    }
+    for (unsigned y = 1; y < height; ++y) {
+        std::memcpy(m_rbuf.row_ptr(int(y)), first, rowBytes);
+    }
 }
 
 void Agg2D::clearAll(unsigned int r, unsigned int g, unsigned int b, unsigned int a)

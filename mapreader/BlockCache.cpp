@@ -55,6 +55,11 @@ void BlockCache::put(const Key& key, PoiWayBundle contents)
     m_bytes += bytes;
 }
 
+bool BlockCache::accepts(const PoiWayBundle& contents) const
+{
+    return estimateBytes(contents) + sizeof(Entry) <= m_capacityBytes;
+}
+
 void BlockCache::clear()
 {
     m_entries.clear();
@@ -77,7 +82,8 @@ void BlockCache::evictTo(size_t capacityBytes, size_t entries)
 
 size_t BlockCache::estimateBytes(const PoiWayBundle& contents)
 {
-    size_t bytes = contents.pois.capacity() * sizeof(PointOfInterest) + contents.ways.capacity() * sizeof(Way);
+    size_t bytes = contents.pois.capacity() * sizeof(PointOfInterest) + contents.ways.capacity() * sizeof(Way)
+        + contents.wayExtents.capacity() * sizeof(MapCore::BoundingBox);
     for (const PointOfInterest& poi : contents.pois) {
         bytes += tagBytes(poi.tags);
     }

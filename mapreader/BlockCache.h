@@ -46,6 +46,8 @@ public:
     const PoiWayBundle* get(const Key& key);
     // Keeps a block's objects. A block larger than the whole capacity is not kept.
     void put(const Key& key, PoiWayBundle contents);
+    // Whether put would keep these objects.
+    bool accepts(const PoiWayBundle& contents) const;
     void clear();
 
     // 0 keeps nothing.

@@ -236,16 +236,62 @@ void MapDatabase::truncatePois(std::vector<PointOfInterest>& pois, size_t size)
 }
 
 void MapDatabase::appendCopies(const PoiWayBundle& contents, std::vector<PointOfInterest>& pois,
-                               std::vector<Way>& ways)
+                               std::vector<Way>& ways, const MapCore::BoundingBox* area)
 {
-    reserveMore(pois, contents.pois.size());
+    const bool filtered = area != nullptr && contents.wayExtents.size() == contents.ways.size();
+    reserveMore(pois, filtered ? 0 : contents.pois.size());
     for (const PointOfInterest& poi : contents.pois) {
-        nextPoi(pois) = poi;
+        if (!filtered || area->contains(poi.position)) {
+            nextPoi(pois) = poi;
+        }
     }
-    reserveMore(ways, contents.ways.size());
-    for (const Way& way : contents.ways) {
-        nextWay(ways) = way;
+    reserveMore(ways, filtered ? 0 : contents.ways.size());
+    for (size_t i = 0; i < contents.ways.size(); ++i) {
+        if (filtered) {
+            const MapCore::BoundingBox& extent = contents.wayExtents[i];
+            if (extent.maxLatitude < area->minLatitude || extent.minLatitude > area->maxLatitude
+                || extent.maxLongitude < area->minLongitude || extent.minLongitude > area->maxLongitude) {
+                continue;
+            }
+        }
+        nextWay(ways) = contents.ways[i];
     }
+}
+
+bool MapDatabase::moveIntoCache(const BlockCache::Key& key, std::vector<PointOfInterest>& pois, size_t poisFrom,
+                                std::vector<Way>& ways, size_t waysFrom)
+{
+    PoiWayBundle bundle;
+    bundle.pois.assign(std::make_move_iterator(pois.begin() + static_cast<std::ptrdiff_t>(poisFrom)),
+                       std::make_move_iterator(pois.end()));
+    bundle.ways.assign(std::make_move_iterator(ways.begin() + static_cast<std::ptrdiff_t>(waysFrom)),
+                       std::make_move_iterator(ways.end()));
+    bundle.wayExtents.reserve(bundle.ways.size());
+    for (const Way& way : bundle.ways) {
+        double minLatitude = HUGE_VAL;
+        double minLongitude = HUGE_VAL;
+        double maxLatitude = -HUGE_VAL;
+        double maxLongitude = -HUGE_VAL;
+        for (const auto& block : way.geoPoints) {
+            for (const MapCore::GeoPoint& p : block) {
+                minLatitude = std::min(minLatitude, p.latitude);
+                maxLatitude = std::max(maxLatitude, p.latitude);
+                minLongitude = std::min(minLongitude, p.longitude);
+                maxLongitude = std::max(maxLongitude, p.longitude);
+            }
+        }
+        bundle.wayExtents.emplace_back(minLatitude, minLongitude, maxLatitude, maxLongitude);
+    }
+    if (!m_blockCache.accepts(bundle)) {
+        std::move(bundle.pois.begin(), bundle.pois.end(), pois.begin() + static_cast<std::ptrdiff_t>(poisFrom));
+        std::move(bundle.ways.begin(), bundle.ways.end(), ways.begin() + static_cast<std::ptrdiff_t>(waysFrom));
+        return false;
+    }
+    // The emptied objects go back to the spares, keeping what storage they still have.
+    truncatePois(pois, poisFrom);
+    truncateWays(ways, waysFrom);
+    m_blockCache.put(key, std::move(bundle));
+    return true;
 }
 
 std::shared_ptr<MapFileInfo> MapDatabase::getMapFileInfo() const
@@ -290,6 +336,16 @@ void MapDatabase::setBlockOrigin(double latitude, double longitude)
 
 std::shared_ptr<MapReadResult> MapDatabase::readMapData(const MapCore::Tile& tile)
 {
+    return query(tile, nullptr);
+}
+
+std::shared_ptr<MapReadResult> MapDatabase::readMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area)
+{
+    return query(tile, &area);
+}
+
+std::shared_ptr<MapReadResult> MapDatabase::query(const MapCore::Tile& tile, const MapCore::BoundingBox* area)
+{
     if (!m_file || !m_header || !m_header->getMapFileInfo() || !m_readBuffer) {
         return nullptr;
     }
@@ -315,12 +371,12 @@ std::shared_ptr<MapReadResult> MapDatabase::readMapData(const MapCore::Tile& til
     // block, and so do its neighbours.
     const bool sharedSubTile =
         parameters.useTileBitmask && static_cast<int>(tile.zoomLevel) - subFileParameter->baseZoomLevel > 2;
-    return processBlocks(parameters, subFileParameter, sharedSubTile);
+    return processBlocks(parameters, subFileParameter, sharedSubTile, area);
 }
 
 std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& parameters,
                                                           const std::shared_ptr<SubFileParameter>& subFile,
-                                                          bool sharedSubTile)
+                                                          bool sharedSubTile, const MapCore::BoundingBox* area)
 {
     const std::shared_ptr<MapReadResult> result = newResult();
     bool queryIsWater = true;
@@ -372,7 +428,7 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
                 key = BlockCache::Key{subFile.get(), blockNumber, parameters.queryZoomLevel,
                                       parameters.queryTileBitmask};
                 if (const PoiWayBundle* cached = m_blockCache.get(key)) {
-                    appendCopies(*cached, result->pointOfInterests, result->ways);
+                    appendCopies(*cached, result->pointOfInterests, result->ways, area);
                     continue;
                 }
             }
@@ -400,7 +456,12 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
             const size_t poisBefore = result->pointOfInterests.size();
             const size_t waysBefore = result->ways.size();
             decodeBlock(parameters, subFile, result->pointOfInterests, result->ways);
-            if (sharedSubTile && m_blockCache.getCapacity() > 0) {
+            if (sharedSubTile && area != nullptr && m_blockCache.getCapacity() > 0
+                && moveIntoCache(key, result->pointOfInterests, poisBefore, result->ways, waysBefore)) {
+                if (const PoiWayBundle* cached = m_blockCache.get(key)) {
+                    appendCopies(*cached, result->pointOfInterests, result->ways, area);
+                }
+            } else if (sharedSubTile && m_blockCache.getCapacity() > 0) {
                 const auto& pois = result->pointOfInterests;
                 const auto& ways = result->ways;
                 m_blockCache.put(key, PoiWayBundle(std::vector<PointOfInterest>(

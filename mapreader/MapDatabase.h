@@ -77,6 +77,12 @@ public:
     // long as it holds it; once every holder has let it go, a later query reuses its
     // memory, so a caller that keeps objects keeps copies of them.
     std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile);
+    // The same, except that points of interest outside the area and ways that lie
+    // wholly outside it may be left out (the order of the others is kept): a renderer
+    // that draws nothing of them is spared copying them. Tiles more than two zoom levels
+    // finer than their sub-file share one decoded block part, which holds far more than
+    // one such tile needs.
+    std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area);
 
     // Bytes that the decoded blocks shared by neighbouring fine tiles may take; 0
     // decodes every tile's block anew.
@@ -118,7 +124,8 @@ private:
     // its neighbours read the same objects.
     std::shared_ptr<MapReadResult> processBlocks(QueryParameters& parameters,
                                                  const std::shared_ptr<SubFileParameter>& subFileParameter,
-                                                 bool sharedSubTile);
+                                                 bool sharedSubTile, const MapCore::BoundingBox* area);
+    std::shared_ptr<MapReadResult> query(const MapCore::Tile& tile, const MapCore::BoundingBox* area);
     // Decodes the block in the read buffer and appends its objects; a rejected block
     // appends nothing.
     bool decodeBlock(QueryParameters& parameters, const std::shared_ptr<SubFileParameter>& subFileParameter,
@@ -166,7 +173,12 @@ private:
     // Drops the objects from `size` on, keeping them for later objects.
     void truncateWays(std::vector<Way>& ways, size_t size);
     void truncatePois(std::vector<PointOfInterest>& pois, size_t size);
-    void appendCopies(const PoiWayBundle& contents, std::vector<PointOfInterest>& pois, std::vector<Way>& ways);
+    void appendCopies(const PoiWayBundle& contents, std::vector<PointOfInterest>& pois, std::vector<Way>& ways,
+                      const MapCore::BoundingBox* area);
+    // Moves the decoded objects from the given sizes on into the block cache, computing
+    // where the ways lie; false (and nothing moved) when the cache would not keep them.
+    bool moveIntoCache(const BlockCache::Key& key, std::vector<PointOfInterest>& pois, size_t poisFrom,
+                       std::vector<Way>& ways, size_t waysFrom);
 
     std::shared_ptr<IndexCache> m_indexCache;
     int64_t m_fileSize = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BoundingBox.h"
 #include "mapreader/PointOfInterest.h"
 #include "mapreader/Way.h"
 
@@ -19,6 +20,9 @@ public:
 
     std::vector<PointOfInterest> pois;
     std::vector<Way> ways;
+    // Where each way lies, in degrees, when known (empty otherwise): lets a query for a
+    // part of the block pass over the ways far from it without looking at their nodes.
+    std::vector<MapCore::BoundingBox> wayExtents;
 };
 
 } // namespace MapReader

@@ -5,6 +5,8 @@
 #include "core/MercatorProjection.h"
 #include "mapview/WorldPixels.h"
 
+#include <cmath>
+
 namespace MapGenerator {
 
 PolygonalChain::PolygonalChain(const std::vector<MapCore::GeoPoint>& points)
@@ -21,6 +23,23 @@ bool PolygonalChain::isClosed()
 bool PolygonalChain::isClosedLocked() const
 {
     return geoPoints.size() >= 2 && geoPoints.front() == geoPoints.back();
+}
+
+double PolygonalChain::haversineKm(std::size_t from, std::size_t to) const
+{
+    using MapCore::CoordinatesUtil;
+    const MapCore::GeoPoint& p = geoPoints[from];
+    const MapCore::GeoPoint& q = geoPoints[to];
+    const double dLat = CoordinatesUtil::deg2rad(q.latitude) - CoordinatesUtil::deg2rad(p.latitude);
+    const double dLon = CoordinatesUtil::deg2rad(q.longitude - p.longitude);
+    const double sinLat = std::sin(dLat / 2.0);
+    const double sinLon = std::sin(dLon / 2.0);
+    double a = sinLat * sinLat + m_cosines[from] * m_cosines[to] * sinLon * sinLon;
+    if (a > 1.0) {
+        a = 1.0;
+    }
+    const double c = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
+    return CoordinatesUtil::EARTH_RADIUS_KM * c;
 }
 
 bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool close,
@@ -45,18 +64,23 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
         return true;
     }
 
+    if (reproject || m_cosines.size() != n || static_cast<int64_t>(n) != cachedCount) {
+        m_cosines.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            m_cosines[i] = std::cos(MapCore::CoordinatesUtil::deg2rad(geoPoints[i].latitude));
+        }
+    }
     const int32_t tileSize = scaledTileSizeInt();
     pixelCache.clear();
     pixelCache.reserve(2 * n + 2);
     output.reserve(output.size() + 2 * n + 2);
     const std::size_t firstOutput = output.size();
     float sinceKept = 0.0f;
-    const MapCore::GeoPoint* lastKept = nullptr;
+    std::size_t lastKept = n;
     for (std::size_t i = 0; i < n; ++i) {
         const MapCore::GeoPoint& p = geoPoints[i];
-        if (lastKept != nullptr) {
-            sinceKept += static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
-                p.latitude, p.longitude, lastKept->latitude, lastKept->longitude));
+        if (lastKept != n) {
+            sinceKept += static_cast<float>(haversineKm(i, lastKept));
             if (minimumStepKm > sinceKept) {
                 continue;
             }
@@ -68,7 +92,7 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
         output.push_back(y - origin.y);
         pixelCache.push_back(x);
         pixelCache.push_back(y);
-        lastKept = &p;
+        lastKept = i;
     }
     if (close && !isClosedLocked()) {
         const double firstX = output[firstOutput];

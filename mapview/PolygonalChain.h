@@ -40,6 +40,15 @@ public:
 
 private:
     bool isClosedLocked() const;
+    // The ground distance in km between two points of the chain, computed exactly as
+    // the haversine distance of the coordinate helpers is, with the cosines of the
+    // points' latitudes taken from m_cosines.
+    double haversineKm(std::size_t from, std::size_t to) const;
+
+    // The cosine of each point's latitude, for the thinning: a zoom step measures the
+    // same distances again, and these are the half of their cost that depends on one
+    // point alone. Made anew whenever the points may have changed.
+    std::vector<double> m_cosines;
 };
 
 } // namespace MapGenerator

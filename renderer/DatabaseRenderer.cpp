@@ -167,11 +167,13 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
     m_labelReach = std::max(kLabelReachInTiles * tileSize, m_poiReach);
     m_originX = static_cast<double>(currentTile->tileX) * MapCore::Tile::TILE_SIZE;
     m_originY = static_cast<double>(currentTile->tileY) * MapCore::Tile::TILE_SIZE;
+    m_projection.setTile(*currentTile, m_scaleFactor, !m_reference);
 
     const double start = threadMilliseconds();
     std::shared_ptr<MapReader::MapReadResult> result;
     if (mapDatabase) {
-        result = mapDatabase->readMapData(*currentTile);
+        result = m_reference ? mapDatabase->readMapData(*currentTile)
+                             : mapDatabase->readMapData(*currentTile, readArea());
     }
     const double read = threadMilliseconds();
     if (result) {
@@ -231,6 +233,7 @@ void DatabaseRenderer::buildTheme(const std::shared_ptr<MapRenderTheme::XmlRende
     }
     // A new theme forgets what crossed tile borders under the old one.
     canvasRasterer = std::make_shared<CanvasRasterer>();
+    canvasRasterer->setMergeRuns(!m_reference);
     labelPlacement = std::make_shared<LabelPlacement>();
     createWayLists();
     previousJobTheme = theme;
@@ -319,14 +322,35 @@ void DatabaseRenderer::selectLayer(uint8_t layer)
 
 MapCore::Point DatabaseRenderer::scaleGeoPoint(const MapCore::GeoPoint& point) const
 {
+    return m_projection.project(point);
+}
+
+void DatabaseRenderer::setReferenceDrawing(bool reference)
+{
+    m_reference = reference;
+    if (canvasRasterer) {
+        canvasRasterer->setMergeRuns(!reference);
+    }
+}
+
+MapCore::BoundingBox DatabaseRenderer::readArea() const
+{
+    // Everything matched lies within the label reach of the tile; a pixel more keeps
+    // the conversion's rounding on the safe side.
+    using MapCore::MercatorProjection;
     const uint8_t zoom = currentTile->zoomLevel;
-    const double x =
-        (MapCore::MercatorProjection::longitudeToPixelX(point.longitude, zoom, MapCore::Tile::TILE_SIZE) - m_originX) *
-        m_scaleFactor;
-    const double y =
-        (MapCore::MercatorProjection::latitudeToPixelY(point.latitude, zoom, MapCore::Tile::TILE_SIZE) - m_originY) *
-        m_scaleFactor;
-    return MapCore::Point(static_cast<float>(x), static_cast<float>(y));
+    const int32_t size = MapCore::Tile::TILE_SIZE;
+    const double mapSize = static_cast<double>(MercatorProjection::getMapSize(zoom, size));
+    const double reach = m_labelReach / m_scaleFactor + 1.0;
+    const double left = m_originX - reach;
+    const double top = m_originY - reach;
+    const double right = m_originX + size + reach;
+    const double bottom = m_originY + size + reach;
+    const double minLongitude = left <= 0.0 ? -180.0 : MercatorProjection::pixelXToLongitude(left, zoom, size);
+    const double maxLongitude = right >= mapSize ? 180.0 : MercatorProjection::pixelXToLongitude(right, zoom, size);
+    const double maxLatitude = top <= 0.0 ? 90.0 : MercatorProjection::pixelYToLatitude(top, zoom, size);
+    const double minLatitude = bottom >= mapSize ? -90.0 : MercatorProjection::pixelYToLatitude(bottom, zoom, size);
+    return MapCore::BoundingBox(minLatitude, minLongitude, maxLatitude, maxLongitude);
 }
 
 std::shared_ptr<MapCore::Point> DatabaseRenderer::scaleGeoPoint2(const MapCore::GeoPoint& point) const

@@ -5,7 +5,9 @@
 #include "core/Tile.h"
 #include "renderer/CanvasRasterer.h"
 #include "renderer/MapJobProcessor.h"
+#include "core/BoundingBox.h"
 #include "renderer/TextMeasureCache.h"
+#include "renderer/TileProjection.h"
 #include "renderer/WayContainer.h"
 #include "rendertheme/RenderCallback.h"
 #include "rendertheme/RenderTheme.h"
@@ -96,6 +98,11 @@ public:
     const std::shared_ptr<MapRenderTheme::RenderTheme>& getLoadedRenderTheme() const { return renderTheme; }
     const std::shared_ptr<LabelPlacement>& getLabelPlacement() const { return labelPlacement; }
     const JobTimings& getLastJobTimings() const { return m_timings; }
+    // Draws without the shortcuts that are meant not to change the picture, so that a
+    // test can compare both pictures: the reader then hands over every element of the
+    // tile's block part, not only those that can reach the tile, every point is
+    // projected through the Mercator formula, and every way is drawn as a path of its own.
+    void setReferenceDrawing(bool reference);
 
 private:
     void buildTheme(const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme);
@@ -112,6 +119,8 @@ private:
     // Whether anything drawn for an element of this extent in tile pixels, reaching that
     // far beyond it, can fall on the tile.
     bool mayReachTile(double left, double top, double right, double bottom, double reach) const;
+    // The area in degrees outside which nothing of the current tile's job is matched.
+    MapCore::BoundingBox readArea() const;
     // The tile-pixel position of a point of the current tile.
     MapCore::Point scaleGeoPoint(const MapCore::GeoPoint& point) const;
     std::shared_ptr<MapCore::Point> scaleGeoPoint2(const MapCore::GeoPoint& point) const;
@@ -147,6 +156,8 @@ private:
     double m_originX = 0.0;
     double m_originY = 0.0;
     double m_scaleFactor = 1.0;
+    TileProjection m_projection;
+    bool m_reference = false;
     // The scaled tile size of the job, and how far beyond it ways and points of interest
     // are still matched.
     double m_tileSize = 256.0;

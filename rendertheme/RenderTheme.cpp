@@ -55,18 +55,29 @@ void RenderTheme::testedTags(const std::vector<MapCore::Tag>& tags, std::vector<
 {
     if (!m_testedTagsKnown)
         collectTestedTags();
-    for (const MapCore::Tag& tag : tags) {
-        if (m_allTagsTested || m_testedKeys.count(tag.key) != 0 || m_testedValues.count(tag.value) != 0)
-            tested.push_back(tag);
+    if (m_allTagsTested) {
+        tested.insert(tested.end(), tags.begin(), tags.end());
+        return;
     }
+    for (const MapCore::Tag& tag : tags) {
+        const uint32_t key = m_tagIds.keyId(tag.key);
+        const uint32_t value = m_tagIds.valueId(tag.value);
+        if (key != 0 || value != 0)
+            tested.emplace_back(idText(key), idText(value));
+    }
+}
+
+std::string RenderTheme::idText(uint32_t id)
+{
+    // Four bytes: short enough to live inside the string object.
+    return std::string(reinterpret_cast<const char*>(&id), sizeof id);
 }
 
 void RenderTheme::collectTestedTags()
 {
     m_testedTagsKnown = true;
     m_allTagsTested = false;
-    m_testedKeys.clear();
-    m_testedValues.clear();
+    m_tagIds.clear();
     for (const auto& rule : rulesList) {
         if (rule)
             collectTestedTags(*rule);
@@ -94,12 +105,16 @@ void RenderTheme::collectTestedTags(const AttributeMatcher* matcher)
     if (matcher == nullptr || dynamic_cast<const AnyMatcher*>(matcher) != nullptr)
         return;
     if (const auto* keys = dynamic_cast<const KeyMatcher*>(matcher)) {
-        m_testedKeys.insert(keys->keyList.begin(), keys->keyList.end());
+        for (const std::string& key : keys->keyList)
+            m_tagIds.addKey(key);
     } else if (const auto* values = dynamic_cast<const ValueMatcher*>(matcher)) {
-        m_testedValues.insert(values->valueList.begin(), values->valueList.end());
+        for (const std::string& value : values->valueList)
+            m_tagIds.addValue(value);
     } else if (const auto* negative = dynamic_cast<const NegativeMatcher*>(matcher)) {
-        m_testedKeys.insert(negative->keyList.begin(), negative->keyList.end());
-        m_testedValues.insert(negative->valueList.begin(), negative->valueList.end());
+        for (const std::string& key : negative->keyList)
+            m_tagIds.addKey(key);
+        for (const std::string& value : negative->valueList)
+            m_tagIds.addValue(value);
     } else {
         m_allTagsTested = true;
     }

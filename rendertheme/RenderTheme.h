@@ -8,11 +8,11 @@
 #include "rendertheme/RenderInstruction.h"
 #include "rendertheme/Rule.h"
 #include "rendertheme/RuleDefsClosed.h"
+#include "rendertheme/TestedTagIds.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace MapRenderTheme {
@@ -44,10 +44,12 @@ public:
     void addRule(const std::shared_ptr<Rule>& rule);
     void setLevels(int levelCount) { levels = levelCount; }
 
-    // The tags of a way that the rules can test: those whose key some rule names and
-    // those whose value some rule names (value conditions look at every tag). Ways that
-    // differ only in other tags, such as their names, match alike and share a cache
-    // entry. Appends to `tested`.
+    // What of a way's tags the rules can test, as the key of the matching cache: for
+    // each tag whose key or value some rule names (value conditions look at every tag),
+    // the number of that key and of that value, 0 for a text no rule names. A rule tells
+    // tags apart only by such names, so ways with the same numbers match alike and share
+    // a cache entry: named ways too, where some rule asks whether a name is there but
+    // none what it says. Appends to `tested`.
     void testedTags(const std::vector<MapCore::Tag>& tags, std::vector<MapCore::Tag>& tested);
 
     float baseStrokeWidth;
@@ -61,12 +63,12 @@ private:
     void collectTestedTags();
     void collectTestedTags(const Rule& rule);
     void collectTestedTags(const AttributeMatcher* matcher);
+    static std::string idText(uint32_t id);
 
     bool m_testedTagsKnown = false;
     // A condition of a kind not known here: every tag counts.
     bool m_allTagsTested = false;
-    std::unordered_set<std::string> m_testedKeys;
-    std::unordered_set<std::string> m_testedValues;
+    TestedTagIds m_tagIds;
     std::vector<MapCore::Tag> m_keyTags;
 };
 

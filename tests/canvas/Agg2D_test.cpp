@@ -833,3 +833,31 @@ TEST(Agg2DImages, PremultiplyAndDemultiply)
     const std::vector<std::uint8_t> back = {199, 100, 255, 128, 0, 0, 0, 0, 89, 200, 60, 60};
     EXPECT_EQ(px, back);
 }
+
+// Clearing writes every pixel exactly as the pixel format's own clear does, for opaque
+// and translucent colours, rows with padding and a width of one, and leaves the padding.
+TEST(Agg2DSurface, ClearAllMatchesThePixelFormatsOwnClear)
+{
+    struct Size {
+        unsigned width;
+        unsigned height;
+        int padding;
+    };
+    for (const Size size : {Size{256, 256, 0}, Size{7, 5, 12}, Size{1, 3, 4}}) {
+        for (const Agg2D::Color colour : {Agg2D::Color(242, 239, 233, 255), Agg2D::Color(255, 0, 0, 128),
+                                          Agg2D::Color(10, 20, 30, 0)}) {
+            const int stride = static_cast<int>(size.width) * 4 + size.padding;
+            std::vector<std::uint8_t> cleared(static_cast<std::size_t>(stride) * size.height, 0x5A);
+            std::vector<std::uint8_t> expected = cleared;
+            Agg2D gr;
+            gr.attach(cleared.data(), size.width, size.height, stride);
+            gr.clearAll(colour);
+
+            agg::rendering_buffer buffer(expected.data(), size.width, size.height, stride);
+            Agg2D::PixFormat format(buffer);
+            agg::renderer_base<Agg2D::PixFormat> base(format);
+            base.clear(colour);
+            EXPECT_EQ(cleared, expected) << size.width << " x " << size.height << ", alpha " << int(colour.a);
+        }
+    }
+}

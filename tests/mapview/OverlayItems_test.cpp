@@ -1,5 +1,7 @@
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
+#include "core/CoordinatesUtil.h"
+#include "core/CoreMutexLocker.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/TrackWayPoint.h"
@@ -510,3 +512,59 @@ TEST_F(OverlayItemsTest, ListOverlayDrawsFromTheBoxCornerAndReturnsTheFirstHit)
 }
 
 } // namespace
+
+namespace {
+
+// The thinning as the haversine distance of the coordinate helpers gives it, point by
+// point: the kept points' world pixels.
+std::vector<double> thinnedByHaversine(const std::vector<GeoPoint>& points, uint8_t zoom, float minimumStepKm)
+{
+    std::vector<double> pixels;
+    float sinceKept = 0.0f;
+    const GeoPoint* lastKept = nullptr;
+    for (const GeoPoint& p : points) {
+        if (lastKept != nullptr) {
+            sinceKept += static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
+                p.latitude, p.longitude, lastKept->latitude, lastKept->longitude));
+            if (minimumStepKm > sinceKept) {
+                continue;
+            }
+        }
+        sinceKept = 0.0f;
+        pixels.push_back(MercatorProjection::longitudeToPixelX(p.longitude, zoom, 256));
+        pixels.push_back(MercatorProjection::latitudeToPixelY(p.latitude, zoom, 256));
+        lastKept = &p;
+    }
+    return pixels;
+}
+
+} // namespace
+
+// A long wandering track keeps exactly the points that the haversine distance keeps, at
+// every zoom step, also after its points were changed.
+TEST_F(OverlayItemsTest, ThinningAfterZoomStepsKeepsThePointsTheHaversineDistanceKeeps)
+{
+    std::vector<GeoPoint> points;
+    for (int i = 0; i < 20000; ++i) {
+        points.emplace_back(51.5 + 0.024 * std::sin(i * 0.0005) + 1e-7 * (i % 7),
+                            13.0 + 0.075 * std::sin(i * 0.00037 + 0.3));
+    }
+    PolygonalChain chain(points);
+    for (int round = 0; round < 2; ++round) {
+        for (const uint8_t zoom : {uint8_t(14), uint8_t(13), uint8_t(16), uint8_t(14)}) {
+            // Ten pixels on the ground, as the overlay thread asks for.
+            const float step = static_cast<float>(10.0 * MercatorProjection::calculateGroundResolution(51.5, zoom, 256)
+                                                  / 1000.0);
+            std::vector<double> output;
+            ASSERT_TRUE(chain.draw(zoom, Point(0, 0), false, output, step));
+            EXPECT_EQ(output, thinnedByHaversine(points, zoom, step)) << "zoom " << int(zoom) << ", round " << round;
+        }
+        // Moved points take their own distances.
+        MapCore::CoreMutexLocker locker(chain.mutex, __FILE__, __LINE__);
+        for (std::size_t i = 0; i < points.size(); i += 3) {
+            points[i].latitude += 0.0003;
+        }
+        chain.geoPoints = points;
+        chain.invalidated = true;
+    }
+}

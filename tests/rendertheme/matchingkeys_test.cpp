@@ -44,11 +44,32 @@ const char* const kTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
 </rendertheme>
 )";
 
+// As large downloaded themes do: rules that ask whether a way has a name, under any
+// key and value, and whether a key is missing.
+const char* const kNameTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rendertheme xmlns="http://mapsforge.org/renderTheme" version="1">
+  <rule e="way" k="*" v="*">
+    <rule e="way" k="highway" v="*">
+      <line stroke="#FF0000" stroke-width="2"/>
+      <rule e="way" k="name" v="*">
+        <pathText k="name" font-size="12"/>
+      </rule>
+      <rule e="way" k="*" v="yes|Street 7">
+        <line stroke="#00FF00" stroke-width="1"/>
+      </rule>
+      <rule e="way" k="bridge" v="~">
+        <line stroke="#0000FF" stroke-width="3"/>
+      </rule>
+    </rule>
+  </rule>
+</rendertheme>
+)";
+
 class MatchingKeys : public ::testing::Test {
 protected:
-    std::shared_ptr<RenderTheme> load()
+    std::shared_ptr<RenderTheme> load(const char* text = kTheme)
     {
-        TemporaryThemeFile file(kTheme);
+        TemporaryThemeFile file(text);
         return RenderThemeHandler::getRenderTheme(adapter, XmlRenderTheme(file.path(), file.directory()));
     }
 
@@ -109,6 +130,27 @@ TEST_F(MatchingKeys, WaysThatDifferOnlyInUntestedTagsShareOneEntry)
         EXPECT_NE(calls[1].find("Street " + std::to_string(i)), std::string::npos) << calls[1];
     }
     EXPECT_EQ(theme->matchingCache->size(), 1u);
+}
+
+// A rule that only asks whether a name is there does not make every name a key of its
+// own; a value that a rule names still tells its way apart.
+TEST_F(MatchingKeys, NamedWaysShareOneEntryWhenRulesAskOnlyWhetherANameIsThere)
+{
+    const auto theme = load(kNameTheme);
+    const auto fresh = load(kNameTheme);
+    ASSERT_TRUE(theme && fresh);
+    for (int i = 0; i < 50; ++i) {
+        const Tags tags = {{"highway", "residential"}, {"name", "Street " + std::to_string(i)}};
+        const Summary calls = way(*theme, tags, RuleDefsClosed::NO);
+        EXPECT_EQ(calls, way(*fresh, tags, RuleDefsClosed::NO)) << "way " << i;
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_NE(calls[1].find("Street " + std::to_string(i)), std::string::npos) << calls[1];
+    }
+    // "Street 7" is named by a rule; the others share one entry.
+    EXPECT_EQ(theme->matchingCache->size(), 2u);
+    const Tags unnamed = {{"highway", "residential"}, {"bridge", "yes"}};
+    EXPECT_EQ(way(*theme, unnamed, RuleDefsClosed::NO), way(*fresh, unnamed, RuleDefsClosed::NO));
+    EXPECT_EQ(theme->matchingCache->size(), 3u);
 }
 
 } // namespace

@@ -20,22 +20,7 @@ const uint8_t kZoom = 14;
 const double kSpacing = 16.0;
 const int kBlocksPerWay = 8;
 
-// A small generator of its own, so that the town is the same on every platform.
-class Random {
-public:
-    explicit Random(uint64_t seed) : m_state(seed) {}
-    uint32_t next()
-    {
-        m_state = m_state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(m_state >> 33);
-    }
-    // In [0, 1).
-    double unit() { return static_cast<double>(next()) / 2147483648.0; }
-    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
-
-private:
-    uint64_t m_state;
-};
+using Random = SeededRandom;
 
 enum WayTag {
     RESIDENTIAL,
@@ -99,8 +84,9 @@ std::string word(Random& random, const char* const* syllables, int count, int pa
     return text;
 }
 
-// A street name; the number keeps every name distinct.
-std::string streetName(Random& random, int serial)
+} // namespace
+
+std::string DenseTownMap::streetName(SeededRandom& random, int serial)
 {
     const int script = random.below(20);
     const std::string number = std::to_string(serial);
@@ -120,6 +106,8 @@ std::string streetName(Random& random, int serial)
     name[0] = static_cast<char>(name[0] - 'a' + 'A');
     return std::string(kKinds[random.below(8)]) + " " + name + " " + number;
 }
+
+namespace {
 
 WaySpec line(const std::vector<MapCore::GeoPoint>& points, std::vector<int32_t> tags, uint8_t minZoom)
 {
@@ -189,7 +177,7 @@ void addStreets(MapFileSpec& spec, const Town& town, Random& random)
                     way.layer = 6;
                 }
                 if (main || random.below(100) < 42) {
-                    way.name = streetName(random, ++serial);
+                    way.name = DenseTownMap::streetName(random, ++serial);
                 }
                 spec.ways.push_back(std::move(way));
             }

@@ -2,8 +2,10 @@
 
 #include "core/GeoPoint.h"
 #include "mapreader/support/MapFileWriter.h"
+#include "mapreader/support/SeededRandom.h"
 
 #include <cstdint>
+#include <string>
 
 namespace TesselinTest {
 
@@ -22,6 +24,9 @@ public:
     static MapCore::GeoPoint centre();
     // The side of the town in pixels of zoom 14.
     static constexpr int SIDE_PIXELS_Z14 = 2048;
+    // A street name, mostly Latin, one in five Greek, Cyrillic, Arabic or Chinese; the
+    // serial number keeps every name distinct.
+    static std::string streetName(SeededRandom& random, int serial);
 };
 
 } // namespace TesselinTest
