@@ -146,193 +146,14 @@ void CanvasRasterer::drawWays(const LayerLists& wayLists)
     if (!canDraw()) {
         return;
     }
-    // Ways of a level whose pixels are apart from each other's are drawn in any order
-    // alike: a run of such ways is drawn as one path per paint, which costs the
-    // rasteriser its set-up once instead of once per way. A way that meets the run's
-    // pixels, or that cannot be merged, ends the run first.
-    const int width = canvasBitmap->getWidth();
-    const int height = canvasBitmap->getHeight();
-    m_occupiedWords = (width + 63) / 64;
-    m_occupiedRows = height;
-    m_occupied.assign(static_cast<std::size_t>(m_occupiedWords) * static_cast<std::size_t>(height), 0);
-    m_runGroupCount = 0;
-    m_runMarked = false;
     for (const auto& layer : wayLists) {
         for (const auto& level : layer) {
             for (const auto& container : level) {
-                if (!container) {
-                    continue;
-                }
-                if (!m_mergeRuns || !addToRun(*container)) {
-                    drawRun();
+                if (container) {
                     drawShape(*container);
                 }
             }
-            drawRun();
         }
-    }
-}
-
-bool CanvasRasterer::canClipRuns(const AGGPaint& paint) const
-{
-    return m_bounded && paint.m_drawMode == Agg2D::StrokeOnly && !paint.m_agg2d.dashed() && !paint.getBitmapShader()
-        && isPlain(paint.m_agg2d);
-}
-
-CanvasRasterer::Footprint CanvasRasterer::footprintOf(const WayContainer& way, double reach) const
-{
-    double left = HUGE_VAL;
-    double top = HUGE_VAL;
-    double right = -HUGE_VAL;
-    double bottom = -HUGE_VAL;
-    for (const auto& polyline : way.coordinates) {
-        if (polyline.size() < 2) {
-            continue;
-        }
-        for (const MapCore::Point& p : polyline) {
-            left = std::min(left, p.x);
-            right = std::max(right, p.x);
-            top = std::min(top, p.y);
-            bottom = std::max(bottom, p.y);
-        }
-    }
-    Footprint footprint;
-    // Whatever is not finite could reach anywhere.
-    if (!(left <= right && top <= bottom) || !std::isfinite(left + right + top + bottom + reach)) {
-        footprint = Footprint{0, 0, canvasBitmap->getWidth() - 1, canvasBitmap->getHeight() - 1};
-        return footprint;
-    }
-    const double maxX = canvasBitmap->getWidth() - 1;
-    const double maxY = canvasBitmap->getHeight() - 1;
-    footprint.left = static_cast<int>(std::max(0.0, std::floor(left - reach)));
-    footprint.top = static_cast<int>(std::max(0.0, std::floor(top - reach)));
-    footprint.right = static_cast<int>(std::min(maxX, std::floor(right + reach)));
-    footprint.bottom = static_cast<int>(std::min(maxY, std::floor(bottom + reach)));
-    if (footprint.left > footprint.right || footprint.top > footprint.bottom) {
-        return Footprint();
-    }
-    return footprint;
-}
-
-bool CanvasRasterer::occupied(const Footprint& f) const
-{
-    if (f.left > f.right) {
-        return false;
-    }
-    const int firstWord = f.left / 64;
-    const int lastWord = f.right / 64;
-    for (int y = f.top; y <= f.bottom; ++y) {
-        const uint64_t* row = m_occupied.data() + static_cast<std::size_t>(y) * m_occupiedWords;
-        for (int w = firstWord; w <= lastWord; ++w) {
-            const int from = w == firstWord ? f.left % 64 : 0;
-            const int to = w == lastWord ? f.right % 64 : 63;
-            const uint64_t mask = (~uint64_t(0) >> (63 - to)) & (~uint64_t(0) << from);
-            if ((row[w] & mask) != 0) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-void CanvasRasterer::occupy(const Footprint& f)
-{
-    if (f.left > f.right) {
-        return;
-    }
-    m_runMarked = true;
-    const int firstWord = f.left / 64;
-    const int lastWord = f.right / 64;
-    for (int y = f.top; y <= f.bottom; ++y) {
-        uint64_t* row = m_occupied.data() + static_cast<std::size_t>(y) * m_occupiedWords;
-        for (int w = firstWord; w <= lastWord; ++w) {
-            const int from = w == firstWord ? f.left % 64 : 0;
-            const int to = w == lastWord ? f.right % 64 : 63;
-            row[w] |= (~uint64_t(0) >> (63 - to)) & (~uint64_t(0) << from);
-        }
-    }
-}
-
-bool CanvasRasterer::addToRun(const ShapePaintContainer& container)
-{
-    auto* paint = dynamic_cast<AGGPaint*>(container.paint);
-    if (paint == nullptr || !container.shapeContainer
-        || container.shapeContainer->getShapeType() != ShapeContainer::WAY) {
-        return false;
-    }
-    const Agg2D& g = paint->m_agg2d;
-    const bool stroked = paint->m_drawMode != Agg2D::FillOnly;
-    if (!isPlain(g) || paint->getBitmapShader() || (stroked && g.dashed())) {
-        return false;
-    }
-    const auto& way = static_cast<const WayContainer&>(*container.shapeContainer);
-    if (m_bounded && !mayShowOnCanvas(way, g, stroked)) {
-        return true; // nothing of it would be drawn
-    }
-    // A stroke reaches its miter limit times half its width from the line at most; the
-    // rasteriser's coverage stays within the pixels the geometry touches.
-    const double width = std::fabs(g.lineWidth());
-    const double reach = stroked ? (std::isfinite(width) ? width * 0.5 * kJoinReach : HUGE_VAL) : 0.0;
-    const Footprint footprint = footprintOf(way, reach);
-
-    // The next drawing of the shape last taken (an area's outline after its fill) may
-    // cover its own earlier drawing, as long as it comes after it.
-    const bool sameShape = container.shapeContainer.get() == m_lastShape && m_runGroupCount > 0;
-    std::size_t group = m_runGroupCount;
-    for (std::size_t i = 0; i < m_runGroupCount; ++i) {
-        if (m_runGroups[i].paint == paint) {
-            group = i;
-        }
-    }
-    if (sameShape && footprint.within(m_lastFootprint)) {
-        if (group < m_lastGroup) {
-            group = m_runGroupCount;
-        }
-    } else {
-        if (occupied(footprint)) {
-            drawRun();
-            group = 0;
-        }
-        occupy(footprint);
-        m_lastFootprint = footprint;
-    }
-    if (group == m_runGroupCount) {
-        if (m_runGroups.size() <= group) {
-            m_runGroups.emplace_back();
-        }
-        m_runGroups[group].paint = paint;
-        m_runGroups[group].ways.clear();
-        ++m_runGroupCount;
-    }
-    m_runGroups[group].ways.push_back(&way);
-    m_lastShape = container.shapeContainer.get();
-    m_lastGroup = group;
-    return true;
-}
-
-void CanvasRasterer::drawRun()
-{
-    for (std::size_t i = 0; i < m_runGroupCount; ++i) {
-        RunGroup& group = m_runGroups[i];
-        if (group.ways.empty() || !attach(*group.paint)) {
-            continue;
-        }
-        AGGPaint& paint = *group.paint;
-        Agg2D& g = paint.m_agg2d;
-        const bool clipRuns = canClipRuns(paint);
-        const double reach = clipRuns ? strokeReach(g) : 0.0;
-        g.resetPath();
-        for (const WayContainer* way : group.ways) {
-            addWayPath(*way, g, clipRuns, reach);
-        }
-        g.drawPath(paint.m_drawMode);
-        group.ways.clear();
-    }
-    m_runGroupCount = 0;
-    m_lastShape = nullptr;
-    if (m_runMarked) {
-        std::fill(m_occupied.begin(), m_occupied.end(), 0);
-        m_runMarked = false;
     }
 }
 
@@ -355,34 +176,17 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
         return;
     }
     const std::shared_ptr<MapRenderTheme::Bitmap>& shader = paint->getBitmapShader();
-    const bool clipRuns = canClipRuns(*paint);
-    g.resetPath();
-    addWayPath(way, g, clipRuns, clipRuns ? strokeReach(g) : 0.0);
-    if (!shader || !hasPixels(*shader)) {
-        g.drawPath(paint->m_drawMode);
-        return;
-    }
-    if (paint->m_drawMode == Agg2D::FillOnly) {
-        Agg2D::Image image = imageOf(*shader);
-        g.patternFill(image);
-        return;
-    }
-    if (const auto pattern = strokePattern(shader, paint->getStrokeWidth())) {
-        Agg2D::Image image = imageOf(*pattern);
-        g.patternStroke(image);
-    }
-}
-
-void CanvasRasterer::addWayPath(const WayContainer& way, Agg2D& g, bool clipRuns, double reach)
-{
     // A plain solid line is stroked only where it can reach the canvas: a run of
     // segments that all lie beyond the stroke's reach is left out, its ends becoming
     // caps out there. Dashes and patterns depend on the length drawn before, fills on
     // the whole outline.
+    const bool clipRuns = m_bounded && paint->m_drawMode == Agg2D::StrokeOnly && !g.dashed() && !shader && isPlain(g);
+    const double reach = clipRuns ? strokeReach(g) : 0.0;
     const double minX = -reach;
     const double minY = -reach;
     const double maxX = canvasBitmap->getWidth() + reach;
     const double maxY = canvasBitmap->getHeight() + reach;
+    g.resetPath();
     for (const auto& polyline : way.coordinates) {
         if (polyline.size() < 2) {
             continue;
@@ -425,6 +229,19 @@ void CanvasRasterer::addWayPath(const WayContainer& way, Agg2D& g, bool clipRuns
             }
             g.lineTo(b.x, b.y);
         }
+    }
+    if (!shader || !hasPixels(*shader)) {
+        g.drawPath(paint->m_drawMode);
+        return;
+    }
+    if (paint->m_drawMode == Agg2D::FillOnly) {
+        Agg2D::Image image = imageOf(*shader);
+        g.patternFill(image);
+        return;
+    }
+    if (const auto pattern = strokePattern(shader, paint->getStrokeWidth())) {
+        Agg2D::Image image = imageOf(*pattern);
+        g.patternStroke(image);
     }
 }
 

@@ -61,8 +61,6 @@ public:
 
     // Off: every shape is drawn in full, even what cannot reach the canvas; for tests.
     void setBoundedDrawing(bool bounded) { m_bounded = bounded; }
-    // Off: every way is drawn as a path of its own; for tests that compare the pictures.
-    void setMergeRuns(bool merge) { m_mergeRuns = merge; }
 
     // Cached transformed symbol images, for tests.
     std::size_t cachedBitmapCount() const { return m_rotated.size() + m_scaled.size(); }
@@ -86,40 +84,7 @@ private:
     bool attach(AGGPaint& paint) const;
     std::shared_ptr<AGGBitmap> rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float degrees);
     std::shared_ptr<AGGBitmap> strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float width);
-    // Pixels that a shape can touch, inclusive, clipped to the canvas; empty when
-    // left > right.
-    struct Footprint {
-        int left = 0;
-        int top = 0;
-        int right = -1;
-        int bottom = -1;
-        bool within(const Footprint& other) const
-        {
-            return left > right || (left >= other.left && right <= other.right && top >= other.top
-                                    && bottom <= other.bottom);
-        }
-    };
-    // The ways of one paint in a run, drawn as one path.
-    struct RunGroup {
-        AGGPaint* paint = nullptr;
-        std::vector<const WayContainer*> ways;
-    };
-
     void drawShape(const ShapePaintContainer& container);
-    // Adds the way's polylines to the surface's path, leaving out what cannot reach the
-    // canvas when `clipRuns` is set.
-    void addWayPath(const WayContainer& way, Agg2D& g, bool clipRuns, double reach);
-    // Whether the stroke can be left out where it cannot reach the canvas: a plain solid
-    // line, neither dashed nor patterned.
-    bool canClipRuns(const AGGPaint& paint) const;
-    // Takes the container into the run of ways being collected when it can be drawn
-    // there; false when it must be drawn on its own.
-    bool addToRun(const ShapePaintContainer& container);
-    // Draws the run collected so far, one path per paint.
-    void drawRun();
-    Footprint footprintOf(const WayContainer& way, double reach) const;
-    bool occupied(const Footprint& footprint) const;
-    void occupy(const Footprint& footprint);
     // Whether any pixel of the way can fall on the canvas, filled or stroked with the
     // surface's line width.
     bool mayShowOnCanvas(const WayContainer& way, const Agg2D& g, bool stroked) const;
@@ -132,19 +97,6 @@ private:
 
     bool m_canDraw = false;
     bool m_bounded = true;
-    bool m_mergeRuns = true;
-    // The run: its groups in drawing order (the first m_runGroupCount are in use), the
-    // pixels its shapes can touch (one bit each, rows of m_occupiedWords words), and the
-    // last shape taken with its group and footprint.
-    std::vector<RunGroup> m_runGroups;
-    std::size_t m_runGroupCount = 0;
-    std::vector<uint64_t> m_occupied;
-    int m_occupiedWords = 0;
-    int m_occupiedRows = 0;
-    bool m_runMarked = false;
-    const void* m_lastShape = nullptr;
-    std::size_t m_lastGroup = 0;
-    Footprint m_lastFootprint;
     // The points of a polyline kept for drawing, reused from shape to shape.
     std::vector<MapCore::Point> m_kept;
     MapCore::LruCacheTemplate<Key, Transformed> m_rotated;

@@ -233,7 +233,6 @@ void DatabaseRenderer::buildTheme(const std::shared_ptr<MapRenderTheme::XmlRende
     }
     // A new theme forgets what crossed tile borders under the old one.
     canvasRasterer = std::make_shared<CanvasRasterer>();
-    canvasRasterer->setMergeRuns(!m_reference);
     labelPlacement = std::make_shared<LabelPlacement>();
     createWayLists();
     previousJobTheme = theme;
@@ -323,14 +322,6 @@ void DatabaseRenderer::selectLayer(uint8_t layer)
 MapCore::Point DatabaseRenderer::scaleGeoPoint(const MapCore::GeoPoint& point) const
 {
     return m_projection.project(point);
-}
-
-void DatabaseRenderer::setReferenceDrawing(bool reference)
-{
-    m_reference = reference;
-    if (canvasRasterer) {
-        canvasRasterer->setMergeRuns(!reference);
-    }
 }
 
 MapCore::BoundingBox DatabaseRenderer::readArea() const

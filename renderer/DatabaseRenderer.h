@@ -100,9 +100,9 @@ public:
     const JobTimings& getLastJobTimings() const { return m_timings; }
     // Draws without the shortcuts that are meant not to change the picture, so that a
     // test can compare both pictures: the reader then hands over every element of the
-    // tile's block part, not only those that can reach the tile, every point is
-    // projected through the Mercator formula, and every way is drawn as a path of its own.
-    void setReferenceDrawing(bool reference);
+    // tile's block part, not only those that can reach the tile, and every point is
+    // projected through the Mercator formula.
+    void setReferenceDrawing(bool reference) { m_reference = reference; }
 
 private:
     void buildTheme(const std::shared_ptr<MapRenderTheme::XmlRenderTheme>& theme);
