@@ -198,6 +198,9 @@ private:
     static MapTrack::TrackSegment* firstSegmentOf(const MapTrack::GpsTrack& track);
     // A row of the editor's point list.
     static QString trackPointRow(const MapTrack::TrackPoint& point);
+    // Where the save dialog of a track without a file starts: the track's name with
+    // ".gpx" in the last track folder, made unique so that it names no existing file.
+    QString proposedTrackFile(const MapTrack::GpsTrack& track) const;
 
     // Where a listed track came from: its file, and whether the file is opened again at
     // the next start.

@@ -19,8 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -254,7 +257,7 @@ TEST_F(TrackEditingTest, ScriptedSequenceSavesFilesThatReadBackToTheEditedTrack)
     const auto saves = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].title, "Save track");
-    EXPECT_EQ(saves[0].text, settings()->lastTrackDir) << "a new track starts at the last track folder";
+    EXPECT_EQ(saves[0].text, folder.filePath("track.gpx")) << "a new track starts in the last track folder";
     EXPECT_EQ(saves[0].label, "(*.gpx)");
     auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
@@ -553,19 +556,30 @@ TEST_F(TrackEditingTest, SaveFailuresAndTheStartOfASecondSave)
     window->editExistingTrack();
     ASSERT_TRUE(editorOpen());
 
-    const QString cases[] = {folder.filePath("track.txt"), folder.filePath("missing/dir/track.gpx")};
-    for (const QString& target : cases) {
+    // Each failure says why.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("taken.gpx"));
+    const struct {
+        QString target;
+        QString reason;
+    } cases[] = {
+        {folder.filePath("track.txt"), "Tracks are saved as GPX (.gpx) or KML (.kml, .kmz) files."},
+        {folder.filePath("missing/dir/track.gpx"), qt_error_string(ENOENT)},
+        {folder.filePath("missing/dir/track.kmz"), qt_error_string(ENOENT)},
+        {folder.filePath("taken.gpx"), qt_error_string(EISDIR)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
         dialogs().reset();
-        dialogs().fileAnswers.push_back({target});
+        dialogs().fileAnswers.push_back({c.target});
         window->btnSaveTrackPressed();
         const auto saves = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
         ASSERT_EQ(saves.size(), 1u);
         EXPECT_EQ(saves[0].text, path) << "a listed track starts at its own file";
         const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
-        ASSERT_EQ(boxes.size(), 1u) << target.toStdString();
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].title, "Error");
-        EXPECT_EQ(boxes[0].text, "Error while saving track.");
-        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(boxes[0].text, "Error while saving track.\n" + c.reason);
+        EXPECT_FALSE(QFileInfo(c.target).isFile());
         EXPECT_TRUE(editorOpen());
     }
 
@@ -581,6 +595,70 @@ TEST_F(TrackEditingTest, SaveFailuresAndTheStartOfASecondSave)
     const auto saves = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].text, path);
+}
+
+// A new track's save dialog proposes a file of its own beside the last track file, never
+// that file; a name typed without a suffix is saved as GPX, asking before it replaces
+// a file.
+TEST_F(TrackEditingTest, NewTracksAreSavedUnderNamesOfTheirOwn)
+{
+    const QString last = openListed(writeThreeSegmentGpx(folder.filePath("last-opened.gpx")));
+    ASSERT_EQ(settings()->lastTrackDir, last);
+    window->actionCreateTrackPressed();
+    addPoints(2, 1.0);
+
+    const auto proposal = [&] {
+        dialogs().reset();
+        window->btnSaveTrackPressed();
+        const auto saves = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
+        return saves.size() == 1u ? saves[0].text : QString();
+    };
+    EXPECT_EQ(proposal(), folder.filePath("track.gpx"));
+    QFile(folder.filePath("track.gpx")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(proposal(), folder.filePath("track-2.gpx")) << "track.gpx is taken";
+    edited()->name = "Evening walk/part 2";
+    EXPECT_EQ(proposal(), folder.filePath("Evening walk-part 2.gpx"));
+    settings()->lastTrackDir = folder.filePath("gone/old.gpx");
+    EXPECT_EQ(proposal(), folder.filePath("gone/Evening walk-part 2.gpx")) << "the folder of a file no longer there";
+    settings()->lastTrackDir = last;
+
+    // Typed without a suffix: saved as GPX under the name with ".gpx".
+    dialogs().reset();
+    dialogs().fileAnswers.push_back({folder.filePath("my-track")});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    window->btnSaveTrackPressed();
+    EXPECT_FALSE(QFile::exists(folder.filePath("my-track")));
+    const auto read = MapTrack::TrackManager::openFile(folder.filePath("my-track.gpx").toStdString());
+    ASSERT_TRUE(read);
+    expectSameTrack(*read, *edited());
+    auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Successfully saved track to file. Do you want to close the track edit mode now?");
+
+    // The file dialog asked about "my-track" only: replacing my-track.gpx needs a yes.
+    QFile file(folder.filePath("my-track.gpx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("kept");
+    file.close();
+    dialogs().reset();
+    dialogs().fileAnswers.push_back({folder.filePath("my-track")});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    window->btnSaveTrackPressed();
+    boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Question");
+    EXPECT_EQ(boxes[0].text, "my-track.gpx already exists.\nDo you want to replace it?");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
+    file.close();
+
+    dialogs().reset();
+    dialogs().fileAnswers.push_back({folder.filePath("my-track")});
+    dialogs().messageBoxAnswers = {QMessageBox::Yes, QMessageBox::Yes};
+    window->btnSaveTrackPressed();
+    EXPECT_TRUE(editorClosed());
+    ASSERT_EQ(window->shownTracks().size(), 2u);
+    EXPECT_EQ(window->shownTracks().back()->fileName, folder.filePath("my-track.gpx").toStdString());
 }
 
 // Every editor operation without an edited track leaves everything as it is.
