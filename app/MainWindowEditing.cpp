@@ -266,6 +266,30 @@ void MainWindow::updateTrackEditingStats()
     ui->lblTrackEditDistance->setText(text);
 }
 
+void MainWindow::slot_takeBackTrackpoint(double lat, double lng)
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
+    MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
+    if (!segment || segment->points.empty() || !segment->points.back())
+        return;
+    const MapTrack::TrackPoint& last = *segment->points.back();
+    if (last.latitude != lat || last.longitude != lng)
+        return;
+    const int row = int(segment->points.size()) - 1;
+    const bool wasCurrent = ui->editTrackListWidget->currentRow() == row;
+    eraseEditedTrackPoint(*segment, row);
+    if (wasCurrent)
+        selectRowAbove(*ui->editTrackListWidget, row);
+}
+
+void MainWindow::eraseEditedTrackPoint(MapTrack::TrackSegment& segment, int row)
+{
+    segment.points.erase(segment.points.begin() + row);
+    ui->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
+    delete ui->editTrackListWidget->takeItem(row);
+    updateTrackEditingStats();
+}
+
 void MainWindow::createTrackListViewRemoveSelectedTrack()
 {
     const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
@@ -273,11 +297,8 @@ void MainWindow::createTrackListViewRemoveSelectedTrack()
     const int row = ui->editTrackListWidget->currentRow();
     if (!segment || !isRowOf(row, segment->points.size()))
         return;
-    segment->points.erase(segment->points.begin() + row);
-    ui->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
-    delete ui->editTrackListWidget->takeItem(row);
+    eraseEditedTrackPoint(*segment, row);
     selectRowAbove(*ui->editTrackListWidget, row);
-    updateTrackEditingStats();
 }
 
 void MainWindow::createTrackListRemoveAllPointsPressed()

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -661,6 +662,43 @@ TEST_F(TrackEditingTest, NewTracksAreSavedUnderNamesOfTheirOwn)
     EXPECT_EQ(window->shownTracks().back()->fileName, folder.filePath("my-track.gpx").toStdString());
 }
 
+// Real mouse input on the map as the window system delivers it: a click adds a point, a
+// drag pans and a double click zooms, neither adding one.
+TEST_F(TrackEditingTest, PansAndDoubleClicksAddNoPoints)
+{
+    // One level below the tile database's highest, so that a double click can zoom in.
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat, kLon), kZoom - 1));
+    ui().actionTrack_Create->trigger();
+    QWindow* handle = window->windowHandle();
+    ASSERT_TRUE(handle);
+    // Places on the map by fractions of its size: the docks leave it narrow.
+    const auto at = [this](double x, double y) {
+        return mapView()->mapTo(window.get(), QPoint(int(x * mapView()->width()), int(y * mapView()->height())));
+    };
+    const auto& points = edited()->segments[0]->points;
+
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.25, 0.6));
+    ASSERT_EQ(points.size(), 1u);
+
+    const MapCore::GeoPoint centre = position()->getCenter();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at(0.5, 0.3));
+    QTest::mouseMove(handle, at(0.6, 0.35));
+    QTest::mouseMove(handle, at(0.7, 0.4));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at(0.7, 0.4));
+    EXPECT_NE(position()->getCenter(), centre) << "the map moved";
+    EXPECT_EQ(points.size(), 1u) << "a pan adds no point";
+
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.5, 0.7));
+    EXPECT_EQ(position()->getZoomLevel(), kZoom);
+    EXPECT_EQ(points.size(), 1u) << "a double click adds no point";
+    EXPECT_EQ(pointRows().size(), 1);
+    EXPECT_EQ(distance(), "0.00 km");
+
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.75, 0.25));
+    EXPECT_EQ(points.size(), 2u);
+    EXPECT_EQ(pointRows().size(), 2);
+}
+
 // Every editor operation without an edited track leaves everything as it is.
 TEST_F(TrackEditingTest, WithoutAnEditedTrackNothingHappens)
 {
@@ -785,6 +823,40 @@ TEST_F(TrackEditingScreenshotTest, Screenshot)
     ModalDialogs::install(std::move(fake));
     EXPECT_TRUE(grabbed);
     EXPECT_EQ(rowsOf(ui().editWaypointListWidget), (QStringList{"Castle view", "Start", "Bridge"})) << "cancel keeps the waypoints";
+}
+
+// A picture of the editor after a track was clicked onto the map and the map was then
+// panned and zoomed in by a double click: the track keeps only the clicked points.
+TEST_F(TrackEditingScreenshotTest, ScreenshotAfterPanAndDoubleClick)
+{
+    const QString map = AppTest::ScreenPicture::liechtensteinMap();
+    if (const QString missing = AppTest::ScreenPicture::missing(map); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    seed({{"lastMapType", 1}, {"lastMapDir", map}, {"mapsettings/persistentMapCache", false},
+          {"cacheDir", folder.filePath("cache")}, {"trackWidth", 4.0}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    window->move(0, 0);
+    window->resize(1260, 780);
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(47.1400, 9.5210), 14));
+    window->actionCreateTrackPressed();
+    QTest::qWait(500);
+
+    QWindow* handle = window->windowHandle();
+    const auto at = [this](double x, double y) {
+        return mapView()->mapTo(window.get(), QPoint(int(x * mapView()->width()), int(y * mapView()->height())));
+    };
+    for (const QPointF& click : {QPointF(0.2, 0.7), QPointF(0.3, 0.6), QPointF(0.42, 0.63), QPointF(0.5, 0.5)})
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at(click.x(), click.y()));
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at(0.7, 0.6));
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(handle, at(0.7 - 0.03 * step, 0.6 - 0.02 * step));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at(0.55, 0.5));
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.35, 0.55));
+    EXPECT_EQ(mapView()->getTrackManager()->getEditedTrack()->segments[0]->points.size(), 4u);
+    EXPECT_EQ(ui().editTrackListWidget->count(), 4);
+    QTest::qWait(3000);
+    EXPECT_TRUE(AppTest::ScreenPicture::save("track_editing_after_pan_and_double_click.png"));
 }
 
 } // namespace
