@@ -26,6 +26,7 @@
 #include "mapview/TouchEventHandler.h"
 #include "trackreader/TrackManager.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QImage>
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPoint>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -550,6 +552,11 @@ bool CustMapViewWidget::isWaypointOfEditedTrack(const std::shared_ptr<MapTrack::
     return track && std::find(track->waypoints.begin(), track->waypoints.end(), waypoint) != track->waypoints.end();
 }
 
+bool CustMapViewWidget::leftDragDistance(int x, int y) const
+{
+    return (QPoint(x, y) - m_leftPressPosition).manhattanLength() >= QApplication::startDragDistance();
+}
+
 void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
@@ -558,6 +565,7 @@ void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
     }
     const int x = qRound(event->localPos().x());
     const int y = qRound(event->localPos().y());
+    m_lastClickAddedPoint = false;
     if (event->button() == Qt::RightButton) {
         m_pressX = x;
         m_pressY = y;
@@ -570,6 +578,12 @@ void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
     }
     m_pressX = x;
     m_pressY = y;
+    m_leftPressed = true;
+    m_leftPressPosition = QPoint(x, y);
+    m_pressPans = false;
+    // The second press of a double click comes as the double click itself, so a press
+    // here always begins something new.
+    m_releaseEndsDoubleClick = false;
     m_grabbedWaypoint.reset();
     const std::shared_ptr<MapGenerator::OverlayItem> item =
         getOverlayItemUnderPixelPosition(static_cast<float>(x), static_cast<float>(y));
@@ -596,6 +610,9 @@ void CustMapViewWidget::mouseMoveEvent(QMouseEvent* event)
     }
     const QPointF position = event->localPos();
     updateMouseStatusInfo(position.x(), position.y());
+    if (m_leftPressed && leftDragDistance(qRound(position.x()), qRound(position.y()))) {
+        m_pressPans = true;
+    }
     if (m_trackEditingMode && m_grabbedWaypoint) {
         const MapCore::GeoPoint point = geoPointAt(qRound(position.x()), qRound(position.y()));
         m_grabbedWaypoint->latitude = point.latitude;
@@ -633,6 +650,13 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) {
         return;
     }
+    // A press that went beyond the drag distance moved the map: it was no click, also
+    // when the pointer came back before the release.
+    const bool clicked = !m_pressPans && !leftDragDistance(x, y) && !m_releaseEndsDoubleClick;
+    m_leftPressed = false;
+    m_pressPans = false;
+    m_releaseEndsDoubleClick = false;
+    m_lastClickAddedPoint = false;
     if (m_grabbedWaypoint) {
         if (m_trackEditingMode) {
             emit sig_editWaypoint(m_grabbedWaypoint);
@@ -643,8 +667,10 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
                                                      QLatin1Char('\n') +
                                                      QString::fromStdString(m_grabbedWaypoint->description));
         }
-    } else if (m_trackEditingMode) {
+    } else if (m_trackEditingMode && clicked) {
         const MapCore::GeoPoint point = geoPointAt(x, y);
+        m_lastClickAddedPoint = true;
+        m_lastClickPoint = point;
         emit sig_addTrackpoint(point.latitude, point.longitude);
     }
     if (touchEventHandler) {
@@ -661,6 +687,13 @@ void CustMapViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const int x = qRound(event->localPos().x());
     const int y = qRound(event->localPos().y());
+    // A double click only zooms: the point that its first click added is taken back,
+    // and its closing release adds none.
+    if (m_lastClickAddedPoint && m_trackEditingMode && event->button() == Qt::LeftButton) {
+        emit sig_takeBackTrackpoint(m_lastClickPoint.latitude, m_lastClickPoint.longitude);
+    }
+    m_lastClickAddedPoint = false;
+    m_releaseEndsDoubleClick = true;
     mapViewPosition->zoomWithoutAnimation(m_shiftHeld ? -1 : 1, x, y);
     updateMouseStatusInfo(x, y);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/LocationQueryItem.h"
+#include "core/GeoPoint.h"
 #include "mapview/MapView.h"
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -77,6 +79,9 @@ signals:
     void sig_locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items);
     void sig_addWaypoint(double lat, double lng);
     void sig_addTrackpoint(double lat, double lng);
+    // The click that added the point at (lat, lng) turned out to be the first half of a
+    // double click: the point is to go again.
+    void sig_takeBackTrackpoint(double lat, double lng);
     void sig_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
     void sig_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
 
@@ -115,6 +120,8 @@ private:
     void endPinch();
     bool isWaypointOfEditedTrack(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint) const;
     MapCore::GeoPoint geoPointAt(int x, int y) const;
+    // The pointer has left the drag distance around the left press: the press pans.
+    bool leftDragDistance(int x, int y) const;
 
     RequestKind m_requestKind = None;
     int m_trackEditingMode = 0;
@@ -123,6 +130,13 @@ private:
     QProgressDialog* m_progressDialog = nullptr;
     int m_pressX = 0;
     int m_pressY = 0;
+    // State of one left press and of the clicks before a double click.
+    bool m_leftPressed = false;
+    QPoint m_leftPressPosition;
+    bool m_pressPans = false;
+    bool m_releaseEndsDoubleClick = false;
+    bool m_lastClickAddedPoint = false;
+    MapCore::GeoPoint m_lastClickPoint;
     std::shared_ptr<MapTrack::TrackWayPoint> m_grabbedWaypoint;
     int m_runningBuildNumber = -1;
     bool m_pinchActive = false;

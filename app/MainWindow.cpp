@@ -160,6 +160,7 @@ MainWindow::MainWindow(QWidget* parent)
             &MainWindow::locationSearchQueryFinished);
     connect(ui->mapView, &CustMapViewWidget::sig_addWaypoint, this, &MainWindow::slot_addWaypoint);
     connect(ui->mapView, &CustMapViewWidget::sig_addTrackpoint, this, &MainWindow::slot_addTrackpoint);
+    connect(ui->mapView, &CustMapViewWidget::sig_takeBackTrackpoint, this, &MainWindow::slot_takeBackTrackpoint);
     connect(ui->mapView, &CustMapViewWidget::sig_editWaypoint, this, &MainWindow::slot_editWaypoint);
     connect(ui->mapView, &CustMapViewWidget::sig_addWhatIsHereResultAsWaypoint, this,
             &MainWindow::slot_addWhatIsHereResultAsWaypoint);

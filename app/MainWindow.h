@@ -141,6 +141,8 @@ public slots:
     void createTrackWaypointListRightMouseButtonPressed(const QPoint& globalPos);
     void slot_addWaypoint(double lat, double lng);
     void slot_addTrackpoint(double lat, double lng);
+    // Takes the last point of the first segment away when it lies at (lat, lng).
+    void slot_takeBackTrackpoint(double lat, double lng);
     void slot_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
     void createTrackListRemoveAllPointsPressed();
     void createTrackListShowTrackpointInMapPressed();
@@ -204,6 +206,11 @@ private:
     static MapTrack::TrackSegment* firstSegmentOf(const MapTrack::GpsTrack& track);
     // A row of the editor's point list.
     static QString trackPointRow(const MapTrack::TrackPoint& point);
+    // Where the save dialog of a track without a file starts: the track's name with
+    // ".gpx" in the last track folder, made unique so that it names no existing file.
+    QString proposedTrackFile(const MapTrack::GpsTrack& track) const;
+    // Takes point `row` of the first segment off the track, the map and the point list.
+    void eraseEditedTrackPoint(MapTrack::TrackSegment& segment, int row);
 
     // Where a listed track came from: its file, and whether the file is opened again at
     // the next start.

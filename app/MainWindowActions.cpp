@@ -20,7 +20,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRect>
+#include <QSize>
 #include <QUrl>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -32,6 +37,25 @@ constexpr double kTestLatitude = 48.182;
 constexpr double kTestLongitude = 16.3499;
 constexpr float kTestAccuracyMetres = 100.0f;
 constexpr float kTestDirectionDegrees = 33.0f;
+
+// The least resolution of a printed map on paper, in pixels per inch.
+constexpr double MIN_PRINTED_PPI = 300.0;
+// The longest side of the picture handed to the printer.
+constexpr int MAX_PRINTED_SIDE = 16384;
+
+// The view's picture for a page where it is `inches` wide. The engine draws with one
+// scale factor for the whole process, so the page gets the view's own pixels, each
+// repeated (not smoothed) as often as it takes to reach MIN_PRINTED_PPI: small text
+// stays as sharp as on the screen.
+QImage printablePicture(const QImage& picture, double inches)
+{
+    const int longest = std::max(picture.width(), picture.height());
+    const int needed = int(std::ceil(MIN_PRINTED_PPI * inches / picture.width()));
+    const int factor = std::clamp(needed, 1, std::max(1, MAX_PRINTED_SIDE / longest));
+    if (factor == 1)
+        return picture;
+    return picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
 
 void openWebPage(const QString& address)
 {
@@ -64,16 +88,18 @@ void MainWindow::actionPrintMap()
         return;
     }
 
-    QPrinter printer(QPrinter::ScreenResolution);
+    // The printer's own resolution, so that the page is not drawn at the screen's.
+    QPrinter printer(QPrinter::HighResolution);
     if (!ModalDialogs::instance().execPrintDialog(&printer, nullptr))
         return;
 
     // Blue, green, red, alpha bytes are what Qt's 32-bit ARGB holds on this platform; the
-    // picture only borrows the copy that getMapAsImage made.
-    const QImage picture(image->getPixels(), image->getWidth(), image->getHeight(), image->getWidth() * 4,
-                         QImage::Format_ARGB32);
-    const QImage scaled =
-        picture.scaled(printer.width(), printer.height(), Qt::KeepAspectRatio, Qt::FastTransformation);
+    // map is opaque, so the page gets no transparency mask.
+    const QImage picture = QImage(image->getPixels(), image->getWidth(), image->getHeight(), image->getWidth() * 4,
+                                  QImage::Format_ARGB32)
+                               .convertToFormat(QImage::Format_RGB32);
+    const QSize placed = picture.size().scaled(printer.width(), printer.height(), Qt::KeepAspectRatio);
+    const QImage sharp = printablePicture(picture, double(placed.width()) / printer.resolution());
 
     QPainter painter;
     // An output file that cannot be written, or a printer that went away.
@@ -81,8 +107,11 @@ void MainWindow::actionPrintMap()
         ModalDialogs::instance().warning(this, tr("Error"), failure);
         return;
     }
-    painter.drawImage(QPoint((printer.width() - scaled.width()) / 2, (printer.height() - scaled.height()) / 2),
-                      scaled);
+    // Lossless: JPEG blurs the small print of street names.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    painter.drawImage(QRect(QPoint((printer.width() - placed.width()) / 2, (printer.height() - placed.height()) / 2),
+                            placed),
+                      sharp);
     painter.end();
 }
 

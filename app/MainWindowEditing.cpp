@@ -20,7 +20,9 @@
 #include "trackreader/TrackManager.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidgetItem>
 #include <QMenu>
@@ -28,6 +30,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -157,17 +160,56 @@ void MainWindow::cleanupTrackEditing()
     ui->actionCreateRoute->setEnabled(true);
 }
 
+QString MainWindow::proposedTrackFile(const MapTrack::GpsTrack& track) const
+{
+    // "lastTrackDir" holds the last track file opened: the new track goes beside it,
+    // under a name of its own, so that accepting the proposal replaces no file.
+    const QFileInfo last(settings->lastTrackDir);
+    const QString folder = settings->lastTrackDir.isEmpty() ? QDir::homePath()
+        : last.isDir()                                      ? last.absoluteFilePath()
+                                                            : last.absolutePath();
+    QString name = QString::fromStdString(track.name).trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    while (name.startsWith(QLatin1Char('.')))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = tr("track");
+    QString path = QDir(folder).filePath(name + QStringLiteral(".gpx"));
+    for (int number = 2; QFileInfo::exists(path); ++number)
+        path = QDir(folder).filePath(QStringLiteral("%1-%2.gpx").arg(name).arg(number));
+    return QDir::cleanPath(path);
+}
+
 void MainWindow::btnSaveTrackPressed()
 {
     const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
     if (!track)
         return;
-    const QString start = track->fileName.empty() ? settings->lastTrackDir : QString::fromStdString(track->fileName);
-    const QString path = ModalDialogs::instance().getSaveFileName(this, tr("Save track"), start, tr("(*.gpx)"));
+    const QString start = track->fileName.empty() ? proposedTrackFile(*track) : QString::fromStdString(track->fileName);
+    QString path = ModalDialogs::instance().getSaveFileName(this, tr("Save track"), start, tr("(*.gpx)"));
     if (path.isEmpty())
         return;
+    const QFileInfo chosen(path);
+    if (chosen.suffix().isEmpty()) {
+        path += QStringLiteral(".gpx");
+        // The file dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(path)
+            && !ModalDialogs::instance().question(
+                this, tr("Question"),
+                tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName())))
+            return;
+    }
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("gpx") && suffix != QLatin1String("kml") && suffix != QLatin1String("kmz")) {
+        ModalDialogs::instance().warning(
+            this, tr("Error"),
+            tr("Error while saving track.\nTracks are saved as GPX (.gpx) or KML (.kml, .kmz) files."));
+        return;
+    }
     if (!MapTrack::TrackManager::exportTrackToFile(path.toUtf8().toStdString(), track.get())) {
-        ModalDialogs::instance().warning(this, tr("Error"), tr("Error while saving track."));
+        const int reason = errno;
+        ModalDialogs::instance().warning(this, tr("Error"),
+                                         tr("Error while saving track.") + QLatin1Char('\n') + qt_error_string(reason));
         return;
     }
     if (ModalDialogs::instance().question(
@@ -224,6 +266,30 @@ void MainWindow::updateTrackEditingStats()
     ui->lblTrackEditDistance->setText(text);
 }
 
+void MainWindow::slot_takeBackTrackpoint(double lat, double lng)
+{
+    const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
+    MapTrack::TrackSegment* segment = track ? firstSegmentOf(*track) : nullptr;
+    if (!segment || segment->points.empty() || !segment->points.back())
+        return;
+    const MapTrack::TrackPoint& last = *segment->points.back();
+    if (last.latitude != lat || last.longitude != lng)
+        return;
+    const int row = int(segment->points.size()) - 1;
+    const bool wasCurrent = ui->editTrackListWidget->currentRow() == row;
+    eraseEditedTrackPoint(*segment, row);
+    if (wasCurrent)
+        selectRowAbove(*ui->editTrackListWidget, row);
+}
+
+void MainWindow::eraseEditedTrackPoint(MapTrack::TrackSegment& segment, int row)
+{
+    segment.points.erase(segment.points.begin() + row);
+    ui->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
+    delete ui->editTrackListWidget->takeItem(row);
+    updateTrackEditingStats();
+}
+
 void MainWindow::createTrackListViewRemoveSelectedTrack()
 {
     const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
@@ -231,11 +297,8 @@ void MainWindow::createTrackListViewRemoveSelectedTrack()
     const int row = ui->editTrackListWidget->currentRow();
     if (!segment || !isRowOf(row, segment->points.size()))
         return;
-    segment->points.erase(segment->points.begin() + row);
-    ui->mapView->getTrackManager()->requestEditedTrackRedrawDeleteTrackPointOnly(row, 0);
-    delete ui->editTrackListWidget->takeItem(row);
+    eraseEditedTrackPoint(*segment, row);
     selectRowAbove(*ui->editTrackListWidget, row);
-    updateTrackEditingStats();
 }
 
 void MainWindow::createTrackListRemoveAllPointsPressed()

@@ -308,12 +308,16 @@ void MainWindow::gotoTrackStart()
     const int row = ui->tracksListWidget->currentRow();
     if (row < 0 || row >= int(loadedTracks.size()))
         return;
-    const MapTrack::GpsTrack& track = *loadedTracks[size_t(row)];
-    if (track.segments.empty() || !track.segments.front() || track.segments.front()->points.empty())
+    // The track's first point, in whichever segment it lies: segments before it may be
+    // empty (a file whose first placemarks are points).
+    for (const auto& segment : loadedTracks[size_t(row)]->segments) {
+        if (!segment || segment->points.empty() || !segment->points.front())
+            continue;
+        const MapTrack::TrackPoint& first = *segment->points.front();
+        if (const auto position = ui->mapView->getMapViewPosition())
+            position->setCenter(MapCore::GeoPoint(first.latitude, first.longitude));
         return;
-    const MapTrack::TrackPoint& first = *track.segments.front()->points.front();
-    if (const auto position = ui->mapView->getMapViewPosition())
-        position->setCenter(MapCore::GeoPoint(first.latitude, first.longitude));
+    }
 }
 
 void MainWindow::btnGotoGPSPositionPressed()

@@ -29,3 +29,14 @@ void TracksListWidget::mousePressEvent(QMouseEvent* event)
     }
     QListWidget::mousePressEvent(event);
 }
+
+void TracksListWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click of another button is its second press: a right double click must
+    // neither open nor choose the row that the left button made current.
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}

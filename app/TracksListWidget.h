@@ -8,7 +8,8 @@ class QPoint;
 
 // A list that hands the Delete key and right-button presses to whoever owns it: what a
 // deletion or a context menu means is the owner's business, so the list itself only
-// reports them. Everything else behaves as in a plain list.
+// reports them. Only a left double click opens or chooses a row (doubleClicked);
+// everything else behaves as in a plain list.
 class TracksListWidget : public QListWidget {
     Q_OBJECT
 public:
@@ -22,4 +23,5 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

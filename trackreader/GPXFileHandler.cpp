@@ -6,6 +6,7 @@
 
 #include <expat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -422,6 +423,7 @@ std::string GPXFileHandler::trackToGpx(const GpsTrack& track)
 bool GPXFileHandler::saveTrackToFile(const std::string& path, const GpsTrack* track)
 {
     if (!track) {
+        errno = EINVAL;
         return false;
     }
     return TrackFileSupport::writeFile(path, trackToGpx(*track));

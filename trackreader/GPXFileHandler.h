@@ -45,8 +45,8 @@ public:
     // name or description, the first TrackFileSupport::kMaxElementText bytes are kept.
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
 
-    // Writes the track as GPX 1.1 (valid against the schema). False when the file cannot
-    // be created or written.
+    // Writes the track as GPX 1.1 (valid against the schema). False, with the reason in
+    // errno, when the file cannot be created or written.
     static bool saveTrackToFile(const std::string& path, const GpsTrack* track);
 
     // The GPX text that saveTrackToFile writes.

@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -439,6 +440,23 @@ std::string KMLFileHandler::trackToKml(const GpsTrack& track)
 
 namespace {
 
+// The system's reason behind a libzip failure, for errno; EIO when libzip's own
+// checks failed.
+int systemError(zip_error_t* error)
+{
+    const int code = zip_error_code_system(error);
+    return zip_error_system_type(error) == ZIP_ET_SYS && code != 0 ? code : EIO;
+}
+
+// Discards the unfinished archive and leaves the reason of the failure in errno.
+bool failKmz(zip_t* archive)
+{
+    const int reason = systemError(zip_get_error(archive));
+    zip_discard(archive);
+    errno = reason;
+    return false;
+}
+
 // A new ZIP archive at `path` with the single entry "doc.kml". libzip writes into a
 // temporary file and renames it at the end, so a failure leaves an older file intact.
 bool writeKmz(const std::string& path, const std::string& kml)
@@ -446,21 +464,22 @@ bool writeKmz(const std::string& path, const std::string& kml)
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) {
+        zip_error_t reason;
+        zip_error_init_with_code(&reason, error);
+        errno = systemError(&reason);
+        zip_error_fini(&reason);
         return false;
     }
     zip_source_t* source = zip_source_buffer(archive, kml.data(), kml.size(), 0);
     if (!source) {
-        zip_discard(archive);
-        return false;
+        return failKmz(archive);
     }
     if (zip_file_add(archive, "doc.kml", source, ZIP_FL_ENC_UTF_8) < 0) {
         zip_source_free(source);
-        zip_discard(archive);
-        return false;
+        return failKmz(archive);
     }
     if (zip_close(archive) != 0) {
-        zip_discard(archive);
-        return false;
+        return failKmz(archive);
     }
     return true;
 }
@@ -470,6 +489,7 @@ bool writeKmz(const std::string& path, const std::string& kml)
 bool KMLFileHandler::saveTrackToFile(const std::string& path, const GpsTrack* track)
 {
     if (!track) {
+        errno = EINVAL;
         return false;
     }
     const std::string kml = trackToKml(*track);

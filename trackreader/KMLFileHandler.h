@@ -45,7 +45,8 @@ public:
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
 
     // Writes the track as KML; for a ".kmz" path as a ZIP archive with the entry
-    // "doc.kml". False when the file cannot be created or written.
+    // "doc.kml". False, with the reason in errno, when the file cannot be created or
+    // written.
     static bool saveTrackToFile(const std::string& path, const GpsTrack* track);
 
     // The KML text that saveTrackToFile writes.

@@ -318,12 +318,14 @@ bool writeAll(int fd, const std::string& content)
 bool TrackFileSupport::writeFile(const std::string& path, const std::string& content)
 {
     if (path.empty()) {
+        errno = ENOENT;
         return false;
     }
     const std::string target = replacedFile(path);
     struct stat old;
     const bool replacing = ::stat(target.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
         return false;
     }
     const mode_t mode = replacing ? (old.st_mode & 07777) : 0666;
@@ -350,10 +352,19 @@ bool TrackFileSupport::writeFile(const std::string& path, const std::string& con
     // Synced before the rename so that a crash cannot leave an empty file in place of
     // the old one.
     bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
     if (!ok) {
         ::unlink(temporary.c_str());
+        // The caller reports why the file could not be written, not how the cleanup went.
+        errno = failure;
     }
     return ok;
 }

@@ -74,7 +74,8 @@ public:
     // Writes the text to a temporary file in the same folder and renames it over the
     // path, so that an old file stays whole when writing fails. An old file's permission
     // bits are kept; a path that is a symbolic link has the file it points to replaced.
-    // False when the file cannot be created or not all of it was written.
+    // False when the file cannot be created or not all of it was written; errno then
+    // holds the reason (EISDIR when the path names a folder).
     static bool writeFile(const std::string& path, const std::string& content);
 };
 

@@ -4,6 +4,8 @@
 #include "trackreader/KMLFileHandler.h"
 #include "trackreader/TrackFileSupport.h"
 
+#include <cerrno>
+
 namespace MapTrack {
 
 std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path)
@@ -23,6 +25,7 @@ std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path)
 bool TrackManager::exportTrackToFile(const std::string& path, const GpsTrack* track)
 {
     if (!track) {
+        errno = EINVAL;
         return false;
     }
     if (TrackFileSupport::hasSuffix(path, ".gpx")) {
@@ -31,6 +34,7 @@ bool TrackManager::exportTrackToFile(const std::string& path, const GpsTrack* tr
     if (TrackFileSupport::hasSuffix(path, ".kml") || TrackFileSupport::hasSuffix(path, ".kmz")) {
         return KMLFileHandler::saveTrackToFile(path, track);
     }
+    errno = EINVAL;
     return false;
 }
 

@@ -98,7 +98,8 @@ public:
 
     // Writes the track as GPX, KML or KMZ (a ZIP archive holding "doc.kml"), chosen by
     // the suffix of the path. False, and no file made, for any other suffix; false when
-    // the file cannot be written. The track is not changed.
+    // the file cannot be written. After a failure errno tells why (EINVAL for another
+    // suffix or no track). The track is not changed.
     static bool exportTrackToFile(const std::string& path, const GpsTrack* track);
 
     // --- Track database ---

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <set>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,16 +162,13 @@ bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePa
     return extractArchiveToDirectory(archivePath, std::move(targetDirectory), skipMetadata, Limits());
 }
 
-bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePath, std::string targetDirectory,
-                                                    bool skipMetadata, const Limits& limits)
+namespace {
+
+// Unpacks every entry of the archive below root (an empty folder), following the plan
+// that the checks of all names and declared sizes produced first.
+bool unpackInto(const std::string& archivePath, const std::string& root, bool skipMetadata,
+                const ZipArchiveExtractor::Limits& limits, std::vector<EntryPlan>& plan)
 {
-    if (FileSystemUtils::mkpath(targetDirectory, 0777) != 0) {
-        return false;
-    }
-    const std::string root = canonicalPath(targetDirectory);
-    if (root.empty()) {
-        return false;
-    }
     ArchivePtr archive = openArchive(archivePath);
     if (!archive) {
         return false;
@@ -180,7 +179,7 @@ bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePa
     }
 
     // Check every entry before writing anything.
-    std::vector<EntryPlan> plan;
+    plan.clear();
     uint64_t declaredTotal = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
@@ -193,7 +192,7 @@ bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePa
         if (skipMetadata && isMetadataEntry(name, isDirectory)) {
             continue;
         }
-        if (!isSafeEntryName(name) || isSymbolicLink(archive.get(), i)) {
+        if (!ZipArchiveExtractor::isSafeEntryName(name) || isSymbolicLink(archive.get(), i)) {
             return false;
         }
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
@@ -285,6 +284,149 @@ bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePa
         }
     }
     return true;
+}
+
+// Every folder that the planned entries need, parents before children, each once.
+std::vector<std::string> foldersOf(const std::vector<EntryPlan>& plan)
+{
+    std::vector<std::string> folders;
+    std::set<std::string> seen;
+    for (const EntryPlan& entry : plan) {
+        const std::string::size_type slash = entry.relativePath.rfind('/');
+        const std::string folder = entry.isDirectory ? entry.relativePath
+            : slash == std::string::npos            ? std::string()
+                                                     : entry.relativePath.substr(0, slash);
+        for (std::string::size_type end = 0; end != std::string::npos && !folder.empty();) {
+            end = folder.find('/', end + 1);
+            const std::string prefix = folder.substr(0, end);
+            if (seen.insert(prefix).second) {
+                folders.push_back(prefix);
+            }
+        }
+    }
+    return folders;
+}
+
+// What a failed move into the target has to undo.
+struct MoveLog {
+    std::vector<std::string> createdFolders;                         // absolute
+    std::vector<std::pair<std::string, std::string>> replacedFiles;  // target, set-aside copy
+    std::vector<std::pair<std::string, std::string>> movedFiles;     // target, staged file
+
+    void undo() const
+    {
+        for (auto it = movedFiles.rbegin(); it != movedFiles.rend(); ++it) {
+            ::rename(it->first.c_str(), it->second.c_str());
+        }
+        for (auto it = replacedFiles.rbegin(); it != replacedFiles.rend(); ++it) {
+            ::rename(it->second.c_str(), it->first.c_str());
+        }
+        for (auto it = createdFolders.rbegin(); it != createdFolders.rend(); ++it) {
+            ::rmdir(it->c_str());
+        }
+    }
+};
+
+// Moves what was unpacked into staging over to root. Folders that exist are used as
+// they are (a link among them must stay inside root); files of the same name are
+// replaced, never a folder and never through a link. Everything is checked before the
+// first change, and a failure while moving puts back what had been changed.
+bool moveInto(const std::string& staging, const std::string& root, const std::string& setAside,
+              const std::vector<EntryPlan>& plan)
+{
+    const std::vector<std::string> folders = foldersOf(plan);
+    std::set<std::string> files;
+    for (const EntryPlan& entry : plan) {
+        if (!entry.isDirectory) {
+            files.insert(entry.relativePath);
+        }
+    }
+    for (const std::string& folder : folders) {
+        struct stat info;
+        const std::string path = root + "/" + folder;
+        if (::stat(path.c_str(), &info) == 0
+            && (!S_ISDIR(info.st_mode) || !isInside(root, canonicalPath(path)))) {
+            return false;
+        }
+    }
+    for (const std::string& file : files) {
+        struct stat info;
+        const std::string path = root + "/" + file;
+        if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            return false;
+        }
+    }
+
+    MoveLog log;
+    for (const std::string& folder : folders) {
+        const std::string path = root + "/" + folder;
+        if (::mkdir(path.c_str(), 0777) == 0) {
+            log.createdFolders.push_back(path);
+        } else if (errno != EEXIST) {
+            log.undo();
+            return false;
+        }
+    }
+    size_t replaced = 0;
+    for (const std::string& file : files) {
+        const std::string target = root + "/" + file;
+        struct stat info;
+        if (::lstat(target.c_str(), &info) == 0) {
+            const std::string copy = setAside + "/" + std::to_string(replaced++);
+            if (::rename(target.c_str(), copy.c_str()) != 0) {
+                log.undo();
+                return false;
+            }
+            log.replacedFiles.emplace_back(target, copy);
+        }
+        const std::string staged = staging + "/" + file;
+        if (::rename(staged.c_str(), target.c_str()) != 0) {
+            log.undo();
+            return false;
+        }
+        log.movedFiles.emplace_back(target, staged);
+    }
+    return true;
+}
+
+// A new, empty, hidden folder inside root; empty when none can be made.
+std::string makeHiddenFolder(const std::string& root, const char* name)
+{
+    std::string path = root + "/." + name + "-XXXXXX";
+    if (!::mkdtemp(&path[0])) {
+        return std::string();
+    }
+    return path;
+}
+
+} // namespace
+
+bool ZipArchiveExtractor::extractArchiveToDirectory(const std::string& archivePath, std::string targetDirectory,
+                                                    bool skipMetadata, const Limits& limits)
+{
+    if (FileSystemUtils::mkpath(targetDirectory, 0777) != 0) {
+        return false;
+    }
+    const std::string root = canonicalPath(targetDirectory);
+    if (root.empty()) {
+        return false;
+    }
+    // The archive is unpacked whole into a folder of its own inside the target (the same
+    // file system, so that moving is renaming) and only then moved into place: an archive
+    // that fails part-way leaves the target as it was.
+    const std::string staging = makeHiddenFolder(root, "unpacking");
+    if (staging.empty()) {
+        return false;
+    }
+    const std::string setAside = makeHiddenFolder(root, "replaced");
+    std::vector<EntryPlan> plan;
+    const bool done = !setAside.empty() && unpackInto(archivePath, staging, skipMetadata, limits, plan)
+        && moveInto(staging, root, setAside, plan);
+    FileSystemUtils::remove_directory(staging.c_str());
+    if (!setAside.empty()) {
+        FileSystemUtils::remove_directory(setAside.c_str());
+    }
+    return done;
 }
 
 bool ZipArchiveExtractor::listEntries(const std::string& archivePath, std::vector<std::string>& names)

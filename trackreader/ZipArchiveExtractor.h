@@ -22,11 +22,12 @@ public:
     ZipArchiveExtractor() = default;
 
     // Unpacks the whole archive below targetDirectory, creating it and every folder an
-    // entry needs. With skipMetadata, "__MACOSX" folders and top-level dot files are
-    // passed over. Returns false, having written nothing more, as soon as the archive
-    // cannot be read, an entry is unsafe (see isSafeEntryName, symbolic links) or a limit
-    // is exceeded; a file that fails half-way is removed again. Nothing is written when
-    // the checks of the names and declared sizes fail.
+    // entry needs; files of the same name are replaced. With skipMetadata, "__MACOSX"
+    // folders and top-level dot files are passed over. All or nothing: the archive is
+    // unpacked into a hidden folder inside the target first and moved into place only
+    // when every entry came out, so false (the archive cannot be read, an entry is unsafe
+    // (see isSafeEntryName, symbolic links), a limit is exceeded, or an entry would
+    // replace a folder or a link) leaves the target as it was.
     static bool extractArchiveToDirectory(const std::string& archivePath, std::string targetDirectory,
                                           bool skipMetadata);
     static bool extractArchiveToDirectory(const std::string& archivePath, std::string targetDirectory,

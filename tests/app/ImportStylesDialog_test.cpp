@@ -321,6 +321,36 @@ TEST_F(ImportStylesDialogTest, ImportsThemeWithSymbolFolderAndLeavesLastStyleDir
     EXPECT_EQ(rows(), QStringList{"Hiking.xml"});
 }
 
+// An archive that fails part-way through unpacking (a bad checksum in its second entry)
+// reports the error and leaves the styles folder as it was: the first entry is not there,
+// and neither this dialog nor the next one lists it.
+TEST_F(ImportStylesDialogTest, ArchiveFailingPartWayLeavesTheStylesFolderAsItWas)
+{
+    writeFile(styles + "existing.xml");
+    ZipFixtureWriter zip;
+    zip.addFile("Winter.xml", kThemeXml);
+    ZipFixtureWriter::Entry broken;
+    broken.name = "winter/symbols/ski.svg";
+    broken.data = "<svg/>";
+    broken.wrongChecksum = true;
+    zip.addEntry(broken);
+    const QString archive = archives + "/broken-winter.zip";
+    ASSERT_TRUE(zip.writeTo(archive.toStdString()));
+
+    auto dialog = makeDialog();
+    ASSERT_EQ(rows(), QStringList{"existing.xml"});
+    const std::set<QString> before = treeBelow(styles, QString());
+    importThroughButton(archive);
+
+    const auto boxes = messageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QString::fromLatin1(kErrorText));
+    EXPECT_EQ(treeBelow(styles, QString()), before);
+    EXPECT_EQ(rows(), QStringList{"existing.xml"});
+    const auto next = makeDialog();
+    EXPECT_EQ(rows(), QStringList{"existing.xml"});
+}
+
 TEST_F(ImportStylesDialogTest, HostileOrBrokenArchivesWriteNothingOutsideAndReportTheError)
 {
     const QString outside = GuiTestEnvironment::temporaryRoot() + "/outside";

@@ -243,6 +243,77 @@ TEST_F(MainWindowActionsTest, PrintedPdfShowsTheMapCentredOnThePage)
     EXPECT_GT(right - left, page.width() * 3 / 4) << "as wide as the printable area";
 }
 
+// The map's picture in the PDF: how it is stored, as pdfimages lists it, and its pixels.
+struct PrintedPicture {
+    int width = 0;
+    int height = 0;
+    QString encoding;
+    int ppi = 0;
+    QImage pixels;
+};
+
+PrintedPicture printedPicture(const QString& pdf)
+{
+    PrintedPicture picture;
+    const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    QProcess list;
+    list.start(pdfimages, {QStringLiteral("-list"), pdf});
+    if (!list.waitForFinished(20000) || list.exitCode() != 0) {
+        ADD_FAILURE() << list.readAllStandardError().toStdString();
+        return picture;
+    }
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    const QStringList rows = QString::fromLatin1(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (rows.size() != 3) {
+        ADD_FAILURE() << "one picture expected:\n" << rows.join('\n').toStdString();
+        return picture;
+    }
+    const QStringList fields = rows[2].simplified().split(' ');
+    picture.width = fields.value(3).toInt();
+    picture.height = fields.value(4).toInt();
+    picture.encoding = fields.value(8);
+    picture.ppi = fields.value(12).toInt();
+
+    QProcess extract;
+    extract.start(pdfimages, {QStringLiteral("-png"), pdf, pdf + QStringLiteral("-picture")});
+    if (!extract.waitForFinished(20000) || extract.exitCode() != 0) {
+        ADD_FAILURE() << extract.readAllStandardError().toStdString();
+        return picture;
+    }
+    picture.pixels = QImage(pdf + QStringLiteral("-picture-000.png")).convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
+// The page carries the view's own pixels (here the red map and the scale bar's text) at
+// 300 pixels per inch or more, each repeated as a block and stored without lossy
+// compression, so small text prints as sharp as the screen shows it.
+TEST_F(MainWindowActionsTest, PrintedMapIsStoredSharpAndLossless)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP() << "pdfimages (poppler-utils) is not installed";
+    startDrawn();
+    PdfPrintingDialogs& printing = installPdfPrinting();
+    printing.printAnswers = {true};
+    const auto image = mapView()->getMapAsImage();
+    ASSERT_TRUE(image);
+    const QImage view = QImage(image->getPixels(), image->getWidth(), image->getHeight(), QImage::Format_ARGB32)
+                            .convertToFormat(QImage::Format_RGB32);
+    ui().actionPrintMap->trigger();
+    ASSERT_TRUE(QFile::exists(printing.pdf));
+
+    const PrintedPicture printed = printedPicture(printing.pdf);
+    EXPECT_GE(printed.ppi, 300);
+    EXPECT_NE(printed.encoding, QStringLiteral("jpeg"));
+    ASSERT_GT(view.width(), 0);
+    const int factor = printed.width / view.width();
+    ASSERT_GE(factor, 1);
+    EXPECT_EQ(printed.width, factor * view.width());
+    EXPECT_EQ(printed.height, factor * view.height());
+    ASSERT_EQ(printed.pixels.size(), QSize(printed.width, printed.height));
+    EXPECT_TRUE(printed.pixels == view.scaled(view.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation))
+        << "the view's pixels, each a block of " << factor << " x " << factor;
+}
+
 // For a person to look at: a real map in the default style, printed. Rendering a real
 // map is slow under the sanitizers, so this runs only on a (virtual) X server:
 // xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb <this test>.
@@ -275,6 +346,27 @@ TEST_F(MainWindowActionsTest, PrintedPageOfARealMap)
     const QImage page = pdfPage(pdftoppm, printing.pdf, 110);
     ASSERT_FALSE(page.isNull());
     EXPECT_TRUE(page.save(AppTest::ScreenPicture::folder() + "/printed_page.png"));
+
+    // The middle of the map as the screen shows it, and the same part of the page at
+    // 300 dpi, to compare the small print.
+    const QImage view = drawnMap();
+    const QImage fine = pdfPage(pdftoppm, printing.pdf, 300);
+    ASSERT_FALSE(fine.isNull());
+    // Page pixels per screen pixel: the map's printed width along the page's middle row.
+    const auto white = [&fine](int x) { return nearColour(fine.pixel(x, fine.height() / 2), qRgb(255, 255, 255), 6); };
+    int left = 0;
+    while (left < fine.width() - 1 && white(left))
+        ++left;
+    int right = fine.width() - 1;
+    while (right > left && white(right))
+        --right;
+    const double scale = double(right - left + 1) / view.width();
+    const QRect onScreen(view.width() / 2 - 200, view.height() / 2 - 120, 400, 240);
+    EXPECT_TRUE(view.copy(onScreen).save(AppTest::ScreenPicture::folder() + "/printed_page_crop_screen.png"));
+    const QPoint centre(fine.width() / 2, fine.height() / 2);
+    const QSize size(int(onScreen.width() * scale), int(onScreen.height() * scale));
+    EXPECT_TRUE(fine.copy(QRect(centre - QPoint(size.width() / 2, size.height() / 2), size))
+                    .save(AppTest::ScreenPicture::folder() + "/printed_page_crop_300dpi.png"));
 }
 
 TEST_F(MainWindowActionsTest, PrintingWithoutAPictureWarnsAndAsksNothing)

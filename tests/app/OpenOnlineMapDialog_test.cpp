@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +192,34 @@ TEST_F(OpenOnlineMapDialogTest, DoubleClickChoosesAndAccepts)
     // A double click as the window system delivers it: a click, then the second press.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, third);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, third);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(settings->lastOnlineMapUrl, QString::fromStdString(builtIn[2]->url));
+}
+
+// Double clicks as the window system delivers them (press, release, double click,
+// release). With the right or the middle button they neither choose nor accept the row
+// that a left click made current; the right one reports both of its presses.
+TEST_F(OpenOnlineMapDialogTest, OnlyALeftDoubleClickChoosesAndAccepts)
+{
+    auto dialog = makeDialog();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QWindow* window = dialog->windowHandle();
+    const QPoint third = list->viewport()->mapTo(dialog.get(), list->visualItemRect(list->item(2)).center());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, third);
+    ASSERT_EQ(list->currentRow(), 2);
+    QSignalSpy rightPresses(list, &TracksListWidget::sig_rightMouseButtonPressed);
+
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button);
+        QTest::mouseDClick(window, button, Qt::NoModifier, third);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), 0);
+    }
+    EXPECT_EQ(rightPresses.count(), 2);
+    EXPECT_EQ(settings->lastOnlineMapUrl, QStringLiteral("http://127.0.0.1:1/old/%z/%x/%y.png"));
+
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, third);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(settings->lastOnlineMapUrl, QString::fromStdString(builtIn[2]->url));
 }

@@ -19,16 +19,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -254,7 +258,7 @@ TEST_F(TrackEditingTest, ScriptedSequenceSavesFilesThatReadBackToTheEditedTrack)
     const auto saves = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].title, "Save track");
-    EXPECT_EQ(saves[0].text, settings()->lastTrackDir) << "a new track starts at the last track folder";
+    EXPECT_EQ(saves[0].text, folder.filePath("track.gpx")) << "a new track starts in the last track folder";
     EXPECT_EQ(saves[0].label, "(*.gpx)");
     auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
@@ -553,19 +557,30 @@ TEST_F(TrackEditingTest, SaveFailuresAndTheStartOfASecondSave)
     window->editExistingTrack();
     ASSERT_TRUE(editorOpen());
 
-    const QString cases[] = {folder.filePath("track.txt"), folder.filePath("missing/dir/track.gpx")};
-    for (const QString& target : cases) {
+    // Each failure says why.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("taken.gpx"));
+    const struct {
+        QString target;
+        QString reason;
+    } cases[] = {
+        {folder.filePath("track.txt"), "Tracks are saved as GPX (.gpx) or KML (.kml, .kmz) files."},
+        {folder.filePath("missing/dir/track.gpx"), qt_error_string(ENOENT)},
+        {folder.filePath("missing/dir/track.kmz"), qt_error_string(ENOENT)},
+        {folder.filePath("taken.gpx"), qt_error_string(EISDIR)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
         dialogs().reset();
-        dialogs().fileAnswers.push_back({target});
+        dialogs().fileAnswers.push_back({c.target});
         window->btnSaveTrackPressed();
         const auto saves = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
         ASSERT_EQ(saves.size(), 1u);
         EXPECT_EQ(saves[0].text, path) << "a listed track starts at its own file";
         const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
-        ASSERT_EQ(boxes.size(), 1u) << target.toStdString();
+        ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].title, "Error");
-        EXPECT_EQ(boxes[0].text, "Error while saving track.");
-        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_EQ(boxes[0].text, "Error while saving track.\n" + c.reason);
+        EXPECT_FALSE(QFileInfo(c.target).isFile());
         EXPECT_TRUE(editorOpen());
     }
 
@@ -581,6 +596,107 @@ TEST_F(TrackEditingTest, SaveFailuresAndTheStartOfASecondSave)
     const auto saves = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].text, path);
+}
+
+// A new track's save dialog proposes a file of its own beside the last track file, never
+// that file; a name typed without a suffix is saved as GPX, asking before it replaces
+// a file.
+TEST_F(TrackEditingTest, NewTracksAreSavedUnderNamesOfTheirOwn)
+{
+    const QString last = openListed(writeThreeSegmentGpx(folder.filePath("last-opened.gpx")));
+    ASSERT_EQ(settings()->lastTrackDir, last);
+    window->actionCreateTrackPressed();
+    addPoints(2, 1.0);
+
+    const auto proposal = [&] {
+        dialogs().reset();
+        window->btnSaveTrackPressed();
+        const auto saves = dialogs().ofKind(FakeModalDialogs::Kind::SaveFile);
+        return saves.size() == 1u ? saves[0].text : QString();
+    };
+    EXPECT_EQ(proposal(), folder.filePath("track.gpx"));
+    QFile(folder.filePath("track.gpx")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(proposal(), folder.filePath("track-2.gpx")) << "track.gpx is taken";
+    edited()->name = "Evening walk/part 2";
+    EXPECT_EQ(proposal(), folder.filePath("Evening walk-part 2.gpx"));
+    settings()->lastTrackDir = folder.filePath("gone/old.gpx");
+    EXPECT_EQ(proposal(), folder.filePath("gone/Evening walk-part 2.gpx")) << "the folder of a file no longer there";
+    settings()->lastTrackDir = last;
+
+    // Typed without a suffix: saved as GPX under the name with ".gpx".
+    dialogs().reset();
+    dialogs().fileAnswers.push_back({folder.filePath("my-track")});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    window->btnSaveTrackPressed();
+    EXPECT_FALSE(QFile::exists(folder.filePath("my-track")));
+    const auto read = MapTrack::TrackManager::openFile(folder.filePath("my-track.gpx").toStdString());
+    ASSERT_TRUE(read);
+    expectSameTrack(*read, *edited());
+    auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Successfully saved track to file. Do you want to close the track edit mode now?");
+
+    // The file dialog asked about "my-track" only: replacing my-track.gpx needs a yes.
+    QFile file(folder.filePath("my-track.gpx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("kept");
+    file.close();
+    dialogs().reset();
+    dialogs().fileAnswers.push_back({folder.filePath("my-track")});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    window->btnSaveTrackPressed();
+    boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Question");
+    EXPECT_EQ(boxes[0].text, "my-track.gpx already exists.\nDo you want to replace it?");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
+    file.close();
+
+    dialogs().reset();
+    dialogs().fileAnswers.push_back({folder.filePath("my-track")});
+    dialogs().messageBoxAnswers = {QMessageBox::Yes, QMessageBox::Yes};
+    window->btnSaveTrackPressed();
+    EXPECT_TRUE(editorClosed());
+    ASSERT_EQ(window->shownTracks().size(), 2u);
+    EXPECT_EQ(window->shownTracks().back()->fileName, folder.filePath("my-track.gpx").toStdString());
+}
+
+// Real mouse input on the map as the window system delivers it: a click adds a point, a
+// drag pans and a double click zooms, neither adding one.
+TEST_F(TrackEditingTest, PansAndDoubleClicksAddNoPoints)
+{
+    // One level below the tile database's highest, so that a double click can zoom in.
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat, kLon), kZoom - 1));
+    ui().actionTrack_Create->trigger();
+    QWindow* handle = window->windowHandle();
+    ASSERT_TRUE(handle);
+    // Places on the map by fractions of its size: the docks leave it narrow.
+    const auto at = [this](double x, double y) {
+        return mapView()->mapTo(window.get(), QPoint(int(x * mapView()->width()), int(y * mapView()->height())));
+    };
+    const auto& points = edited()->segments[0]->points;
+
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.25, 0.6));
+    ASSERT_EQ(points.size(), 1u);
+
+    const MapCore::GeoPoint centre = position()->getCenter();
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at(0.5, 0.3));
+    QTest::mouseMove(handle, at(0.6, 0.35));
+    QTest::mouseMove(handle, at(0.7, 0.4));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at(0.7, 0.4));
+    EXPECT_NE(position()->getCenter(), centre) << "the map moved";
+    EXPECT_EQ(points.size(), 1u) << "a pan adds no point";
+
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.5, 0.7));
+    EXPECT_EQ(position()->getZoomLevel(), kZoom);
+    EXPECT_EQ(points.size(), 1u) << "a double click adds no point";
+    EXPECT_EQ(pointRows().size(), 1);
+    EXPECT_EQ(distance(), "0.00 km");
+
+    QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.75, 0.25));
+    EXPECT_EQ(points.size(), 2u);
+    EXPECT_EQ(pointRows().size(), 2);
 }
 
 // Every editor operation without an edited track leaves everything as it is.
@@ -707,6 +823,40 @@ TEST_F(TrackEditingScreenshotTest, Screenshot)
     ModalDialogs::install(std::move(fake));
     EXPECT_TRUE(grabbed);
     EXPECT_EQ(rowsOf(ui().editWaypointListWidget), (QStringList{"Castle view", "Start", "Bridge"})) << "cancel keeps the waypoints";
+}
+
+// A picture of the editor after a track was clicked onto the map and the map was then
+// panned and zoomed in by a double click: the track keeps only the clicked points.
+TEST_F(TrackEditingScreenshotTest, ScreenshotAfterPanAndDoubleClick)
+{
+    const QString map = AppTest::ScreenPicture::liechtensteinMap();
+    if (const QString missing = AppTest::ScreenPicture::missing(map); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    seed({{"lastMapType", 1}, {"lastMapDir", map}, {"mapsettings/persistentMapCache", false},
+          {"cacheDir", folder.filePath("cache")}, {"trackWidth", 4.0}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    window->move(0, 0);
+    window->resize(1260, 780);
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(47.1400, 9.5210), 14));
+    window->actionCreateTrackPressed();
+    QTest::qWait(500);
+
+    QWindow* handle = window->windowHandle();
+    const auto at = [this](double x, double y) {
+        return mapView()->mapTo(window.get(), QPoint(int(x * mapView()->width()), int(y * mapView()->height())));
+    };
+    for (const QPointF& click : {QPointF(0.2, 0.7), QPointF(0.3, 0.6), QPointF(0.42, 0.63), QPointF(0.5, 0.5)})
+        QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at(click.x(), click.y()));
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at(0.7, 0.6));
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(handle, at(0.7 - 0.03 * step, 0.6 - 0.02 * step));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at(0.55, 0.5));
+    QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.35, 0.55));
+    EXPECT_EQ(mapView()->getTrackManager()->getEditedTrack()->segments[0]->points.size(), 4u);
+    EXPECT_EQ(ui().editTrackListWidget->count(), 4);
+    QTest::qWait(3000);
+    EXPECT_TRUE(AppTest::ScreenPicture::save("track_editing_after_pan_and_double_click.png"));
 }
 
 } // namespace

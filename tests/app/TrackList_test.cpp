@@ -475,6 +475,30 @@ TEST_F(TrackListTest, ContextMenuEntriesAndWhenItStaysShut)
     EXPECT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::Menu).size(), 2u) << "not while a track is edited";
 }
 
+// "Goto track start" goes to the track's first point, whichever segment holds it.
+TEST_F(TrackListTest, GotoTrackStartFindsTheFirstPointInAnySegment)
+{
+    start();
+    const QString path = folder.filePath(QStringLiteral("late.gpx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                   "<trk><name>late</name><trkseg></trkseg><trkseg></trkseg><trkseg>\n"
+                   "<trkpt lat=\"46.4321\" lon=\"13.7456\"/><trkpt lat=\"46.44\" lon=\"13.75\"/>\n"
+                   "</trkseg></trk>\n</gpx>\n");
+    }
+    ASSERT_TRUE(window->openTrackFile(path, false, true));
+    ASSERT_EQ(window->shownTracks().at(0)->segments.size(), 3u);
+    ASSERT_TRUE(window->shownTracks()[0]->segments[0]->points.empty());
+    ui().tracksListWidget->setCurrentRow(0);
+    dialogs().menuAnswers.push_back(QStringLiteral("Goto track start"));
+    window->trackListRightMouseButtonPressed(QPoint(20, 20));
+    EXPECT_NEAR(mapView()->getMapViewPosition()->getLatitude(), 46.4321, 1e-6);
+    EXPECT_NEAR(mapView()->getMapViewPosition()->getLongitude(), 13.7456, 1e-6);
+}
+
 TEST_F(TrackListTest, DoubleClickShowsTheStatisticsOfTrackTracksOnly)
 {
     start();

@@ -25,10 +25,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTouchDevice>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using AppTest::FakeModalDialogs;
 using AppTest::GuiTestEnvironment;
@@ -342,6 +344,73 @@ TEST_F(MapWidgetInputTest, ClicksInEditingModeAddTrackPoints)
     widget->stopTrackEditingMode();
     QTest::mouseClick(widget.get(), Qt::LeftButton, {}, QPoint(50, 60));
     EXPECT_EQ(added.count(), 1);
+}
+
+// Presses as the window system delivers them. One that leaves the platform's drag
+// distance before its release pans the map and adds no track point, also when the
+// pointer comes back to where it was pressed; within the distance it is a click.
+TEST_F(MapWidgetInputTest, InEditingModeOnlyClicksAddTrackPoints)
+{
+    startEditing();
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addTrackpoint);
+    QWindow* window = widget->windowHandle();
+    const int drag = QApplication::startDragDistance();
+    const QPoint press(100, 100);
+    const struct {
+        const char* name;
+        std::vector<QPoint> moves;
+        QPoint release;
+        bool adds;
+        bool pans;
+    } cases[] = {
+        {"still", {}, press, true, false},
+        {"shaking within the drag distance", {press + QPoint(drag - 1, 0)}, press + QPoint(0, drag - 1), true, false},
+        {"pan", {{130, 120}, {160, 140}}, {160, 140}, false, true},
+        {"pan back to the start", {{160, 140}, press}, press, false, false},
+        {"released far away", {}, press + QPoint(3 * drag, 0), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = added.count();
+        const MapCore::GeoPoint centre = position->getCenter();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, press);
+        for (const QPoint& to : c.moves)
+            QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, c.release);
+        const MapCore::GeoPoint released = geoAt(c.release.x(), c.release.y());
+        ASSERT_EQ(added.count(), before + (c.adds ? 1 : 0));
+        if (c.adds) {
+            EXPECT_DOUBLE_EQ(added.last()[0].toDouble(), released.latitude);
+            EXPECT_DOUBLE_EQ(added.last()[1].toDouble(), released.longitude);
+        }
+        if (c.pans) {
+            EXPECT_NE(position->getCenter(), centre) << "the map moved";
+        }
+    }
+}
+
+// A double click as the window system delivers it (press, release, double click,
+// release) zooms; the point its first click added is taken back and its last release
+// adds none. A right double click takes nothing back.
+TEST_F(MapWidgetInputTest, DoubleClickInEditingModeTakesBackItsFirstClick)
+{
+    startEditing();
+    QSignalSpy added(widget.get(), &CustMapViewWidget::sig_addTrackpoint);
+    QSignalSpy takenBack(widget.get(), &CustMapViewWidget::sig_takeBackTrackpoint);
+    QWindow* window = widget->windowHandle();
+
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(120, 90));
+    EXPECT_EQ(position->getZoomLevel(), 13);
+    ASSERT_EQ(added.count(), 1);
+    ASSERT_EQ(takenBack.count(), 1);
+    EXPECT_EQ(takenBack[0], added[0]);
+
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+    EXPECT_EQ(added.count(), 2) << "the next click adds again";
+    QTest::mouseDClick(window, Qt::RightButton, Qt::NoModifier, QPoint(200, 150));
+    EXPECT_EQ(position->getZoomLevel(), 14);
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(takenBack.count(), 1) << "the left click before it stays";
 }
 
 TEST_F(MapWidgetInputTest, WaypointDraggedInEditingModeMovesAndIsOpenedForEditing)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -233,6 +234,71 @@ TEST(ZipArchiveExtractor, DoesNotWriteThroughLinksInTheTarget)
     ASSERT_TRUE(inside.writeTo(tmp.file("b.zip")));
     EXPECT_TRUE(ZipArchiveExtractor::extractArchiveToDirectory(tmp.file("b.zip"), tmp.file("target"), false));
     EXPECT_EQ(TestSupport::readWholeFile(tmp.file("target/real/sub/x.txt")), "fine");
+}
+
+// Contents of the files below `dir`, by relative path.
+static std::map<std::string, std::string> contents(const std::string& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string& path : tree(dir)) {
+        if (path.back() != '/' && path.back() != '@') {
+            files[path] = TestSupport::readWholeFile(dir + "/" + path);
+        }
+    }
+    return files;
+}
+
+// All or nothing: an archive that fails part-way (a bad checksum in a later entry), or
+// whose entries would replace a folder or a file by the other, leaves the target as it
+// was; a sound one replaces files of the same name and adds the rest.
+TEST(ZipArchiveExtractor, AFailurePartWayLeavesTheTargetAsItWas)
+{
+    TempDirectory tmp;
+    const std::string target = tmp.file("styles");
+    ASSERT_EQ(::mkdir(target.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((target + "/old").c_str(), 0777), 0);
+    ASSERT_TRUE(TestSupport::writeWholeFile(target + "/theme.xml", "old theme"));
+    ASSERT_TRUE(TestSupport::writeWholeFile(target + "/old/kept.svg", "kept"));
+    const std::set<std::string> before = tree(target);
+    const std::map<std::string, std::string> beforeContents = contents(target);
+
+    const auto archive = [](bool brokenLast, const std::string& folderName) {
+        ZipFixtureWriter zip;
+        zip.addFile("theme.xml", "new theme");
+        zip.addDirectory(folderName + "/");
+        zip.addFile(folderName + "/a.svg", "<svg/>");
+        ZipFixtureWriter::Entry last = entry("symbols/b.svg", "<svg>b</svg>");
+        last.wrongChecksum = brokenLast;
+        zip.addEntry(last);
+        return zip;
+    };
+    const struct {
+        const char* label;
+        ZipFixtureWriter zip;
+    } failing[] = {
+        {"bad checksum in the last entry", archive(true, "symbols")},
+        {"a folder where a file is", archive(false, "theme.xml")},
+        {"a file where a folder is", [] {
+             ZipFixtureWriter zip;
+             zip.addFile("a.svg", "a");
+             zip.addFile("old", "no folder");
+             return zip;
+         }()},
+    };
+    for (const auto& c : failing) {
+        ASSERT_TRUE(c.zip.writeTo(tmp.file("a.zip")));
+        EXPECT_FALSE(ZipArchiveExtractor::extractArchiveToDirectory(tmp.file("a.zip"), target, false)) << c.label;
+        EXPECT_EQ(tree(target), before) << c.label;
+        EXPECT_EQ(contents(target), beforeContents) << c.label;
+    }
+
+    ASSERT_TRUE(archive(false, "symbols").writeTo(tmp.file("a.zip")));
+    ASSERT_TRUE(ZipArchiveExtractor::extractArchiveToDirectory(tmp.file("a.zip"), target, false));
+    EXPECT_EQ(tree(target), (std::set<std::string>{"theme.xml", "old/", "old/kept.svg", "symbols/", "symbols/a.svg",
+                                                   "symbols/b.svg"}))
+        << "nothing of the unpacking is left over";
+    EXPECT_EQ(TestSupport::readWholeFile(target + "/theme.xml"), "new theme");
+    EXPECT_EQ(TestSupport::readWholeFile(target + "/symbols/b.svg"), "<svg>b</svg>");
 }
 
 TEST(ZipArchiveExtractor, ReadsSingleEntriesIntoMemory)

@@ -86,7 +86,7 @@ std::string ZipFixtureWriter::bytes() const
     std::string central;
     for (const Entry& entry : m_entries) {
         const std::string payload = entry.deflate ? storedDeflate(entry.data) : entry.data;
-        const uint32_t crc = crc32(entry.data);
+        const uint32_t crc = crc32(entry.data) ^ (entry.wrongChecksum ? 1u : 0u);
         const uint32_t method = entry.deflate ? 8 : 0;
         const uint32_t size = entry.declaredSize >= 0 ? static_cast<uint32_t>(entry.declaredSize)
                                                       : static_cast<uint32_t>(entry.data.size());

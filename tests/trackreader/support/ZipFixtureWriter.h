@@ -17,6 +17,7 @@ public:
         bool deflate = false;       // method 8 (stored deflate blocks) instead of method 0
         uint32_t unixMode = 0;      // e.g. S_IFLNK | 0777; 0 leaves the attributes empty
         int64_t declaredSize = -1;  // uncompressed size to claim; -1 = the real size
+        bool wrongChecksum = false; // a CRC-32 that the data does not have
     };
 
     void addFile(const std::string& name, const std::string& data);
