@@ -31,6 +31,8 @@ public:
     // writes them to standard error; an empty function restores it.
     using TraceSink = std::function<void(const std::string&)>;
     static void setTraceSink(TraceSink sink);
+    // Hands a diagnostic of the theme's loading to the sink.
+    static void trace(const std::string& message);
 
     // Callable from any thread: builds wait for each other.
     static std::shared_ptr<RenderTheme> getRenderTheme(std::shared_ptr<GraphicAdapter> graphicAdapter,
@@ -54,7 +56,6 @@ public:
     std::vector<std::shared_ptr<Rule>> ruleStack;
 
 private:
-    static void trace(const std::string& message);
     void startElement(const std::string& name, const AttributeList& attributes);
     void endElement(const std::string& name);
     void addInstruction(const std::string& name, const std::shared_ptr<RenderInstruction>& instruction);
