@@ -38,6 +38,10 @@ class TrackWayPoint;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // How long the count of failed online tiles stays in the status bar after the last
+    // failure.
+    static constexpr int TILE_FAILURE_MESSAGE_MS = 30000;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -149,6 +153,8 @@ public slots:
     void searchResultListViewMouseButtonPressed(const QPoint& globalPos);
     void locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items);
     void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
+    // Failed online tiles are counted in the status bar, one message for all of them.
+    void slot_tileDownloadsFailed(int failedCount, int httpStatus);
     void searchResults_AddAsWaypoint();
 
     // Elevations of the edited track's points and waypoints; the progress box and its
@@ -175,6 +181,9 @@ private:
     // The main window's flags without the buttons a dialog of it must not have.
     Qt::WindowFlags dialogFlags() const;
     void storeViewPositionAsStart();
+    // A found place without usable coordinates is refused with this message, never shown
+    // at latitude 0, longitude 0.
+    void warnPlaceWithoutPosition();
 
     // The track editor's context menus are built in one place each; the elevation
     // requests add their entries here.

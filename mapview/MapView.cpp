@@ -346,6 +346,8 @@ bool MapView::setRenderTheme(const std::string& themeFile, const std::string& re
     return true;
 }
 
+void MapView::tileDownloadsFailed(int /*failedCount*/, int /*httpStatus*/) {}
+
 void MapView::handleSettingsChanged()
 {
     MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();

@@ -338,6 +338,11 @@ TEST_F(MapWidgetTest, StatusTextShowsZoomAndPositionUnderThePointer)
     label.clear();
     QTest::keyClick(widget.get(), Qt::Key_Shift);
     EXPECT_TRUE(label.text().startsWith("Zoom: 12, Lat: 48.137154712"));
+
+    // Near the zero lines in plain decimals, never in e-notation.
+    widget->getMapViewPosition()->setCenter(MapCore::GeoPoint(5.3644180298e-06, -1e-7));
+    widget->updateMouseStatusInfo(-1, -1);
+    EXPECT_EQ(label.text(), "Zoom: 12, Lat: 0.0000053644, Lon: -0.0000001");
 }
 
 class MapWidgetRequestTest : public MapWidgetTest {
