@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 using MapCore::CoreMutexLocker;
 
@@ -80,6 +81,24 @@ QTransform pictureTransform(const MapGenerator::AGGMatrix* matrix)
     matrix->m_affine.scaling(&sx, &sy);
     matrix->m_affine.translation(&tx, &ty);
     return QTransform(sx, 0.0, 0.0, sy, tx, ty);
+}
+
+// Degrees as plain decimals, never in e-notation: eleven significant digits away from
+// the zero lines, at most ten decimals near them, without trailing zeros.
+QString degreesText(double value)
+{
+    const double magnitude = std::abs(value);
+    const int integerDigits = magnitude >= 1.0 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 1;
+    QString text = QString::number(value, 'f', std::clamp(11 - integerDigits, 0, 10));
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0'))) {
+            text.chop(1);
+        }
+        if (text.endsWith(QLatin1Char('.'))) {
+            text.chop(1);
+        }
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 QString numberText(double value)
@@ -168,6 +187,11 @@ void CustMapViewWidget::wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> /
 
 void CustMapViewWidget::trackPointAdded(std::shared_ptr<MapTrack::TrackPoint> /*trackPoint*/) {}
 
+void CustMapViewWidget::tileDownloadsFailed(int failedCount, int httpStatus)
+{
+    emit sig_tileDownloadsFailed(failedCount, httpStatus);
+}
+
 void CustMapViewWidget::slot_requestPaint()
 {
     // Many tiles finish in a burst: one paint for all of them, at the event loop's pace.
@@ -239,6 +263,8 @@ MapCore::GeoPoint CustMapViewWidget::geoPointAt(int x, int y) const
 
 void CustMapViewWidget::updateMouseStatusInfo(double x, double y)
 {
+    m_statusX = x;
+    m_statusY = y;
     if (!mapViewPosition) {
         return;
     }
@@ -256,9 +282,32 @@ void CustMapViewWidget::updateMouseStatusInfo(double x, double y)
     if (statusLabel) {
         statusLabel->setText(QStringLiteral("Zoom: %1, Lat: %2, Lon: %3")
                                  .arg(zoomLevel)
-                                 .arg(point.latitude, 0, 'g', 11)
-                                 .arg(point.longitude, 0, 'g', 11));
+                                 .arg(degreesText(point.latitude), degreesText(point.longitude)));
     }
+}
+
+void CustMapViewWidget::redraw()
+{
+    MapGenerator::MapView::redraw();
+    // Zoom steps, pans and jumps all end here, on whatever thread made them; one status
+    // refresh covers a burst of them.
+    if (!m_statusRefreshPending.exchange(true)) {
+        QMetaObject::invokeMethod(this, &CustMapViewWidget::refreshStatus, Qt::QueuedConnection);
+    }
+}
+
+void CustMapViewWidget::refreshStatus()
+{
+    m_statusRefreshPending = false;
+    updateMouseStatusInfo(m_statusX, m_statusY);
+}
+
+void CustMapViewWidget::leaveEvent(QEvent* event)
+{
+    // Away from the map the status speaks of its centre.
+    m_statusX = -1.0;
+    m_statusY = -1.0;
+    QWidget::leaveEvent(event);
 }
 
 // --- Online requests ---
@@ -373,16 +422,27 @@ void CustMapViewWidget::downloadFailed()
     hideProgressDialog();
     const RequestKind kind = m_requestKind;
     m_requestKind = None;
+    // A server that answered with an error is reachable: the connection is not the
+    // problem, its answer is.
+    const int status = m_downloader->lastHttpStatus();
+    const bool answeredWithError = status >= 300;
+    const QString answer = QStringLiteral(": the server answered %1.").arg(status);
     QString text;
     switch (kind) {
     case PlaceSearch:
-        text = QStringLiteral("Error while searching. Note that an internet connection is required.");
+        text = answeredWithError
+            ? QStringLiteral("Error while searching") + answer
+            : QStringLiteral("Error while searching. Note that an internet connection is required.");
         break;
     case UpdateCheck:
-        text = QStringLiteral("Error while checking for updates. Note that an internet connection is required.");
+        text = answeredWithError
+            ? QStringLiteral("Error while checking for updates") + answer
+            : QStringLiteral("Error while checking for updates. Note that an internet connection is required.");
         break;
     case ReverseGeocoding:
-        text = QStringLiteral("Error while querying. Note that address lookups require an internet connection.");
+        text = answeredWithError
+            ? QStringLiteral("Error while querying") + answer
+            : QStringLiteral("Error while querying. Note that address lookups require an internet connection.");
         break;
     case None:
         return;
@@ -432,6 +492,7 @@ void CustMapViewWidget::handleReverseGeocodingReply(const QByteArray& body)
         MapAddons::LocationQueryItem waypoint(place.displayName);
         waypoint.latitude = place.latitude;
         waypoint.longitude = place.longitude;
+        waypoint.hasPosition = place.hasPosition;
         emit sig_addWhatIsHereResultAsWaypoint(waypoint);
     }
 }
@@ -467,9 +528,9 @@ void CustMapViewWidget::handleUpdateReply(const QByteArray& body)
                                                 QStringLiteral("/dl/") + fileName),
                     QUrl::StrictMode);
     if (!isPlainUpdateFileName(fileName) || !page.isValid()) {
-        ModalDialogs::instance().warning(
-            this, QStringLiteral("Error"),
-            QStringLiteral("Error while checking for updates. Note that an internet connection is required."));
+        ModalDialogs::instance().warning(this, QStringLiteral("Error"),
+                                         QStringLiteral("An update has been found, but it cannot be offered: the "
+                                                        "update site gave no valid file name for its download."));
         return;
     }
     if (ModalDialogs::instance().question(this, QStringLiteral("Download update"),
@@ -700,13 +761,19 @@ void CustMapViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CustMapViewWidget::wheelEvent(QWheelEvent* event)
 {
+    // A sideways wheel, or a touchpad swiped mostly left or right, is no zoom.
+    const QPoint delta = event->angleDelta();
+    if (std::abs(delta.x()) > std::abs(delta.y())) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (!mapViewPosition) {
         return;
     }
     const int x = static_cast<int>(event->position().x());
     const int y = static_cast<int>(event->position().y());
-    mapViewPosition->zoomWithoutAnimation(event->angleDelta().y() > 0 ? 1 : -1, x, y);
+    mapViewPosition->zoomWithoutAnimation(delta.y() > 0 ? 1 : -1, x, y);
     updateMouseStatusInfo(x, y);
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -49,10 +50,15 @@ public:
     void wayPointClicked(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) override;
     void wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) override;
     void trackPointAdded(std::shared_ptr<MapTrack::TrackPoint> trackPoint) override;
+    // Passed on as sig_tileDownloadsFailed.
+    void tileDownloadsFailed(int failedCount, int httpStatus) override;
 
     // Writes zoom level and position under the pixel into the status label; a negative
-    // coordinate stands for the widget centre.
+    // coordinate stands for the widget centre. The pixel is kept: the status follows
+    // every later change of the view for it, until the pointer leaves the map.
     void updateMouseStatusInfo(double x, double y);
+    // Redraws, and has the status follow the new position or zoom (any thread).
+    void redraw() override;
     void createProgessDialog(const QString& title, const QString& label);
     void searchForLocation(const QString& text, bool limitToView);
     void checkForAppUpdates(int buildNumber);
@@ -84,6 +90,9 @@ signals:
     void sig_takeBackTrackpoint(double lat, double lng);
     void sig_editWaypoint(std::shared_ptr<MapTrack::TrackWayPoint> wp);
     void sig_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
+    // Online tiles of the open source could not be loaded: how many so far, and what the
+    // server answered to the last one (0: no answer).
+    void sig_tileDownloadsFailed(int failedCount, int httpStatus);
 
 public slots:
     void slot_requestPaint();
@@ -105,6 +114,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -118,6 +128,7 @@ protected:
 private:
     void startRequest(RequestKind kind, const QString& url, const QString& title, const QString& label);
     void endPinch();
+    void refreshStatus();
     bool isWaypointOfEditedTrack(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint) const;
     MapCore::GeoPoint geoPointAt(int x, int y) const;
     // The pointer has left the drag distance around the left press: the press pans.
@@ -139,6 +150,11 @@ private:
     MapCore::GeoPoint m_lastClickPoint;
     std::shared_ptr<MapTrack::TrackWayPoint> m_grabbedWaypoint;
     int m_runningBuildNumber = -1;
+    // The pixel the status describes (negative: the centre) and whether a refresh for a
+    // view change is already on its way to the GUI thread.
+    double m_statusX = -1.0;
+    double m_statusY = -1.0;
+    std::atomic<bool> m_statusRefreshPending{false};
     bool m_pinchActive = false;
     float m_lastPinchRatio = 1.0f;
     float m_pinchScale = 1.0f;

@@ -56,10 +56,15 @@ double numberOf(const Json::Value& value)
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-double coordinateOf(const Json::Value& value, double minimum, double maximum)
+// The coordinate, or 0 (and `usable` cleared) when it is no number or out of range.
+double coordinateOf(const Json::Value& value, double minimum, double maximum, bool& usable)
 {
     const double number = numberOf(value);
-    return (std::isfinite(number) && number >= minimum && number <= maximum) ? number : 0.0;
+    if (std::isfinite(number) && number >= minimum && number <= maximum) {
+        return number;
+    }
+    usable = false;
+    return 0.0;
 }
 
 // An unreadable box entry is 0, as strtod gives for it.
@@ -77,11 +82,14 @@ std::string displayNameOf(const Json::Value& place)
 
 void readPosition(const Json::Value& place, LocationQueryItem& item)
 {
+    item.hasPosition = false;
     if (place.isMember("lat") && place.isMember("lon")) {
+        bool usable = true;
         item.latitude = coordinateOf(place["lat"], MapCore::CoordinatesUtil::LATITUDE_MIN,
-                                     MapCore::CoordinatesUtil::LATITUDE_MAX);
+                                     MapCore::CoordinatesUtil::LATITUDE_MAX, usable);
         item.longitude = coordinateOf(place["lon"], MapCore::CoordinatesUtil::LONGITUDE_MIN,
-                                      MapCore::CoordinatesUtil::LONGITUDE_MAX);
+                                      MapCore::CoordinatesUtil::LONGITUDE_MAX, usable);
+        item.hasPosition = usable;
     }
 }
 

@@ -164,6 +164,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(ui->mapView, &CustMapViewWidget::sig_editWaypoint, this, &MainWindow::slot_editWaypoint);
     connect(ui->mapView, &CustMapViewWidget::sig_addWhatIsHereResultAsWaypoint, this,
             &MainWindow::slot_addWhatIsHereResultAsWaypoint);
+    connect(ui->mapView, &CustMapViewWidget::sig_tileDownloadsFailed, this, &MainWindow::slot_tileDownloadsFailed);
 }
 
 MainWindow::~MainWindow()
@@ -398,6 +399,8 @@ void MainWindow::actionOpenOnlineMapPressed()
         return;
     const bool opened = ui->mapView->switchMapGenerator(MapGenerator::MapJobProcessor::MAP_TYPE_ONLINE, -1, this,
                                                         settings->lastOnlineMapUrl.toStdString(), nullptr);
+    // The failures counted were those of the source before.
+    ui->statusBar->clearMessage();
     if (opened) {
         CGlobalSettings::engineSettings()->userAgent = settings->onlineMapUserAgent.toStdString();
         settings->lastMapType = MapGenerator::MapJobProcessor::MAP_TYPE_ONLINE;
@@ -405,6 +408,20 @@ void MainWindow::actionOpenOnlineMapPressed()
     } else {
         ModalDialogs::instance().warning(this, tr("Error"), tr("Error while opening online map!"));
     }
+}
+
+void MainWindow::slot_tileDownloadsFailed(int failedCount, int httpStatus)
+{
+    QString reason;
+    if (httpStatus >= 300)
+        reason = tr("the server answered %1").arg(httpStatus);
+    else if (httpStatus >= 200)
+        reason = tr("the server sent no map picture");
+    else
+        reason = tr("no answer from the tile server");
+    // Shown for a while after the last failure; each new one renews it.
+    ui->statusBar->showMessage(tr("Map tiles that could not be loaded: %1 (last: %2)").arg(failedCount).arg(reason),
+                               TILE_FAILURE_MESSAGE_MS);
 }
 
 void MainWindow::actionExitPressed()

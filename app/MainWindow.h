@@ -41,6 +41,10 @@ class TrackWayPoint;
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
+    // How long the count of failed online tiles stays in the status bar after the last
+    // failure.
+    static constexpr int TILE_FAILURE_MESSAGE_MS = 30000;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -154,6 +158,8 @@ public slots:
     void searchResultListViewMouseButtonPressed(const QPoint& globalPos);
     void locationSearchQueryFinished(std::vector<std::shared_ptr<MapAddons::LocationQueryItem>> items);
     void slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem locationItem);
+    // Failed online tiles are counted in the status bar, one message for all of them.
+    void slot_tileDownloadsFailed(int failedCount, int httpStatus);
     void searchResults_AddAsWaypoint();
 
     // Elevations of the edited track's points and waypoints; the progress box and its
@@ -183,6 +189,9 @@ private:
     // The box text for a map that cannot be opened: what failed and why. `type` is the
     // map type tried, `result` the source check's answer (empty: the file cannot be read).
     static QString mapOpenErrorText(int type, const std::shared_ptr<MapReader::FileOpenResult>& result);
+    // A found place without usable coordinates is refused with this message, never shown
+    // at latitude 0, longitude 0.
+    void warnPlaceWithoutPosition();
 
     // The track editor's context menus are built in one place each; the elevation
     // requests add their entries here.

@@ -58,7 +58,18 @@ void MainWindow::searchResultListViewDoubleClicked(const QModelIndex& index)
         return;
     }
     const auto& place = searchResults[static_cast<size_t>(row)];
+    if (!place->hasPosition) {
+        warnPlaceWithoutPosition();
+        return;
+    }
     position->setCenter(MapCore::GeoPoint(place->latitude, place->longitude));
+}
+
+void MainWindow::warnPlaceWithoutPosition()
+{
+    ModalDialogs::instance().warning(this, tr("Error"),
+                                     tr("This place cannot be shown: the search service gave no valid coordinates "
+                                        "for it (latitude -90 to 90, longitude -180 to 180)."));
 }
 
 void MainWindow::searchResultListViewMouseButtonPressed(const QPoint& globalPos)
@@ -87,6 +98,10 @@ void MainWindow::slot_addWhatIsHereResultAsWaypoint(MapAddons::LocationQueryItem
 {
     const auto trackManager = ui->mapView->getTrackManager();
     if (!trackManager || !trackManager->getEditedTrack()) {
+        return;
+    }
+    if (!locationItem.hasPosition) {
+        warnPlaceWithoutPosition();
         return;
     }
     editWaypoint(std::make_shared<MapTrack::TrackWayPoint>(locationItem.latitude, locationItem.longitude, 0.0f, 0,

@@ -55,8 +55,7 @@ std::shared_ptr<MapGenerator::AGGBitmap> resourceBitmap(const char* path)
     return MapGenerator::AGGBitmap::getBitmapFromFile(properties, true, false);
 }
 
-// Text that is no number counts as 0; the position's constructor turns values out of
-// range into 0 as well.
+// Text that is no number counts as 0.
 double numberOrZero(const QString& text)
 {
     bool ok = false;
@@ -322,7 +321,14 @@ void MainWindow::gotoTrackStart()
 
 void MainWindow::btnGotoGPSPositionPressed()
 {
-    const MapCore::GeoPoint point(numberOrZero(ui->edtLatitude->text()), numberOrZero(ui->edtLongitude->text()));
+    const double latitude = numberOrZero(ui->edtLatitude->text());
+    const double longitude = numberOrZero(ui->edtLongitude->text());
+    if (!MapCore::GeoPoint::isValidLatitude(latitude) || !MapCore::GeoPoint::isValidLongitude(longitude)) {
+        ModalDialogs::instance().warning(this, tr("Error"),
+                                         tr("Coordinates out of range: the latitude must lie between -90 and 90, "
+                                            "the longitude between -180 and 180."));
+        return;
+    }
     if (const auto position = ui->mapView->getMapViewPosition())
-        position->setCenter(point);
+        position->setCenter(MapCore::GeoPoint(latitude, longitude));
 }

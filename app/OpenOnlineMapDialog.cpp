@@ -5,11 +5,14 @@
 #include "app/TracksListWidget.h"
 #include "app/Ui_OpenOnlineMapDialog.h"
 #include "core/DownloadMapSource.h"
+#include "core/Tile.h"
 #include "mapview/DownloadMapRenderer.h"
+#include "mapview/QHttpDownloader.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 
 #include <memory>
 #include <vector>
@@ -106,6 +109,16 @@ void OpenOnlineMapDialog::listBoxRemoveSelected()
 
 void OpenOnlineMapDialog::acceptedPressed()
 {
+    // Checked as the first tile's address, the one that would actually be asked for.
+    const std::string firstTile =
+        MapGenerator::DownloadMapRenderer::buildTileUrl(ui->edtMapUrl->text().toStdString(), MapCore::Tile(0, 0, 0));
+    if (!QHttpDownloader::isFetchableUrl(QUrl(QString::fromStdString(firstTile), QUrl::TolerantMode))) {
+        ModalDialogs::instance().warning(this, tr("Error"),
+                                         tr("The map URL is no web address of a tile server: it must begin with "
+                                            "http:// or https:// and the server's name, as in "
+                                            "http://tile.openstreetmap.org/%z/%x/%y.png."));
+        return;
+    }
     settings->onlineMapUserAgent = ui->edtUserAgent->text();
     settings->lastOnlineMapUrl = ui->edtMapUrl->text();
     accept();

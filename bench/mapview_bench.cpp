@@ -1,14 +1,20 @@
 // The map view's redraw of a full-HD view whose tiles are all in the memory cache (the
 // cost of every pan over known ground), with and without a pending pan to apply to the
-// old picture; and cold views at zoom 14 with the tile renderer, of a real map and of the
+// old picture; cold views at zoom 14 with the tile renderer, of a real map and of the
 // dense city of the test writer with the default style, timed from opening the map
 // until the last tile is in the view, with the processor time all threads spent on it
-// (the tile worker's rendering, nearly all of it).
+// (the tile worker's rendering, nearly all of it); and the resident size of the whole
+// engine over a thousand pans of the dense town, which must stay flat once the caches
+// are full.
 #include "canvas/AGGBitmap.h"
+#include "canvas/QtSVGProcessor.h"
+#include "core/MapPosition.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/Tile.h"
 #include "mapreader/support/DenseCityMap.h"
+#include "mapreader/support/DenseTownMap.h"
+#include "mapreader/support/MapFileWriter.h"
 #include "mapreader/support/MapTestData.h"
 #include "mapview/AbstractMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
@@ -33,7 +39,10 @@
 
 #include <chrono>
 #include <ctime>
+#include <cmath>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,11 +52,7 @@ using MapGeneratorTest::Rgba;
 
 using BenchSupport::environment;
 
-class BenchView : public MapGeneratorTest::TestMapView {
-public:
-    using TestMapView::TestMapView;
-    ~BenchView() override { destroy(); }
-};
+using BenchView = MapGeneratorTest::TestMapView;
 
 // A 1920 x 1080 view at zoom 12 whose visible tiles all sit in the memory cache.
 std::unique_ptr<BenchView> cachedView()
@@ -185,6 +190,100 @@ void BM_ColdViewDenseCityZoom14(benchmark::State& state)
     coldView(state, map, themeDir + "osmarender.xml", themeDir, TesselinTest::DenseCityMap::centre());
 }
 BENCHMARK(BM_ColdViewDenseCityZoom14)->Args({1920, 1080})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// The process's resident size in MiB.
+double residentMiB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The point `dx`, `dy` pixels of zoom 15 away from `centre`.
+MapCore::GeoPoint pixelsAway(const MapCore::GeoPoint& centre, double dx, double dy, int32_t tileSize)
+{
+    using MapCore::MercatorProjection;
+    const double x = MercatorProjection::longitudeToPixelX(centre.longitude, 15, tileSize) + dx;
+    const double y = MercatorProjection::latitudeToPixelY(centre.latitude, 15, tileSize) + dy;
+    return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(y, 15, tileSize),
+                             MercatorProjection::pixelXToLongitude(x, 15, tileSize));
+}
+
+// Waits until the worker has drawn every queued tile.
+void settle(BenchView& view)
+{
+    while (!view.jobQueue->isEmpty())
+        QThread::usleep(200);
+    view.mapWorker->pause();
+    view.mapWorker->awaitPausing();
+    view.mapWorker->proceed();
+}
+
+// A 1280 x 800 view of the dense town as the program shows it (default style, disk cache
+// kept between runs) panned a quarter of a tile's width or height at a time on a fixed
+// random walk over the town, changing between zoom levels 15 and 16 every 50 pans, each
+// pan drawn to the end. Reports the resident size once the first view is drawn, once the
+// caches have filled (after 200 pans) and after all pans.
+void BM_PanDenseTownResidentSize(benchmark::State& state)
+{
+    environment();
+    const std::string map = environment().folder.path() + "dense-town.map";
+    if (!TesselinTest::MapFileWriter::writeToFile(TesselinTest::DenseTownMap::spec(), map)) {
+        state.SkipWithError("the town could not be written");
+        return;
+    }
+    const std::string themeDir = std::string(TESSELIN_SOURCE_DIR) + "/app/osmarender/";
+    MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();
+    settings->tileCacheDir = environment().folder.path() + "pan-cache/";
+    settings->persistentMapCache = true;
+    settings->defaultThemeFile = themeDir + "osmarender.xml";
+    settings->defaultThemeDir = themeDir;
+    const MapCore::GeoPoint town = TesselinTest::DenseTownMap::centre();
+    settings->startMapPosition = std::make_shared<MapCore::MapPosition>(town, 15);
+    // The default style's symbols are SVG pictures compiled into the program.
+    const auto svgBefore = AGGBitmap::m_svgProcessor;
+    AGGBitmap::m_svgProcessor = std::make_shared<QtSVGProcessor>();
+    const int pans = static_cast<int>(state.range(0));
+    const int32_t tileSize = static_cast<int32_t>(MapCore::MapSettings::getTileSizeScaled());
+    for (auto _ : state) {
+        BenchView view(1280, 800);
+        if (!view.switchMapGenerator(MapJobProcessor::MAP_TYPE_VECTOR_FILE, 52, nullptr, map)) {
+            state.SkipWithError("the town did not open");
+            break;
+        }
+        settle(view);
+        state.counters["start_MiB"] = residentMiB();
+        uint32_t random = 12345u;
+        double offsetX = 0.0;
+        double offsetY = 0.0;
+        for (int pan = 1; pan <= pans; ++pan) {
+            if (pan % 50 == 0)
+                view.mapViewPosition->setZoomLevel(view.mapViewPosition->getZoomLevel() == 15 ? 16 : 15);
+            // Within the town at zoom 15 (half its side there is 2048 pixels), from its centre.
+            random = random * 1664525u + 1013904223u;
+            const double step = tileSize / 4.0 * ((random >> 16) % 2 == 0 ? 1.0 : -1.0);
+            double dx = (random >> 20) % 2 == 0 ? step : 0.0;
+            double dy = dx == 0.0 ? step : 0.0;
+            if (std::abs(offsetX + dx) > 1400.0)
+                dx = -dx;
+            if (std::abs(offsetY + dy) > 1600.0)
+                dy = -dy;
+            offsetX += dx;
+            offsetY += dy;
+            view.mapViewPosition->setCenter(pixelsAway(town, offsetX, offsetY, tileSize));
+            settle(view);
+            if (pan == 200)
+                state.counters["after_200_pans_MiB"] = residentMiB();
+        }
+        state.counters["after_all_pans_MiB"] = residentMiB();
+    }
+    AGGBitmap::m_svgProcessor = svgBefore;
+}
+BENCHMARK(BM_PanDenseTownResidentSize)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -64,6 +64,15 @@ void BookmarksOverlay::removeBookmark(const std::shared_ptr<MapTrack::TrackWayPo
     bookmarks.erase(entry);
 }
 
+void BookmarksOverlay::clearBookmarks()
+{
+    {
+        MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+        items.clear();
+    }
+    bookmarks.clear();
+}
+
 std::shared_ptr<MapTrack::TrackWayPoint> BookmarksOverlay::getBookmarkForDBRowId(int64_t rowId) const
 {
     for (const auto& entry : bookmarks) {

@@ -33,6 +33,8 @@ public:
     void updateBookmark(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint);
     // Removes the pin of the waypoint's entry; nothing for an unknown waypoint.
     void removeBookmark(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint);
+    // Removes every pin, also the extra pins of waypoints that were added more than once.
+    void clearBookmarks();
     // The first bookmark, in identity order, stored under the database row id.
     std::shared_ptr<MapTrack::TrackWayPoint> getBookmarkForDBRowId(int64_t rowId) const;
 

@@ -136,19 +136,39 @@ void DownloadMapRenderer::finishedDownload(DownloadMapRendererThread* slot)
     if (slot == nullptr || m_destroyed) {
         return;
     }
+    DownloadMapWorker* worker = nullptr;
+    int failedCount = 0;
+    int httpStatus = 0;
+    {
+        MapCore::CoreMutexLocker locker(m_mutex, __FILE__, __LINE__);
+        if (m_destroyed || m_busySlots.erase(slot) == 0) {
+            return;
+        }
+        worker = m_downloadWorker;
+        // A failed tile is dropped here; the next redraw asks for it again.
+        const bool drawn = slot->isDownloadSuccess() && worker != nullptr &&
+                           worker->downloadedJob(slot->getJob(), slot->getDataPtr(), slot->getDataSize());
+        if (!drawn && worker != nullptr) {
+            failedCount = ++m_failedDownloads;
+            httpStatus = slot->getHttpStatus();
+        }
+        m_freeSlots.insert(slot);
+        // The worker sleeps while every slot is busy, whatever became of the download.
+        if (worker != nullptr) {
+            worker->wakeUp();
+        }
+    }
+    // The worker goes only on this thread, so it is still there; the view hears of the
+    // failure without this renderer's lock held.
+    if (failedCount > 0) {
+        worker->failedJobs(failedCount, httpStatus);
+    }
+}
+
+int DownloadMapRenderer::getFailedDownloads()
+{
     MapCore::CoreMutexLocker locker(m_mutex, __FILE__, __LINE__);
-    if (m_destroyed || m_busySlots.erase(slot) == 0) {
-        return;
-    }
-    // A failed tile is dropped here; the next redraw asks for it again.
-    if (slot->isDownloadSuccess() && m_downloadWorker != nullptr) {
-        m_downloadWorker->downloadedJob(slot->getJob(), slot->getDataPtr(), slot->getDataSize());
-    }
-    m_freeSlots.insert(slot);
-    // The worker sleeps while every slot is busy, whatever became of the download.
-    if (m_downloadWorker != nullptr) {
-        m_downloadWorker->wakeUp();
-    }
+    return m_failedDownloads;
 }
 
 void DownloadMapRenderer::setMapSource(std::shared_ptr<DownloadMapSource> source)

@@ -53,6 +53,9 @@ public:
     // The worker that receives the finished downloads (may be null).
     void setDownloadWorker(DownloadMapWorker* worker);
 
+    // Tiles whose download failed or brought no picture, since the renderer was made.
+    int getFailedDownloads();
+
     // The slots in the order they were made; they stay the renderer's.
     std::vector<DownloadMapRendererThread*> getSlots() const;
 
@@ -79,6 +82,7 @@ private:
     std::set<DownloadMapRendererThread*> m_busySlots;
     std::vector<std::unique_ptr<DownloadMapRendererThread>> m_allSlots;
     std::shared_ptr<DownloadMapSource> m_mapSource;
+    int m_failedDownloads = 0;
 };
 
 } // namespace MapGenerator

@@ -29,6 +29,8 @@ public:
     // The body of the last transfer; null and 0 once the slot is stopped.
     virtual unsigned char* getDataPtr() = 0;
     virtual int getDataSize() = 0;
+    // The HTTP status the tile server gave to the last transfer; 0 when none answered.
+    virtual int getHttpStatus() = 0;
 
     // The job of the current or last download.
     std::shared_ptr<MapGeneratorJob> getJob() const { return m_job; }

@@ -103,21 +103,21 @@ void DownloadMapWorker::doWork()
     renderer->executeJob(job, std::shared_ptr<AGGBitmap>());
 }
 
-void DownloadMapWorker::downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int size)
+bool DownloadMapWorker::downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int size)
 {
     if (data == nullptr || size <= 0) {
-        return;
+        return false;
     }
     QMutexLocker locker(&mutex);
     // The decoder refuses bytes that are no tile before it allocates anything.
     const std::shared_ptr<AGGBitmap> bitmap =
         AGGBitmap::getBitmapFromCompressedData(data, static_cast<std::size_t>(size), "auto", tileBitmap);
     if (!bitmap) {
-        return;
+        return false;
     }
     const std::shared_ptr<FrameBuffer> frameBuffer = mapView->frameBuffer;
     if (!frameBuffer || !job || !job->tile) {
-        return;
+        return true;
     }
     const bool drawn = frameBuffer->drawBitmap(*job->tile, bitmap);
     // Only a tile the view shows goes into memory; the disk cache keeps every tile when
@@ -129,6 +129,12 @@ void DownloadMapWorker::downloadedJob(const std::shared_ptr<MapGeneratorJob>& jo
     if (fileSystemTileCache) {
         fileSystemTileCache->put(job, *bitmap);
     }
+    return true;
+}
+
+void DownloadMapWorker::failedJobs(int failedCount, int httpStatus)
+{
+    mapView->tileDownloadsFailed(failedCount, httpStatus);
 }
 
 } // namespace MapGenerator

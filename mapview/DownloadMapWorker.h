@@ -34,8 +34,12 @@ public:
 
     // A finished download (GUI thread, called under the tile source's lock): decodes the
     // bytes into the tile bitmap, draws it into the frame buffer and caches it. Bytes
-    // that are no PNG or JPEG tile (TileImageLimits) are dropped.
-    void downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int size);
+    // that are no PNG or JPEG tile (TileImageLimits) are dropped: false then.
+    bool downloadedJob(const std::shared_ptr<MapGeneratorJob>& job, unsigned char* data, int size);
+    // A tile could not be had (GUI thread, outside the tile source's lock): tells the
+    // view how many tiles of this source failed so far and what the server answered to
+    // the last one (0: no answer).
+    void failedJobs(int failedCount, int httpStatus);
 
 protected:
     void afterRun() override {}

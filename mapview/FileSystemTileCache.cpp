@@ -1,6 +1,7 @@
 #include "mapview/FileSystemTileCache.h"
 
 #include "canvas/AGGBitmap.h"
+#include "canvas/ImageLimits.h"
 #include "core/CoreMutexLocker.h"
 #include "core/FileSystemUtils.h"
 #include "core/MapSettings.h"
@@ -44,6 +45,23 @@ bool isTileBitmap(MapRenderTheme::Bitmap& bitmap, int tileSize)
 {
     return tileSize > 0 && bitmap.getWidth() == tileSize && bitmap.getHeight() == tileSize &&
            bitmap.getBpp() == 4 && bitmap.getPixels() != nullptr;
+}
+
+// Whether the file is a PNG of tileSize x tileSize pixels. A tile of another size was
+// drawn at another scale factor: stretched to fit it would show blurred or cut down.
+bool isTileFileOfSize(const std::string& path, int tileSize)
+{
+    unsigned char head[ImageLimits::PNG_HEADER_BYTES] = {};
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const std::size_t got = std::fread(head, 1, sizeof(head), file);
+    std::fclose(file);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    return ImageLimits::readPngSize(head, got, width, height) && width == static_cast<uint32_t>(tileSize) &&
+           height == static_cast<uint32_t>(tileSize);
 }
 
 bool isRegularFile(const std::string& path)
@@ -321,9 +339,11 @@ std::shared_ptr<MapRenderTheme::Bitmap> FileSystemTileCache::get(const std::shar
     if (!m_loadBitmap || m_loadBitmap.use_count() > 1 || !isTileBitmap(*m_loadBitmap, m_tileSize)) {
         m_loadBitmap = std::make_shared<AGGBitmap>(m_tileSize, m_tileSize, 4);
     }
-    if (m_loadBitmap->loadFromFile(tilePath(m_cacheDirectory, key), "png")) {
+    const std::string path = tilePath(m_cacheDirectory, key);
+    if (isTileFileOfSize(path, m_tileSize) && m_loadBitmap->loadFromFile(path, "png")) {
         return m_loadBitmap;
     }
+    // Gone, damaged or of another tile size: drawn anew, the tile replaces the file.
     m_jobFileMap->eraseKey(key);
     return nullptr;
 }

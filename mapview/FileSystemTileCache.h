@@ -44,7 +44,8 @@ public:
     // The cache answers nothing afterwards.
     void destroy() override;
     // Decodes the tile's file. The bitmap is the cache's: draw or copy it before the next
-    // get. A file that is gone or undecodable drops the entry and reports a miss.
+    // get. A file that is gone, undecodable or of another tile size (kept from a run at
+    // another scale factor) drops the entry and reports a miss.
     std::shared_ptr<MapRenderTheme::Bitmap> get(const std::shared_ptr<MapGeneratorJob>& job) override;
     int getCapacity() override;
     bool isPersistent() override;

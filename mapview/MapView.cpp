@@ -365,6 +365,8 @@ bool MapView::setRenderTheme(const std::string& themeFile, const std::string& re
     return true;
 }
 
+void MapView::tileDownloadsFailed(int /*failedCount*/, int /*httpStatus*/) {}
+
 void MapView::handleSettingsChanged()
 {
     MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();
@@ -726,11 +728,8 @@ void MapView::refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> bitmap)
         return;
     {
         MapCore::CoreMutexLocker locker(overlayController->mutex, __FILE__, __LINE__);
-        std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> shown;
-        for (const auto& entry : bookmarksOverlay->bookmarks)
-            shown.push_back(entry.first);
-        for (const auto& waypoint : shown)
-            bookmarksOverlay->removeBookmark(waypoint);
+        // Emptied whole: a waypoint added twice has two pins but only one entry.
+        bookmarksOverlay->clearBookmarks();
         std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
         if (trackManager && trackManager->getWaypointsFromDB(stored, true, -1)) {
             for (const auto& waypoint : stored) {

@@ -83,6 +83,11 @@ public:
     virtual void wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) = 0;
     virtual void trackPointAdded(std::shared_ptr<MapTrack::TrackPoint> trackPoint) = 0;
 
+    // Online tiles could not be loaded (GUI thread): `failedCount` counts the failures of
+    // the open source so far, `httpStatus` is what the server answered to the last one
+    // (0 when none answered). Nothing here; a platform view may tell the user.
+    virtual void tileDownloadsFailed(int failedCount, int httpStatus);
+
     // The size engine threads may read: set by onSizeChanged.
     int getViewWidth() const { return viewWidth.load(); }
     int getViewHeight() const { return viewHeight.load(); }

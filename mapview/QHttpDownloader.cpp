@@ -62,6 +62,7 @@ void QHttpDownloader::beginRequest()
     stopTimers();
     m_pendingFailure = false;
     ++m_requestSerial;
+    m_lastHttpStatus = 0;
     m_downloadedData.clear();
 }
 
@@ -246,6 +247,7 @@ void QHttpDownloader::finishedRequest(QNetworkReply* reply)
 
     const bool bodyComplete = takeAvailableBytes(reply);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_lastHttpStatus = status;
     // Without redirects followed, Qt reports a 3xx as no error; only 2xx carries the
     // resource that was asked for.
     const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && bodyComplete;

@@ -49,6 +49,12 @@ public:
     bool isCancelled() const { return m_cancelled; }
     // True while a request is under way.
     bool isBusy() const { return m_currentReply != nullptr || m_pendingFailure; }
+    // Whether a request for the URL would be sent at all: http or https with a host.
+    static bool isFetchableUrl(const QUrl& url);
+
+    // The HTTP status the server gave to the latest request once it has ended; 0 while it
+    // runs and when no server answered (refused URL, network failure, time-out).
+    int lastHttpStatus() const { return m_lastHttpStatus; }
 
     // The body of the latest request, complete once downloadFinished() was emitted.
     QByteArray m_downloadedData;
@@ -84,7 +90,6 @@ private:
     void failCurrent(const char* reason);
     void failSoon();
     bool takeAvailableBytes(QNetworkReply* reply);
-    static bool isFetchableUrl(const QUrl& url);
     static QByteArray sanitizedUserAgent();
 
     bool m_cancelled = false;
@@ -99,4 +104,5 @@ private:
     // caller's call; a newer request or an abort withdraws it.
     bool m_pendingFailure = false;
     quint64 m_requestSerial = 0;
+    int m_lastHttpStatus = 0;
 };

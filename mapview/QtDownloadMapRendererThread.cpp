@@ -55,6 +55,11 @@ int QtDownloadMapRendererThread::getDataSize()
     return m_downloader->m_downloadedData.size();
 }
 
+int QtDownloadMapRendererThread::getHttpStatus()
+{
+    return m_downloader->lastHttpStatus();
+}
+
 void QtDownloadMapRendererThread::downloadFinished()
 {
     // A tile server that answers 2xx without a body has no tile to give.

@@ -24,6 +24,7 @@ public:
     bool isDownloadSuccess() override { return m_success.load(); }
     unsigned char* getDataPtr() override;
     int getDataSize() override;
+    int getHttpStatus() override;
 
     // The downloader of this slot, for its time-outs and limits.
     QHttpDownloader* getDownloader() const { return m_downloader; }

@@ -6,7 +6,8 @@
 namespace MapRenderTheme {
 
 Area::Area(const AreaBuilder& builder)
-    : fill(builder.fill), level(builder.level), stroke(builder.stroke), strokeWidth(builder.strokeWidth)
+    : fill(builder.fill), level(builder.level), stroke(builder.stroke), strokeWidth(builder.strokeWidth),
+      imageMissing(builder.imageMissing)
 {
 }
 
@@ -31,6 +32,8 @@ void Area::renderNode(RenderCallback& /*callback*/, const std::vector<MapCore::T
 
 void Area::renderWay(RenderCallback& callback, const std::vector<MapCore::Tag>& /*tags*/)
 {
+    if (imageMissing)
+        return;
     callback.renderArea(fill, stroke, level);
 }
 

@@ -26,6 +26,8 @@ public:
     std::shared_ptr<Paint> stroke;
     // Outline width at stroke scale 1.
     float strokeWidth;
+    // Its pattern image is missing: nothing is drawn for it.
+    bool imageMissing;
 };
 
 } // namespace MapRenderTheme

@@ -61,8 +61,12 @@ void AreaBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::strin
         }
     }
 
-    if (!properties->src.empty())
-        fill->setBitmapShader(XmlUtils::createBitmap(graphicAdapter, relativePathPrefix, properties));
+    if (!properties->src.empty()) {
+        std::shared_ptr<Bitmap> pattern = XmlUtils::createBitmap(graphicAdapter, relativePathPrefix, properties);
+        // Without its pattern the fill would be the default opaque black.
+        imageMissing = !pattern;
+        fill->setBitmapShader(std::move(pattern));
+    }
 }
 
 std::shared_ptr<Area> AreaBuilder::build() const

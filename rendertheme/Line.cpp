@@ -5,7 +5,8 @@
 
 namespace MapRenderTheme {
 
-Line::Line(const LineBuilder& builder) : level(builder.level), stroke(builder.stroke), strokeWidth(builder.strokeWidth)
+Line::Line(const LineBuilder& builder)
+    : level(builder.level), stroke(builder.stroke), strokeWidth(builder.strokeWidth), imageMissing(builder.imageMissing)
 {
 }
 
@@ -26,6 +27,8 @@ void Line::renderNode(RenderCallback& /*callback*/, const std::vector<MapCore::T
 
 void Line::renderWay(RenderCallback& callback, const std::vector<MapCore::Tag>& /*tags*/)
 {
+    if (imageMissing)
+        return;
     callback.renderWay(stroke, level);
 }
 

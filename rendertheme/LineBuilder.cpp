@@ -51,8 +51,12 @@ void LineBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::strin
         }
     }
 
-    if (!properties->src.empty())
-        stroke->setBitmapShader(XmlUtils::createBitmap(graphicAdapter, relativePathPrefix, properties));
+    if (!properties->src.empty()) {
+        std::shared_ptr<Bitmap> pattern = XmlUtils::createBitmap(graphicAdapter, relativePathPrefix, properties);
+        // Without its pattern the line would be drawn in the default opaque black.
+        imageMissing = !pattern;
+        stroke->setBitmapShader(std::move(pattern));
+    }
 }
 
 std::shared_ptr<Line> LineBuilder::build() const

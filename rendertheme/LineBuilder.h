@@ -30,6 +30,8 @@ public:
     int level;
     std::shared_ptr<Paint> stroke;
     float strokeWidth = 1.0f;
+    // The pattern image named by "src" could not be had: the instruction draws nothing.
+    bool imageMissing = false;
 };
 
 } // namespace MapRenderTheme

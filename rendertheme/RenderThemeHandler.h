@@ -31,6 +31,8 @@ public:
     // writes them to standard error; an empty function restores it.
     using TraceSink = std::function<void(const std::string&)>;
     static void setTraceSink(TraceSink sink);
+    // Hands a diagnostic of the theme's loading to the sink.
+    static void trace(const std::string& message);
 
     // Why the file cannot be a theme: it cannot be read, is no well-formed XML (with the
     // line of the first error) or its root element is no "rendertheme". Empty when it can
@@ -59,7 +61,6 @@ public:
     std::vector<std::shared_ptr<Rule>> ruleStack;
 
 private:
-    static void trace(const std::string& message);
     void startElement(const std::string& name, const AttributeList& attributes);
     void endElement(const std::string& name);
     void addInstruction(const std::string& name, const std::shared_ptr<RenderInstruction>& instruction);

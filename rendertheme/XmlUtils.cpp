@@ -2,11 +2,14 @@
 
 #include "core/CNumbers.h"
 #include "core/MapSettings.h"
+#include "rendertheme/RenderThemeHandler.h"
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
+#include <set>
 
 namespace MapRenderTheme {
 
@@ -125,7 +128,23 @@ std::shared_ptr<Bitmap> XmlUtils::createBitmap(GraphicAdapter& adapter, const st
     else
         resolved = relativePathPrefix + src;
     properties->src = resolved;
-    return adapter.decodeStream(properties, MapCore::MapSettings::getInstance()->scaleSymbols);
+    std::shared_ptr<Bitmap> bitmap = adapter.decodeStream(properties, MapCore::MapSettings::getInstance()->scaleSymbols);
+    if (!bitmap)
+        reportMissingImage(resolved);
+    return bitmap;
+}
+
+void XmlUtils::reportMissingImage(const std::string& path)
+{
+    // Themes name one image from many rules, and every renderer loads its own theme.
+    static std::mutex reportedMutex;
+    static std::set<std::string> reported;
+    {
+        const std::lock_guard<std::mutex> lock(reportedMutex);
+        if (!reported.insert(path).second)
+            return;
+    }
+    RenderThemeHandler::trace("image missing or unreadable, what uses it is not drawn: " + path);
 }
 
 std::string XmlUtils::toUpperAscii(std::string text)

@@ -33,9 +33,11 @@ public:
                                 float factor);
     // Resolves the properties' source against the theme's directory (the resolved path
     // is written back into the properties) and has the adapter decode it. Empty when
-    // there is no source or no image.
+    // there is no source or no image; a missing image is reported once.
     static std::shared_ptr<Bitmap> createBitmap(GraphicAdapter& adapter, const std::string& relativePathPrefix,
                                                 const std::shared_ptr<BitmapProperties>& properties);
+    // Traces that the image cannot be had, once per path in the life of the process.
+    static void reportMissingImage(const std::string& path);
 
     // A base-10 integer as strtol reads it, truncated to 32 bits; no "dp" handling.
     static int parsePlainInteger(const std::string& value);

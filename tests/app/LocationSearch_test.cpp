@@ -80,23 +80,27 @@ TEST(LocationQueryProcessor, SearchReplyGivesEveryPlaceInOrder)
     EXPECT_EQ(places.size(), 4u);
 }
 
+// Each unusable coordinate becomes 0 on its own, and the place is marked as having no
+// position to go to.
 TEST(LocationQueryProcessor, CoordinatesOutOfRangeOrUnreadableBecomeZeroEachOnItsOwn)
 {
     const struct {
         const char* members;
         double latitude;
         double longitude;
+        bool hasPosition;
     } cases[] = {
-        {R"("lat": "95.0", "lon": "11.5")", 0.0, 11.5},
-        {R"("lat": "-90", "lon": "180")", -90.0, 180.0},
-        {R"("lat": "45.5", "lon": "-180.5")", 45.5, 0.0},
-        {R"("lat": "north", "lon": "nan")", 0.0, 0.0},
-        {R"("lat": "1e999", "lon": "-inf")", 0.0, 0.0},
-        {R"("lat": " 12.5 ", "lon": "7.25abc")", 12.5, 7.25},
-        {R"("lat": "47.1")", 0.0, 0.0},                       // no "lon": no position at all
-        {R"("lat": 47.5, "lon": 9.5)", 47.5, 9.5},            // numbers instead of strings
-        {R"("lat": {"x": 1}, "lon": [1, 2])", 0.0, 0.0},      // neither
-        {R"("lat": null, "lon": true)", 0.0, 0.0},
+        {R"("lat": "95.0", "lon": "11.5")", 0.0, 11.5, false},
+        {R"("lat": "-90", "lon": "180")", -90.0, 180.0, true},
+        {R"("lat": "45.5", "lon": "-180.5")", 45.5, 0.0, false},
+        {R"("lat": "north", "lon": "nan")", 0.0, 0.0, false},
+        {R"("lat": "1e999", "lon": "-inf")", 0.0, 0.0, false},
+        {R"("lat": " 12.5 ", "lon": "7.25abc")", 12.5, 7.25, true},
+        {R"("lat": "47.1")", 0.0, 0.0, false},                  // no "lon": no position at all
+        {R"("lat": 47.5, "lon": 9.5)", 47.5, 9.5, true},        // numbers instead of strings
+        {R"("lat": {"x": 1}, "lon": [1, 2])", 0.0, 0.0, false}, // neither
+        {R"("lat": null, "lon": true)", 0.0, 0.0, false},
+        {R"("lat": "0", "lon": "0")", 0.0, 0.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.members);
@@ -106,6 +110,7 @@ TEST(LocationQueryProcessor, CoordinatesOutOfRangeOrUnreadableBecomeZeroEachOnIt
         ASSERT_EQ(places.size(), 1u);
         EXPECT_EQ(places[0]->latitude, c.latitude);
         EXPECT_EQ(places[0]->longitude, c.longitude);
+        EXPECT_EQ(places[0]->hasPosition, c.hasPosition);
 
         const std::string reverse = std::string(R"({"display_name": "P", )") + c.members + "}";
         places.clear();
@@ -113,6 +118,7 @@ TEST(LocationQueryProcessor, CoordinatesOutOfRangeOrUnreadableBecomeZeroEachOnIt
         ASSERT_EQ(places.size(), 1u);
         EXPECT_EQ(places[0]->latitude, c.latitude);
         EXPECT_EQ(places[0]->longitude, c.longitude);
+        EXPECT_EQ(places[0]->hasPosition, c.hasPosition);
     }
 }
 
@@ -405,6 +411,7 @@ TEST_F(LocationSearchTest, BadRepliesGiveTheirMessageAndTheProgramGoesOn)
     const QByteArray tooLarge = "[" + QByteArray(int(CustMapViewWidget::MAX_SERVICE_REPLY_BYTES), ' ') + "]";
     const QString nothing = "Nothing found.";
     const QString failed = "Error while searching. Note that an internet connection is required.";
+    const QString answered502 = "Error while searching: the server answered 502.";
     const struct {
         const char* name;
         TestHttpServer::Response response;
@@ -417,7 +424,7 @@ TEST_F(LocationSearchTest, BadRepliesGiveTheirMessageAndTheProgramGoesOn)
         {"error object", json(R"({"error": "Bad request"})"), "Search", nothing},
         {"nested deeply", json(QByteArray(200000, '[') + QByteArray(200000, ']')), "Search", nothing},
         {"only odd elements", json("[1, [2], \"three\"]"), "Search", nothing},
-        {"HTTP error", TestHttpServer::status(502, "[]"), "Error", failed},
+        {"HTTP error", TestHttpServer::status(502, "[]"), "Error", answered502},
         {"over the size limit", json(tooLarge), "Error", failed},
     };
     for (const auto& c : cases) {
@@ -459,6 +466,54 @@ TEST_F(LocationSearchTest, StalledReplyEndsInTheFailureWarning)
     QTest::qWait(100);
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(boxes().size(), 1u);
+}
+
+const char* const kPlacesOffTheMap = R"([
+  {"display_name": "Nowhere North", "lat": "95.0", "lon": "11.5"},
+  {"display_name": "Nowhere East", "lat": "48.1", "lon": "200"},
+  {"display_name": "No position"},
+  {"display_name": "Null Island", "lat": "0", "lon": "0"}
+])";
+const QString kNoPosition = "This place cannot be shown: the search service gave no valid coordinates for it "
+                            "(latitude -90 to 90, longitude -180 to 180).";
+
+// A place whose coordinates are out of range or missing is refused with a message; the
+// map is not sent to latitude 0, longitude 0. A place really at 0, 0 is gone to.
+TEST_F(LocationSearchTest, PlacesWithoutUsableCoordinatesAreRefused)
+{
+    server.setDefaultResponse(json(kPlacesOffTheMap));
+    ASSERT_TRUE(search("Nowhere"));
+    ASSERT_EQ(rows().size(), 4);
+    QListWidget* list = ui().searchResultListWidget;
+    const MapCore::GeoPoint before = position()->getCenter();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        dialogs().reset();
+        const QPoint place = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place);
+        const auto shown = boxes();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Error");
+        EXPECT_EQ(shown[0].text, kNoPosition);
+        EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(position()->getCenter(), before);
+    }
+
+    // Nor does such a place become a waypoint while a track is edited.
+    mapView()->startTrackEditingMode(nullptr);
+    dialogs().reset();
+    list->setCurrentRow(0);
+    window->searchResults_AddAsWaypoint();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, kNoPosition);
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::Dialog).empty());
+    mapView()->stopTrackEditingMode();
+
+    dialogs().reset();
+    window->searchResultListViewDoubleClicked(list->model()->index(3, 0));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(position()->getCenter(), MapCore::GeoPoint(0.0, 0.0));
 }
 
 // Names from the service may hold markup: shown exactly as text, never interpreted.
@@ -505,8 +560,7 @@ TEST_F(LocationSearchTest, WhatIsHereAsksForThePressedPlaceAndShowsTheName)
         {"error object", json(R"({"error": "Unable to geocode"})"), "Nothing found."},
         {"not JSON", json("Internal error"), "Nothing found."},
         {"nested deeply", json(QByteArray(100000, '{')), "Nothing found."},
-        {"HTTP error", TestHttpServer::status(404), "Error while querying. Note that address lookups require an "
-                                                    "internet connection."},
+        {"HTTP error", TestHttpServer::status(404), "Error while querying: the server answered 404."},
     };
     for (const auto& c : failures) {
         SCOPED_TRACE(c.name);
@@ -661,6 +715,24 @@ TEST_F(LocationSearchTest, Screenshot)
     ASSERT_EQ(mapView()->pendingRequest(), CustMapViewWidget::ReverseGeocoding);
     EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("location_what_is_here.png",
                                                        [&] { EXPECT_TRUE(waitForIdle()); }));
+}
+
+// Pictures of the refusal of a place without usable coordinates and of a search that the
+// server answered with an error.
+TEST_F(LocationSearchTest, ScreenshotOfRefusedPlaceAndServerError)
+{
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    window->move(0, 0);
+    window->resize(1200, 760);
+    server.setDefaultResponse(json(kPlacesOffTheMap));
+    ASSERT_TRUE(search("Nowhere"));
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("location_place_without_position.png", [&] {
+        window->searchResultListViewDoubleClicked(ui().searchResultListWidget->model()->index(0, 0));
+    }));
+    server.setDefaultResponse(TestHttpServer::status(500, "Internal Server Error"));
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("location_search_server_error.png",
+                                                       [&] { EXPECT_TRUE(search("Vaduz")); }));
 }
 
 } // namespace

@@ -29,8 +29,12 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -475,6 +479,35 @@ TEST_F(MainWindowActionsTest, ZoomEntriesStepOneLevelWithinTheLimit)
     ui().actionZoomIn->trigger();
     QTest::qWait(400);
     EXPECT_EQ(position->getZoomLevel(), highest);
+}
+
+// The status bar follows the view whatever changed it, not only the pointer: the zoom
+// button, the zoom key's animation and "Go"; positions near the zero lines are plain
+// decimals.
+TEST_F(MainWindowActionsTest, StatusBarFollowsEveryZoomAndMove)
+{
+    startDrawn();
+    QLabel* status = mapView()->statusLabel;
+    ASSERT_TRUE(status);
+    const auto shows = [status](const QString& start) {
+        return QTest::qWaitFor([&] { return status->text().startsWith(start); }, GuiTestEnvironment::waitMs());
+    };
+    ui().actionZoomIn->trigger();
+    EXPECT_TRUE(shows("Zoom: 16, ")) << status->text().toStdString();
+    QTest::keyClick(mapView(), Qt::Key_Plus);
+    EXPECT_TRUE(shows("Zoom: 17, ")) << status->text().toStdString();
+
+    ui().edtLatitude->setText("0.0000053644180298");
+    ui().edtLongitude->setText("-0.00002");
+    QTest::mouseClick(ui().btnGotoGPSLocation, Qt::LeftButton);
+    const QRegularExpression plain("^Zoom: 17, Lat: (-?\\d+(?:\\.\\d+)?), Lon: (-?\\d+(?:\\.\\d+)?)$");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text().contains("Lon: -0.0000"); }, GuiTestEnvironment::waitMs()))
+        << status->text().toStdString();
+    const QRegularExpressionMatch match = plain.match(status->text());
+    ASSERT_TRUE(match.hasMatch()) << status->text().toStdString();
+    // The centre pixel, within a pixel of zoom 17 (360 / 2^25 degrees) of the place.
+    EXPECT_NEAR(match.captured(1).toDouble(), 0.0000053644180298, 2e-5);
+    EXPECT_NEAR(match.captured(2).toDouble(), -0.00002, 2e-5);
 }
 
 TEST_F(MainWindowActionsTest, TestEntryShowsThePositionMarker)

@@ -1,19 +1,28 @@
 // The online map choice: built-in sources first, then the user's own templates; the
-// choice is left in the settings on acceptance.
+// choice is left in the settings on acceptance, a URL that is no web address of a tile
+// server is refused. Tiles the chosen server does not give are counted in the status bar.
 #include "app/CGlobalSettings.h"
+#include "app/CustMapViewWidget.h"
+#include "app/MainWindow.h"
 #include "app/OpenOnlineMapDialog.h"
 #include "app/TracksListWidget.h"
+#include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
+#include "app/support/MainWindowFixture.h"
 #include "app/support/ScreenPicture.h"
 #include "core/DownloadMapSource.h"
 #include "mapview/DownloadMapRenderer.h"
+#include "mapview/support/TestHttpServer.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAction>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QWindow>
 
@@ -26,6 +35,10 @@ namespace {
 
 using AppTest::FakeModalDialogs;
 using AppTest::GuiTestEnvironment;
+using MapGeneratorTest::TestHttpServer;
+
+const QString kNoWebAddress = "The map URL is no web address of a tile server: it must begin with http:// or "
+                              "https:// and the server's name, as in http://tile.openstreetmap.org/%z/%x/%y.png.";
 
 class OpenOnlineMapDialogTest : public ::testing::Test {
 protected:
@@ -183,6 +196,63 @@ TEST_F(OpenOnlineMapDialogTest, TypedTemplateIsTakenWithoutARow)
     EXPECT_EQ(settings->lastOnlineMapUrl, QStringLiteral("http://127.0.0.1:1/typed/%z/%x/%y.png"));
 }
 
+// What is no http or https address with a host would leave a blank map without a word:
+// the dialog says so and stays, and the settings keep the last choice.
+TEST_F(OpenOnlineMapDialogTest, UrlThatIsNoWebAddressOfAServerIsRefused)
+{
+    settings->onlineMaps = QStringList{QStringLiteral("not a url at all")};
+    auto dialog = makeDialog();
+    for (const char* text : {"not a url at all", "", "tiles.example/%z/%x/%y.png", "ftp://tiles.example/%z/%x/%y.png",
+                             "file:///tmp/%z/%x/%y.png", "http:///%z/%x/%y.png", "javascript:alert(1)"}) {
+        SCOPED_TRACE(text);
+        dialogs().reset();
+        url->setText(QString::fromUtf8(text));
+        agent->setText(QStringLiteral("New agent"));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes[0].text, kNoWebAddress);
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(boxes[0].parent, dialog.get());
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(settings->lastOnlineMapUrl, QStringLiteral("http://127.0.0.1:1/old/%z/%x/%y.png"));
+        EXPECT_EQ(settings->onlineMapUserAgent, QStringLiteral("Old agent"));
+    }
+
+    // A double click on such a row of the user's list is refused the same way.
+    dialogs().reset();
+    dialog->listBoxDoubleClicked(list->model()->index(4, 0));
+    ASSERT_EQ(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).size(), 1u);
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+
+    for (const char* text : {"https://tiles.example/%z/%x/%y.png", "HTTP://127.0.0.1:8080/t?z=%z&x=%x&y=%y"}) {
+        SCOPED_TRACE(text);
+        dialogs().reset();
+        url->setText(QString::fromUtf8(text));
+        dialog->acceptedPressed();
+        EXPECT_TRUE(dialogs().interactions.empty());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(settings->lastOnlineMapUrl, QString::fromUtf8(text));
+        dialog->setResult(QDialog::Rejected);
+    }
+}
+
+// A picture of the refusal over the dialog, for a person to look at.
+TEST_F(OpenOnlineMapDialogTest, ScreenshotOfRefusedUrl)
+{
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    auto dialog = makeDialog();
+    dialog->move(0, 0);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    url->setText(QStringLiteral("not a url at all"));
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("online_map_url_refused.png",
+                                                       [&] { dialog->acceptedPressed(); }));
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+}
+
 TEST_F(OpenOnlineMapDialogTest, DoubleClickChoosesAndAccepts)
 {
     auto dialog = makeDialog();
@@ -237,6 +307,88 @@ TEST_F(OpenOnlineMapDialogTest, CancelWritesNothingButKeepsAdditions)
 
     auto again = makeDialog();
     EXPECT_EQ(rows().last(), QStringLiteral("http://added/%z/%x/%y.png"));
+}
+
+// The window on an online map whose server gives no tiles.
+class OnlineTileFailuresTest : public AppTest::MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(server.start());
+        seed({{"lastMapType", 3}, {"lastOnlineMapUrl", server.url("/tiles/%z/%x/%y.png")},
+              {"mapsettings/persistentMapCache", false}, {"cacheDir", folder.filePath(QStringLiteral("cache"))}});
+        GuiTestEnvironment::restartSettings();
+    }
+
+    // Chooses the template in the online map dialog, as a person types it there.
+    void chooseOnlineMap(const QString& url)
+    {
+        dialogs().dialogAnswers.push_back([url](QDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("edtMapUrl"))->setText(url);
+            static_cast<OpenOnlineMapDialog*>(dialog)->acceptedPressed();
+            return dialog->result();
+        });
+        ui().actionOnline_map->trigger();
+    }
+
+    // Waits until the status bar counts at least `count` failed tiles for the reason;
+    // the count shown, or 0.
+    int waitForFailures(int count, const QString& reason)
+    {
+        static const QRegularExpression message("^Map tiles that could not be loaded: (\\d+) \\(last: (.*)\\)$");
+        int shown = 0;
+        (void)QTest::qWaitFor(
+            [&] {
+                const QRegularExpressionMatch match = message.match(ui().statusBar->currentMessage());
+                shown = match.hasMatch() && match.captured(2) == reason ? match.captured(1).toInt() : 0;
+                return shown >= count;
+            },
+            GuiTestEnvironment::waitMs());
+        return shown;
+    }
+
+    TestHttpServer server;
+};
+
+// Each failed tile is counted in one message of the status bar, never a box per tile; a
+// newly chosen source counts afresh.
+TEST_F(OnlineTileFailuresTest, FailedTilesAreCountedInTheStatusBar)
+{
+    server.setDefaultResponse(TestHttpServer::status(404));
+    start();
+    EXPECT_GE(waitForFailures(4, "the server answered 404"), 4) << ui().statusBar->currentMessage().toStdString();
+    EXPECT_LE(waitForFailures(4, "the server answered 404"), server.requestCount());
+
+    // A server that sends something that is no picture.
+    QSignalSpy messages(ui().statusBar, &QStatusBar::messageChanged);
+    server.setDefaultResponse(TestHttpServer::ok("<html>no tile</html>", "text/html"));
+    chooseOnlineMap(server.url("/other/%z/%x/%y.png"));
+    EXPECT_GE(waitForFailures(2, "the server sent no map picture"), 2)
+        << ui().statusBar->currentMessage().toStdString();
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages.at(0).at(0).toString(), QString()) << "the old count goes with the old source";
+    EXPECT_EQ(messages.at(1).at(0).toString(),
+              QStringLiteral("Map tiles that could not be loaded: 1 (last: the server sent no map picture)"));
+
+    // Nobody listening at the address.
+    chooseOnlineMap(QStringLiteral("http://127.0.0.1:1/%z/%x/%y.png"));
+    EXPECT_GE(waitForFailures(1, "no answer from the tile server"), 1)
+        << ui().statusBar->currentMessage().toStdString();
+    EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).empty());
+}
+
+// A picture of the window on a server that answers 404 for every tile.
+TEST_F(OnlineTileFailuresTest, Screenshot)
+{
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    server.setDefaultResponse(TestHttpServer::status(404));
+    start();
+    window->move(0, 0);
+    ASSERT_GE(waitForFailures(4, "the server answered 404"), 4);
+    QTest::qWait(500);
+    EXPECT_TRUE(AppTest::ScreenPicture::save("online_map_tiles_failed.png"));
 }
 
 } // namespace

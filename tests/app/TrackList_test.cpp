@@ -528,25 +528,58 @@ TEST_F(TrackListTest, DoubleClickShowsTheStatisticsOfTrackTracksOnly)
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
 }
 
+const QString kOutOfRange =
+    "Coordinates out of range: the latitude must lie between -90 and 90, the longitude between -180 and 180.";
+
+// Coordinates out of range are refused with a message and leave the map where it was;
+// text that is no number counts as 0.
 TEST_F(TrackListTest, GoCentresOnTypedCoordinates)
 {
     start();
     struct Case {
         const char* latitude;
         const char* longitude;
+        bool refused;
         double expectedLat;
         double expectedLon;
     };
-    for (const Case& c : {Case{"46.44", "13.76", 46.44, 13.76}, Case{"abc", "10", 0.0, 10.0},
-                          Case{"95", "13.5", 0.0, 13.5}, Case{"46.5", "", 46.5, 0.0}}) {
+    const Case cases[] = {
+        {"46.44", "13.76", false, 46.44, 13.76}, {"abc", "10", false, 0.0, 10.0},
+        {"95", "13.5", true, 0.0, 10.0},         {"46.5", "", false, 46.5, 0.0},
+        {"45", "200", true, 46.5, 0.0},          {"-90", "180", false, -90.0, 180.0},
+        {"-90.5", "10", true, -90.0, 180.0},     {"inf", "10", true, -90.0, 180.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.latitude) + " " + c.longitude);
+        dialogs().reset();
         ui().edtLatitude->setText(QLatin1String(c.latitude));
         ui().edtLongitude->setText(QLatin1String(c.longitude));
         const int zoom = mapView()->getMapViewPosition()->getZoomLevel();
         QTest::mouseClick(ui().btnGotoGPSLocation, Qt::LeftButton);
-        EXPECT_NEAR(mapView()->getMapViewPosition()->getLatitude(), c.expectedLat, 1e-9) << c.latitude;
-        EXPECT_NEAR(mapView()->getMapViewPosition()->getLongitude(), c.expectedLon, 1e-9) << c.longitude;
+        EXPECT_NEAR(mapView()->getMapViewPosition()->getLatitude(), c.expectedLat, 1e-9);
+        EXPECT_NEAR(mapView()->getMapViewPosition()->getLongitude(), c.expectedLon, 1e-9);
         EXPECT_EQ(mapView()->getMapViewPosition()->getZoomLevel(), zoom);
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(boxes[0].title, "Error");
+            EXPECT_EQ(boxes[0].text, kOutOfRange);
+            EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+        }
     }
+}
+
+// A picture of the refusal of coordinates out of range, for a person to look at.
+TEST_F(TrackListTest, ScreenshotOfRefusedCoordinates)
+{
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    start();
+    window->move(0, 0);
+    ui().edtLatitude->setText("95");
+    ui().edtLongitude->setText("200");
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("go_coordinates_out_of_range.png",
+                                                       [&] { window->btnGotoGPSPositionPressed(); }));
 }
 
 TEST_F(TrackListTest, RestartReopensExactlyTheFilesThatWereOpen)

@@ -34,6 +34,8 @@ using MapGeneratorTest::TestHttpServer;
 const QString kLatest = "You alread have the latest version installed.";
 const QString kFailed = "Error while checking for updates. Note that an internet connection is required.";
 const QString kQuestion = "An update has been found. Do you want to download the update now?";
+const QString kNotOffered =
+    "An update has been found, but it cannot be offered: the update site gave no valid file name for its download.";
 
 class UpdateCheckTest : public AppTest::MainWindowFixture {
 protected:
@@ -114,7 +116,7 @@ TEST_F(UpdateCheckTest, NewerBuildOffersItsDownloadPage)
 }
 
 // A file name that is more than a plain name could lead the browser anywhere: nothing
-// is offered or opened, and the check reports its failure.
+// is offered or opened, and the check says that the update cannot be offered.
 TEST_F(UpdateCheckTest, HostileFileNameIsRefused)
 {
     start();
@@ -144,7 +146,7 @@ TEST_F(UpdateCheckTest, HostileFileNameIsRefused)
         const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].title, "Error");
-        EXPECT_EQ(boxes[0].text, kFailed);
+        EXPECT_EQ(boxes[0].text, kNotOffered);
         EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
         EXPECT_TRUE(opened().isEmpty());
     }
@@ -158,12 +160,16 @@ TEST_F(UpdateCheckTest, FailedTransfersWarn)
     const struct {
         const char* name;
         TestHttpServer::Response response;
+        QString text;
     } cases[] = {
-        {"not found", TestHttpServer::status(404, "161\nsetup.zip")},
+        {"not found", TestHttpServer::status(404, "161\nsetup.zip"),
+         "Error while checking for updates: the server answered 404."},
+        {"server error", TestHttpServer::status(503), "Error while checking for updates: the server answered 503."},
         {"over the size limit",
          TestHttpServer::ok("161\nsetup.zip\n" + QByteArray(int(CustMapViewWidget::MAX_SERVICE_REPLY_BYTES), 'x'),
-                            "text/plain")},
-        {"stalled", stalled},
+                            "text/plain"),
+         kFailed},
+        {"stalled", stalled, kFailed},
     };
     mapView()->downloader()->setTimeout(300);
     for (const auto& c : cases) {
@@ -174,7 +180,7 @@ TEST_F(UpdateCheckTest, FailedTransfersWarn)
         const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].title, "Error");
-        EXPECT_EQ(boxes[0].text, kFailed);
+        EXPECT_EQ(boxes[0].text, c.text);
         EXPECT_TRUE(opened().isEmpty());
     }
     server.releaseStalled(TestHttpServer::ok("161\nsetup.zip", "text/plain"));
@@ -242,6 +248,19 @@ TEST_F(UpdateCheckTest, Screenshot)
     // Qt's own box this time; closing it answers No.
     EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("update_check_question.png",
                                                            [&] { EXPECT_TRUE(waitForIdle()); }));
+    EXPECT_TRUE(opened().isEmpty());
+
+    // An update whose file name is refused, and a check the server answered with an error.
+    server.setResponse("/updates/mac.txt", TestHttpServer::ok("161\n../setup-161.zip", "text/plain"));
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("update_check_not_offered.png", [&] {
+        window->form()->actionCheck_for_updates->trigger();
+        EXPECT_TRUE(waitForIdle());
+    }));
+    server.setResponse("/updates/mac.txt", TestHttpServer::status(500));
+    EXPECT_TRUE(AppTest::ScreenPicture::saveWhileBoxShows("update_check_server_error.png", [&] {
+        window->form()->actionCheck_for_updates->trigger();
+        EXPECT_TRUE(waitForIdle());
+    }));
     EXPECT_TRUE(opened().isEmpty());
 }
 

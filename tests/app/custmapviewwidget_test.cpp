@@ -338,6 +338,11 @@ TEST_F(MapWidgetTest, StatusTextShowsZoomAndPositionUnderThePointer)
     label.clear();
     QTest::keyClick(widget.get(), Qt::Key_Shift);
     EXPECT_TRUE(label.text().startsWith("Zoom: 12, Lat: 48.137154712"));
+
+    // Near the zero lines in plain decimals, never in e-notation.
+    widget->getMapViewPosition()->setCenter(MapCore::GeoPoint(5.3644180298e-06, -1e-7));
+    widget->updateMouseStatusInfo(-1, -1);
+    EXPECT_EQ(label.text(), "Zoom: 12, Lat: 0.0000053644, Lon: -0.0000001");
 }
 
 class MapWidgetRequestTest : public MapWidgetTest {
@@ -370,11 +375,11 @@ TEST_F(MapWidgetRequestTest, FailedRequestsWarnThroughTheSeam)
         QString text;
     } cases[] = {
         {[&] { widget->searchForLocation("Munich", false); }, CustMapViewWidget::PlaceSearch,
-         "Error while searching. Note that an internet connection is required."},
+         "Error while searching: the server answered 500."},
         {[&] { widget->checkForAppUpdates(160); }, CustMapViewWidget::UpdateCheck,
-         "Error while checking for updates. Note that an internet connection is required."},
+         "Error while checking for updates: the server answered 500."},
         {[&] { widget->slot_whatIsHereQuery(); }, CustMapViewWidget::ReverseGeocoding,
-         "Error while querying. Note that address lookups require an internet connection."},
+         "Error while querying: the server answered 500."},
     };
     FakeModalDialogs& dialogs = GuiTestEnvironment::dialogs();
     for (const auto& c : cases) {
@@ -425,7 +430,7 @@ TEST_F(MapWidgetRequestTest, CancelledRequestShowsNothingAndTheNextOneRuns)
     ASSERT_TRUE(waitForIdle());
     const auto boxes = GuiTestEnvironment::dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Error while checking for updates. Note that an internet connection is required.");
+    EXPECT_EQ(boxes[0].text, "Error while checking for updates: the server answered 404.");
 }
 
 // The widget joins the engine threads in its own destructor, while tiles are still being

@@ -48,9 +48,9 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPointF position, Qt::MouseBu
     QApplication::sendEvent(widget, &event);
 }
 
-void sendWheel(QWidget* widget, QPointF position, int delta)
+void sendWheel(QWidget* widget, QPointF position, QPoint angleDelta)
 {
-    QWheelEvent event(position, widget->mapToGlobal(position.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+    QWheelEvent event(position, widget->mapToGlobal(position.toPoint()), QPoint(), angleDelta, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(widget, &event);
 }
@@ -149,17 +149,19 @@ TEST_F(MapWidgetInputTest, DragPansByTheDraggedDistance)
 }
 
 // Each wheel step is one level, in for a positive delta and out otherwise, about the
-// pointer: the point under it stays there.
+// pointer: the point under it stays there. A sideways wheel (a touchpad swiped left or
+// right) does not zoom.
 TEST_F(MapWidgetInputTest, WheelZoomsOneLevelPerStep)
 {
     const struct {
-        int delta;
+        QPoint delta;
         int zoom;
-    } steps[] = {{120, 13}, {120, 14}, {-120, 13}, {0, 12}, {15, 13}, {-1, 12}};
+    } steps[] = {{{0, 120}, 13}, {{0, 120}, 14}, {{0, -120}, 13}, {{0, 0}, 12},   {{0, 15}, 13},
+                 {{0, -1}, 12},  {{-120, 0}, 12}, {{120, 0}, 12},  {{-120, 8}, 12}, {{4, 120}, 13}};
     QLabel label;
     widget->statusLabel = &label;
     for (const auto& step : steps) {
-        SCOPED_TRACE(step.delta);
+        SCOPED_TRACE(QString("%1,%2").arg(step.delta.x()).arg(step.delta.y()).toStdString());
         const MapCore::GeoPoint under = geoAt(100, 80);
         sendWheel(widget.get(), {100.7, 80.9}, step.delta);
         EXPECT_EQ(position->getZoomLevel(), step.zoom);

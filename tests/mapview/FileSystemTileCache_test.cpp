@@ -407,6 +407,31 @@ TEST_F(DiskCacheTest, MissingOrDamagedTileFileIsAMiss)
     }
 }
 
+// After a change of the scale factor the tiles of the last runs are of the old size; the
+// program's codecs would stretch them to fit, blurred.
+TEST_F(DiskCacheTest, TilesOfAnotherTileSizeAreNotServed)
+{
+    MapGeneratorTest::CanvasServices codecsAndScaler;
+    const auto job = TileCacheFixtures::job(4, 7, 3);
+    {
+        FileSystemTileCache before(10, 9, TILE);
+        before.setPersistent(true);
+        before.put(job, *TileCacheFixtures::tile(TILE, 0x102030));
+    }
+    FileSystemTileCache larger(10, 9, 2 * TILE);
+    larger.setPersistent(true);
+    EXPECT_FALSE(larger.get(job));
+    EXPECT_FALSE(larger.containsKey(job)) << "the worker draws it anew";
+
+    // The tile drawn at the new size takes the old file's place and is served.
+    larger.put(job, *TileCacheFixtures::tile(2 * TILE, 0x405060));
+    EXPECT_EQ(tileFiles(9), std::set<std::string>{"4_7_3.tile"});
+    const auto bitmap = larger.get(job);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->getWidth(), 2 * TILE);
+    EXPECT_TRUE(TileCacheFixtures::isUniform(*bitmap, 0x405060));
+}
+
 TEST_F(DiskCacheTest, HeldBitmapIsNotOverwrittenByTheNextGet)
 {
     FileSystemTileCache cache(5, 8, TILE);

@@ -22,6 +22,7 @@
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
+#include "mapview/Overlay.h"
 #include "mapview/OverlayController.h"
 #include "mapview/TrackManagerInterface.h"
 #include "mapview/support/CoreApplication.h"
@@ -37,9 +38,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -101,6 +104,8 @@ public:
     void editedTrackAddWaypointForDrawing(std::shared_ptr<MapTrack::TrackWayPoint>, bool) override { ++drawnWaypoints; }
     int64_t addWaypointToDB(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint, int64_t trackRowId) override
     {
+        if (refuseAdds)
+            return -1;
         addedTrackIds.push_back(trackRowId);
         waypoint->dbRowId = 100 + static_cast<int64_t>(addedTrackIds.size());
         return waypoint->dbRowId;
@@ -122,6 +127,8 @@ public:
 
     std::shared_ptr<MapTrack::GpsTrack> editedTrack;
     std::vector<std::shared_ptr<MapTrack::TrackWayPoint>> stored;
+    // No database to add to: added waypoints stay unsaved (row id -1).
+    bool refuseAdds = false;
     int trackRedraws = 0;
     int waypointRedraws = 0;
     int drawnWaypoints = 0;
@@ -138,8 +145,6 @@ public:
 class RecordingView : public TestMapView {
 public:
     using TestMapView::TestMapView;
-    // The engine threads call back into this view: they end before it goes.
-    ~RecordingView() override { destroy(); }
     void wayPointClicked(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) override { clicked.push_back(waypoint); }
     void wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) override { moved.push_back(waypoint); }
     void trackPointAdded(std::shared_ptr<MapTrack::TrackPoint> point) override { added.push_back(point); }
@@ -222,6 +227,42 @@ TEST_F(MapViewTest, NewViewHasTheFixedOverlaysAndNoEngine)
     EXPECT_FALSE(view.sizeKnown.load());
     EXPECT_EQ(view.repaintCount(), 0);
     view.destroy();
+}
+
+// An overlay whose drawing ends only once its thread has been told to stop; the thread
+// then asks the view for a repaint, in the middle of the view's teardown.
+class OverlayAwaitingStop : public Overlay {
+public:
+    explicit OverlayAwaitingStop(const OverlayController* controller) : thread(controller) {}
+    void draw(const MapCore::BoundingBox&, uint8_t, const std::shared_ptr<MapRenderTheme::Bitmap>&, float) override
+    {
+        entered = true;
+        QElapsedTimer bound;
+        bound.start();
+        while (!thread->isInterrupted() && bound.elapsed() < timeoutMs())
+            QThread::msleep(1);
+    }
+    std::shared_ptr<OverlayItem> isUnderPixelPosition(float, float) override { return {}; }
+
+    const OverlayController* const thread;
+    std::atomic<bool> entered{false};
+};
+
+TEST_F(MapViewTest, TestViewStopsItsEngineWhileItIsWhole)
+{
+    startAt(20, 20, 5);
+    auto view = std::make_unique<TestMapView>(64, 64);
+    ASSERT_TRUE(view->switchMapGenerator(MapJobProcessor::MAP_TYPE_SQLITE_TILES, 6, nullptr, tileDatabase()));
+    const auto overlay = std::make_shared<OverlayAwaitingStop>(view->overlayController.get());
+    {
+        MapCore::CoreMutexLocker locker(view->overlayController->mutex);
+        view->overlays.push_back(overlay);
+    }
+    view->overlayController->requestRedraw();
+    ASSERT_TRUE(waitFor([&] { return overlay->entered.load(); }));
+    // Without the view's own teardown the repaint request would reach a view whose
+    // platform part is already gone.
+    view.reset();
 }
 
 TEST_F(MapViewTest, CacheIdFromTheNameWhenNoneIsGiven)
@@ -608,12 +649,19 @@ TEST_F(Editing, ClickInTrackEditingAddsAPointToTheEditedTrack)
 TEST_F(Editing, BookmarksAreReadFreshFromTheDatabase)
 {
     view.addOrUpdateWaypoint(bookmark(1, 1), nullptr, false);
+    // Added twice while it could not be saved: two pins, one entry.
+    manager->refuseAdds = true;
+    const auto unsaved = bookmark(2, 2);
+    view.addOrUpdateWaypoint(unsaved, nullptr, false);
+    view.addOrUpdateWaypoint(unsaved, nullptr, false);
+    ASSERT_EQ(view.bookmarksOverlay->items.size(), 3u);
     manager->stored = {bookmark(20, 20), bookmark(20.01, 20.01)};
     manager->stored[0]->kind = MapTrack::TrackWayPoint::KIND_TRACK;
     view.refreshBookmarkOverlay(Pixels::filled(4, 4, PIN));
     EXPECT_TRUE(manager->queriedVisibleOnly);
     EXPECT_EQ(manager->queriedTrackId, -1);
     EXPECT_EQ(view.bookmarksOverlay->bookmarks.size(), 2u);
+    EXPECT_EQ(view.bookmarksOverlay->items.size(), 2u) << "only the stored bookmarks have pins";
     for (const auto& waypoint : manager->stored)
         EXPECT_EQ(waypoint->kind, MapTrack::TrackWayPoint::KIND_BOOKMARK);
 }

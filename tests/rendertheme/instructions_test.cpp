@@ -10,6 +10,7 @@
 #include "rendertheme/LineSymbolBuilder.h"
 #include "rendertheme/PathText.h"
 #include "rendertheme/PathTextBuilder.h"
+#include "rendertheme/RenderThemeHandler.h"
 #include "rendertheme/Symbol.h"
 #include "rendertheme/SymbolBuilder.h"
 #include "rendertheme/TextKey.h"
@@ -102,14 +103,36 @@ TEST(Area, Attributes)
     EXPECT_EQ(properties.scaling, RenderDefs::Scaling::SIZE);
 }
 
-TEST(Area, MissingPatternLeavesNoShader)
+// Without its image a pattern would be drawn as the paint's plain colour, opaque black
+// unless the theme gave another: the instruction draws nothing instead, and the missing
+// file is traced once however many instructions name it.
+TEST(Instructions, MissingPatternDrawsNothingAndIsTracedOnce)
 {
     ScopedMapSettings settings;
     FakeGraphicAdapter adapter;
-    adapter.failAllDecoding = true;
-    const auto area = AreaBuilder(adapter, "area", {{"src", "x.png"}}, 0, "/t/").build();
-    EXPECT_EQ(fake(area->fill).shader, nullptr);
-    EXPECT_EQ(adapter.decodedSources, (Summary{"/t/x.png"}));
+    adapter.missingSources = {"/t/gone-pattern.png"};
+    std::vector<std::string> traces;
+    RenderThemeHandler::setTraceSink([&traces](const std::string& message) { traces.push_back(message); });
+    const std::shared_ptr<RenderInstruction> missing[] = {
+        AreaBuilder(adapter, "area", {{"src", "gone-pattern.png"}}, 0, "/t/").build(),
+        AreaBuilder(adapter, "area", {{"src", "file:gone-pattern.png"}, {"fill", "#102030"}, {"stroke", "#405060"}},
+                    1, "/t/")
+            .build(),
+        LineBuilder(adapter, "line", {{"src", "file:/gone-pattern.png"}, {"stroke", "#102030"}}, 2, "/t/").build(),
+    };
+    RenderThemeHandler::setTraceSink({});
+    for (const auto& instruction : missing) {
+        EXPECT_TRUE(callBacks(*instruction, {}).way.empty());
+        EXPECT_TRUE(callBacks(*instruction, {}).node.empty());
+    }
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(traces[0].find("/t/gone-pattern.png"), std::string::npos) << traces[0];
+
+    // A pattern that is there is drawn.
+    EXPECT_EQ(callBacks(*AreaBuilder(adapter, "area", {{"src", "here.png"}}, 3, "/t/").build(), {}).way,
+              (Summary{"area:3"}));
+    EXPECT_EQ(callBacks(*LineBuilder(adapter, "line", {{"src", "here.png"}}, 4, "/t/").build(), {}).way,
+              (Summary{"way:4"}));
 }
 
 // Stroke width of the paint after the renderer's scaling for a zoom level:

@@ -12,6 +12,11 @@ TestMapView::TestMapView(int initialWidth, int initialHeight) : width(initialWid
     viewHeight = initialHeight;
 }
 
+TestMapView::~TestMapView()
+{
+    destroy();
+}
+
 void TestMapView::setSize(int newWidth, int newHeight)
 {
     width = newWidth;

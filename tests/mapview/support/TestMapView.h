@@ -11,6 +11,8 @@ namespace MapGeneratorTest {
 class TestMapView : public MapGenerator::MapView {
 public:
     TestMapView(int width = 256, int height = 256);
+    // Stops the engine while this view is whole: its threads call the overrides below.
+    ~TestMapView() override;
 
     int getWidth() override { return width.load(); }
     int getHeight() override { return height.load(); }
