@@ -173,7 +173,7 @@ int cmp_color(const void* a, const void* b)
 
 namespace {
 
-bool isSpace(char c)
+bool isColorSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -182,7 +182,7 @@ bool isSpace(char c)
 // 0..255. A component that can not be read counts 0 and reading stops there.
 bool readComponent(const char*& p, unsigned& value)
 {
-    while (isSpace(*p)) {
+    while (isColorSpace(*p)) {
         ++p;
     }
     char* end = nullptr;
@@ -200,7 +200,7 @@ bool readComponent(const char*& p, unsigned& value)
         const double whole = std::trunc(std::fmod(number, 256.0));
         value = static_cast<unsigned>(static_cast<int>(whole) & 255);
     }
-    while (isSpace(*p)) {
+    while (isColorSpace(*p)) {
         ++p;
     }
     if (*p == ',') {

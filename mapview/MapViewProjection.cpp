@@ -13,7 +13,7 @@ using MapCore::MercatorProjection;
 
 namespace {
 
-int tileSize()
+int scaledTileSize()
 {
     return static_cast<int>(MapCore::MapSettings::getTileSizeScaled());
 }
@@ -38,7 +38,7 @@ MapCore::GeoPoint MapViewProjection::fromPixels(int x, int y) const
     const std::shared_ptr<MapViewPosition> position = mapView->getMapViewPosition();
     if (width <= 0 || height <= 0 || !position)
         return {};
-    const int size = tileSize();
+    const int size = scaledTileSize();
     const MapCore::MapPosition centre = position->getMapPosition();
     const double centreX = MercatorProjection::longitudeToPixelX(centre.geoPoint.longitude, centre.zoomLevel, size);
     const double centreY = MercatorProjection::latitudeToPixelY(centre.geoPoint.latitude, centre.zoomLevel, size);
@@ -57,7 +57,7 @@ std::shared_ptr<MapCore::Point> MapViewProjection::toPixels(const MapCore::GeoPo
     const std::shared_ptr<MapViewPosition> position = mapView->getMapViewPosition();
     if (width < 1 || height < 1 || !position)
         return {};
-    const int size = tileSize();
+    const int size = scaledTileSize();
     const MapCore::MapPosition centre = position->getMapPosition();
     const double left =
         MercatorProjection::longitudeToPixelX(centre.geoPoint.longitude, centre.zoomLevel, size) - (width >> 1);
@@ -72,7 +72,7 @@ std::shared_ptr<MapCore::Point> MapViewProjection::toPoint(const MapCore::GeoPoi
                                                            std::shared_ptr<MapCore::Point> reuse,
                                                            unsigned char zoomLevel) const
 {
-    const int size = tileSize();
+    const int size = scaledTileSize();
     const double x = std::trunc(MercatorProjection::longitudeToPixelX(point.longitude, zoomLevel, size));
     const double y = std::trunc(MercatorProjection::latitudeToPixelY(point.latitude, zoomLevel, size));
     return filled(std::move(reuse), x, y);
@@ -83,7 +83,7 @@ float MapViewProjection::metersToPixels(float meters, unsigned char zoomLevel) c
     const std::shared_ptr<MapViewPosition> position = mapView->getMapViewPosition();
     const double latitude = position ? position->getLatitude() : 0.0;
     return static_cast<float>(meters /
-                              MercatorProjection::calculateGroundResolution(latitude, zoomLevel, tileSize()));
+                              MercatorProjection::calculateGroundResolution(latitude, zoomLevel, scaledTileSize()));
 }
 
 double MapViewProjection::getLatitudeSpan() const

@@ -22,7 +22,7 @@ namespace MapTrack {
 
 namespace {
 
-bool isSpace(char c)
+bool isXmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -132,10 +132,10 @@ bool TrackFileSupport::parseCoordinate(const char* text, double limit, double& v
 
 bool TrackFileSupport::parseCoordinate(const char* begin, const char* end, double limit, double& value)
 {
-    while (begin < end && isSpace(*begin)) {
+    while (begin < end && isXmlSpace(*begin)) {
         ++begin;
     }
-    while (end > begin && isSpace(end[-1])) {
+    while (end > begin && isXmlSpace(end[-1])) {
         --end;
     }
     if (begin == end) {
