@@ -49,9 +49,11 @@ void MapWorker::doWork()
     std::shared_ptr<MapGeneratorJob> job = jobQueue->poll();
     if (!job || !job->tile)
         return;
-    // The view draws cached tiles itself when it redraws.
-    if ((inMemoryTileCache && inMemoryTileCache->containsKey(job)) ||
-        (fileSystemTileCache && fileSystemTileCache->containsKey(job)))
+    // The view queued the tile because no cache held it when it looked. One that was
+    // cached since then came from a job already under way, which may have drawn into the
+    // picture before a resize or a clear wiped it: the tile is drawn again from the cache,
+    // never skipped, or the view would keep a hole until the next redraw.
+    if (drawFromCache(job))
         return;
 
     bool drawn = false;
@@ -75,6 +77,26 @@ void MapWorker::doWork()
     }
     if (!isInterrupted())
         mapView->postInvalidate();
+}
+
+bool MapWorker::drawFromCache(const std::shared_ptr<MapGeneratorJob>& job)
+{
+    bool fromDisk = false;
+    std::shared_ptr<MapRenderTheme::Bitmap> bitmap;
+    if (inMemoryTileCache && inMemoryTileCache->containsKey(job))
+        bitmap = inMemoryTileCache->get(job);
+    if (!bitmap && fileSystemTileCache && fileSystemTileCache->containsKey(job)) {
+        bitmap = fileSystemTileCache->get(job);
+        fromDisk = true;
+    }
+    if (!bitmap)
+        return false;
+    const bool drawn = frameBuffer && frameBuffer->drawBitmap(*job->tile, bitmap);
+    if (drawn && fromDisk && inMemoryTileCache)
+        inMemoryTileCache->put(job, *bitmap);
+    if (!isInterrupted())
+        mapView->postInvalidate();
+    return true;
 }
 
 } // namespace MapGenerator

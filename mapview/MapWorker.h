@@ -36,6 +36,9 @@ protected:
     QThread::Priority getThreadPriority() override { return QThread::LowPriority; }
 
 private:
+    // Draws the job's tile from the memory or disk cache; false when neither holds it.
+    bool drawFromCache(const std::shared_ptr<MapGeneratorJob>& job);
+
     MapView* const mapView;
     std::shared_ptr<MapJobProcessor> mapJobProcessor;
     std::shared_ptr<TileCache> fileSystemTileCache;

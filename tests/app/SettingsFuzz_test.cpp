@@ -62,7 +62,8 @@ QByteArray savedByTheProgram()
     settings->recentMaps = QStringList{"/maps/a, b.map", "@home/c.map", "/maps/Ünïcödé.map"};
     settings->loadedTracks = QStringList{"/tracks/one.gpx"};
     settings->lastSearchQuery = QStringLiteral("Vaduz; \"Rathaus\" = 1\\2\t€");
-    settings->windowState = QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00\x00\x00\x00\x00\xff\xff,=;\"\\", 22);
+    static const char kState[] = "\x01\xd9\xd0\xcb\x00\x03\x00\x00\x00\x00\x00\x00\xff\xff,=;\"\\";
+    settings->windowState = QByteArray(kState, sizeof kState - 1);
     settings->trackWidth = 6.5f;
     settings->routing_cyclingFactor = 1.25f;
     settings->saveSettings();

@@ -255,6 +255,43 @@ TEST_P(AssembledView, PanShiftsThePictureByExactlyTheDistanceBeforeNewTilesArriv
     pipeline.worker->proceed();
 }
 
+// A resize wipes the picture while a redraw that found a tile uncached has queued it and
+// the job already under way for it caches it: the queued job must still bring it back.
+TEST_P(AssembledView, QueuedTileCachedMeanwhileIsDrawnFromTheCache)
+{
+    MapRenderThemeTest::ScopedMapSettings settings(GetParam());
+    Pipeline pipeline(640, 480, true, folder.path());
+    pipeline.centreOn(6, 8000.5, 9000.5);
+    pipeline.view->onSizeChanged(640, 480);
+    ASSERT_TRUE(pipeline.settle());
+    const int rendered = pipeline.fake->executedJobs.load();
+    ASSERT_GT(rendered, 0);
+
+    const int32_t tileSize = static_cast<int32_t>(MapCore::MapSettings::getTileSizeScaled());
+    for (const bool inMemory : {true, false}) {
+        SCOPED_TRACE(inMemory ? "memory cache" : "disk cache");
+        pipeline.worker->pause();
+        pipeline.worker->awaitPausing();
+        if (!inMemory)
+            pipeline.view->inMemoryTileCache->clear();
+        pipeline.view->frameBuffer->clear(true);
+        for (int64_t ty = 0; ty < 64; ++ty) {
+            for (int64_t tx = 0; tx < 64; ++tx) {
+                int left = 0, top = 0;
+                pipeline.viewPixel(tx * tileSize, ty * tileSize, left, top);
+                if (left + tileSize > 0 && top + tileSize > 0 && left < 640 && top < 480)
+                    pipeline.view->jobQueue->addJob(pipeline.job(tx, ty, 6));
+            }
+        }
+        pipeline.view->jobQueue->setScheduleNeeded();
+        pipeline.worker->proceed();
+        pipeline.worker->wakeUp();
+        ASSERT_TRUE(pipeline.settle());
+        pipeline.expectEveryTileInPlace(inMemory ? "memory" : "disk");
+        EXPECT_EQ(pipeline.fake->executedJobs.load(), rendered) << "no tile is rendered again";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(ScaleFactors, AssembledView, ::testing::Values(1.0f, 1.1f));
 
 class Worker : public ::testing::Test {
