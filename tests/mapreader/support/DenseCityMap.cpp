@@ -2,6 +2,7 @@
 
 #include "core/MercatorProjection.h"
 #include "mapreader/support/DenseTownMap.h"
+#include "mapreader/support/GeneratedSquare.h"
 #include "mapreader/support/SeededRandom.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ using MapCore::MercatorProjection;
 // 10, so that the whole map is one block, as a real city within one block is.
 const int64_t kCornerTileX12 = 4 * 548 + 2;
 const int64_t kCornerTileY12 = 4 * 358 + 2;
-const uint8_t kZoom = 14;
 const double kSpacing = 16.0;
 const int kBlocksPerWay = 8;
 // The old core, in pixels of zoom 14 from the centre, and how far its crowding reaches.
@@ -58,23 +58,11 @@ const int kPoiKinds = 10;
 const int kSuburb = 10;
 const int kChristian = 11;
 
-// Pixels of zoom 14 from the city's top-left corner.
-struct City {
-    double originX;
-    double originY;
-
-    MapCore::GeoPoint at(double x, double y) const
-    {
-        return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(originY + y, kZoom, 256),
-                                 MercatorProjection::pixelXToLongitude(originX + x, kZoom, 256));
-    }
-};
+using City = GeneratedSquare;
 
 City city()
 {
-    const double half = DenseCityMap::SIDE_PIXELS_Z14 / 2.0;
-    return City{static_cast<double>(kCornerTileX12) * 4 * 256 - half,
-                static_cast<double>(kCornerTileY12) * 4 * 256 - half};
+    return GeneratedSquare(kCornerTileX12, kCornerTileY12, DenseCityMap::SIDE_PIXELS_Z14);
 }
 
 void addStreets(MapFileSpec& spec, const City& c, SeededRandom& random)
@@ -259,23 +247,13 @@ void addPointsOfInterest(MapFileSpec& spec, const City& c, SeededRandom& random)
 
 MapCore::GeoPoint DenseCityMap::centre()
 {
-    const double half = SIDE_PIXELS_Z14 / 2.0;
-    return city().at(half, half);
+    return city().centre();
 }
 
 MapFileSpec DenseCityMap::spec()
 {
     const City c = city();
-    const int64_t x10 = kCornerTileX12 / 4;
-    const int64_t y10 = kCornerTileY12 / 4;
-    const double inset = 0.00001;
-    MapFileSpec spec = MapFileSpec::simple(MercatorProjection::tileYToLatitude(y10 + 1, 10) + inset,
-                                           MercatorProjection::tileXToLongitude(x10, 10) + inset,
-                                           MercatorProjection::tileYToLatitude(y10, 10) - inset,
-                                           MercatorProjection::tileXToLongitude(x10 + 1, 10) - inset, 10, 0, 17);
-    spec.startPosition = centre();
-    spec.startZoomLevel = 14;
-    spec.createdBy = "tesselin dense city";
+    MapFileSpec spec = c.emptySpec("tesselin dense city");
     spec.wayTags.assign(std::begin(kWayTags), std::end(kWayTags));
     spec.poiTags.assign(std::begin(kPoiTags), std::end(kPoiTags));
     SeededRandom random(20261214);

@@ -1,6 +1,7 @@
 #include "mapreader/support/DenseTownMap.h"
 
 #include "core/MercatorProjection.h"
+#include "mapreader/support/GeneratedSquare.h"
 
 #include <algorithm>
 #include <string>
@@ -16,7 +17,6 @@ using MapCore::MercatorProjection;
 // the whole map is one block.
 const int64_t kCornerTileX12 = 4 * 556 + 2;
 const int64_t kCornerTileY12 = 4 * 401 + 2;
-const uint8_t kZoom = 14;
 const double kSpacing = 16.0;
 const int kBlocksPerWay = 8;
 
@@ -52,17 +52,7 @@ const char* const kPoiTags[] = {"amenity=restaurant", "amenity=cafe",   "amenity
                                 "amenity=post_office", "amenity=bank",  "place=suburb",     "religion=christian"};
 const int kPoiKinds = 10; // the first ten; the last two are added to some
 
-// Pixels of zoom 14 from the town's top-left corner.
-struct Town {
-    double originX;
-    double originY;
-
-    MapCore::GeoPoint at(double x, double y) const
-    {
-        return MapCore::GeoPoint(MercatorProjection::pixelYToLatitude(originY + y, kZoom, 256),
-                                 MercatorProjection::pixelXToLongitude(originX + x, kZoom, 256));
-    }
-};
+using Town = GeneratedSquare;
 
 const char* const kSyllables[] = {"ka", "lo", "mer", "san", "ti", "ru", "vel", "don", "mar", "zen",
                                   "bri", "tos", "lan", "pe", "gor", "fi", "nu", "sel", "qua", "dri"};
@@ -273,35 +263,20 @@ void addPointsOfInterest(MapFileSpec& spec, const Town& town, Random& random)
 
 Town town()
 {
-    // The corner in pixels of zoom 14: four tiles of 14 per tile of 12.
-    const double half = DenseTownMap::SIDE_PIXELS_Z14 / 2.0;
-    return Town{static_cast<double>(kCornerTileX12) * 4 * 256 - half,
-                static_cast<double>(kCornerTileY12) * 4 * 256 - half};
+    return GeneratedSquare(kCornerTileX12, kCornerTileY12, DenseTownMap::SIDE_PIXELS_Z14);
 }
 
 } // namespace
 
 MapCore::GeoPoint DenseTownMap::centre()
 {
-    const double half = SIDE_PIXELS_Z14 / 2.0;
-    return town().at(half, half);
+    return town().centre();
 }
 
 MapFileSpec DenseTownMap::spec()
 {
     const Town t = town();
-    // The map covers the tile of zoom 10 that holds the town, a little inside its edges
-    // so that the block grid is that one tile.
-    const int64_t x10 = kCornerTileX12 / 4;
-    const int64_t y10 = kCornerTileY12 / 4;
-    const double inset = 0.00001;
-    MapFileSpec spec = MapFileSpec::simple(MercatorProjection::tileYToLatitude(y10 + 1, 10) + inset,
-                                           MercatorProjection::tileXToLongitude(x10, 10) + inset,
-                                           MercatorProjection::tileYToLatitude(y10, 10) - inset,
-                                           MercatorProjection::tileXToLongitude(x10 + 1, 10) - inset, 10, 0, 17);
-    spec.startPosition = centre();
-    spec.startZoomLevel = 14;
-    spec.createdBy = "tesselin dense town";
+    MapFileSpec spec = t.emptySpec("tesselin dense town");
     spec.wayTags.assign(std::begin(kWayTags), std::end(kWayTags));
     spec.poiTags.assign(std::begin(kPoiTags), std::end(kPoiTags));
     Random random(20261213);
