@@ -30,8 +30,10 @@ using MapGeneratorTest::TestMapView;
 
 namespace {
 
-// How long a test waits for the overlay thread before it gives up.
-constexpr std::chrono::milliseconds WAIT_LIMIT(10000);
+// How long a test waits for the overlay thread before it gives up: only a bound for a
+// failing test, since a loaded machine under the sanitizers draws fewer than a hundred
+// pictures a second.
+constexpr std::chrono::milliseconds WAIT_LIMIT(120000);
 
 bool waitFor(const std::function<bool()>& condition)
 {
