@@ -294,15 +294,16 @@ TEST_F(MapWidgetTest, ThousandTileCompletionsAreCoalescedIntoFewPaints)
     widget->onResume();
     QTest::qWait(20);
 
-    const auto start = std::chrono::steady_clock::now();
+    // Only a bound for a failing test: under the sanitizers on a loaded machine the
+    // thousand tiles take far longer than on a quiet one.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     int bursts = 0;
-    while (fake->executedJobs.load() < 1000 &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+    while (fake->executedJobs.load() < 1000 && std::chrono::steady_clock::now() < giveUp) {
         widget->getMapViewPosition()->moveCenter(1024.0f, 0.0f);
         widget->redraw();
         // The GUI thread stays away from its event loop until the worker has drawn
         // every queued tile.
-        while (!widget->jobQueue->isEmpty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        while (!widget->jobQueue->isEmpty() && std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
