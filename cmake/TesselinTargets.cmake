@@ -78,6 +78,20 @@ function(tesselin_tests folder)
         target_link_libraries(${target} PRIVATE ${support_lib} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
         target_compile_definitions(${target} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
         target_compile_options(${target} PRIVATE ${TESSELIN_WARNINGS})
+        # Test files are mostly the expansion of GoogleTest's macros over the same Qt and
+        # gtest headers, so batching them pays even more than for the libraries; their
+        # file-local names are therefore unique within a folder. A fixture in an anonymous
+        # namespace is fine in its own file, and stays fine when batched.
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ${TESSELIN_UNITY_BUILD})
+        if(TESSELIN_UNITY_BUILD)
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+        # Under the sanitizers the test files' own code is compiled without optimisation,
+        # which halves their compile time; what they test is the libraries, still built
+        # at the sanitizer build's level.
+        if(TESSELIN_SANITIZE)
+            target_compile_options(${target} PRIVATE -O0)
+        endif()
         gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSELIN_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
         set_property(DIRECTORY APPEND PROPERTY TESSELIN_TEST_PROGRAMS ${target})

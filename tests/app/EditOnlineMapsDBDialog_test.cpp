@@ -4,6 +4,7 @@
 #include "app/EditOnlineMapsDBDialog.h"
 #include "app/TracksListWidget.h"
 #include "app/Ui_EditOnlineMapsDBDialog.h"
+#include "app/support/ListRows.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/ScreenPicture.h"
@@ -44,13 +45,7 @@ QString temporaryFolderPattern()
     return QDir::tempPath() + QStringLiteral("/tesselin-onlinemaps-XXXXXX");
 }
 
-QStringList rowsOf(const QListWidget* list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << list->item(i)->text();
-    return rows;
-}
+using AppTest::rowsOf;
 
 class EditOnlineMapsDBDialogTest : public ::testing::Test {
 protected:

@@ -53,8 +53,8 @@ using AppTest::FakeModalDialogs;
 using AppTest::GuiTestEnvironment;
 using AppTest::nearColour;
 
-constexpr double kLat = 46.5;
-constexpr double kLon = 7.5;
+constexpr double kActionsLat = 46.5;
+constexpr double kActionsLon = 7.5;
 const QRgb kMapColour = qRgb(0xd0, 0x20, 0x20);
 
 // The fake dialogs whose print dialog, when it answers yes, points the printer at a PDF
@@ -97,7 +97,7 @@ protected:
     {
         MainWindowFixture::SetUp();
         const QString mapPath = AppTest::writeOneAreaMap(folder.filePath(QStringLiteral("valley.map")),
-                                                         MapCore::GeoPoint(kLat, kLon));
+                                                         MapCore::GeoPoint(kActionsLat, kActionsLon));
         const QString themePath =
             AppTest::writeOneColourTheme(folder.filePath(QStringLiteral("red.xml")), QStringLiteral("#d02020"));
         seed({{"lastMapType", 1}, {"lastMapDir", mapPath}, {"lastStyleDir", themePath}});

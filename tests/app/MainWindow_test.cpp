@@ -44,12 +44,12 @@ using AppTest::GuiTestEnvironment;
 using AppTest::nearColour;
 using MapGeneratorTest::TestHttpServer;
 
-constexpr double kLat = 46.5;
-constexpr double kLon = 7.5;
+constexpr double kWindowLat = 46.5;
+constexpr double kWindowLon = 7.5;
 
 QString writeMap(const QString& path)
 {
-    return AppTest::writeOneAreaMap(path, MapCore::GeoPoint(kLat, kLon));
+    return AppTest::writeOneAreaMap(path, MapCore::GeoPoint(kWindowLat, kWindowLon));
 }
 
 void writeTheme(const QString& path, const char* colour)
@@ -236,20 +236,20 @@ TEST_F(MainWindowTest, KeepingThePositionAcrossMaps)
 {
     start();
     mapView()->getMapViewPosition()->setMapPosition(
-        std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat + 0.002, kLon + 0.003), 16));
+        std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kWindowLat + 0.002, kWindowLon + 0.003), 16));
     const QString second = writeMap(folder.filePath(QStringLiteral("second.MAP")));
     dialogs().messageBoxAnswers.push_back(QMessageBox::Yes);
     ASSERT_TRUE(window->openOfflineMap(second, true));
     auto position = mapView()->getMapViewPosition();
-    EXPECT_NEAR(position->getLatitude(), kLat + 0.002, 1e-6);
-    EXPECT_NEAR(position->getLongitude(), kLon + 0.003, 1e-6);
+    EXPECT_NEAR(position->getLatitude(), kWindowLat + 0.002, 1e-6);
+    EXPECT_NEAR(position->getLongitude(), kWindowLon + 0.003, 1e-6);
     EXPECT_EQ(position->getZoomLevel(), 16);
     EXPECT_EQ(settings()->lastMapType, 1) << "\".MAP\" is a map file too";
 
     dialogs().messageBoxAnswers.push_back(QMessageBox::No);
     ASSERT_TRUE(window->openOfflineMap(mapPath, true));
     position = mapView()->getMapViewPosition();
-    EXPECT_NEAR(position->getLatitude(), kLat, 1e-6) << "the map's own start";
+    EXPECT_NEAR(position->getLatitude(), kWindowLat, 1e-6) << "the map's own start";
     EXPECT_EQ(position->getZoomLevel(), 15);
 }
 
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, FailedMapIsReportedWithItsReasonAndTheOpenMapStays)
 {
     start();
     ASSERT_NE(waitForCentreColour([](QRgb) { return true; }), 0u);
-    const MapCore::GeoPoint centre(kLat + 0.001, kLon - 0.002);
+    const MapCore::GeoPoint centre(kWindowLat + 0.001, kWindowLon - 0.002);
     position()->setMapPosition(std::make_shared<MapCore::MapPosition>(centre, 16));
     const QStringList recent = settings()->recentMaps;
 
@@ -337,7 +337,7 @@ TEST_F(MainWindowTest, PositionQuestionOnlyWhileAMapIsOpen)
     ui().actionOpenMap->trigger();
     EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::MessageBox).empty()) << "no position to keep";
     EXPECT_EQ(QString::fromStdString(mapView()->mapFile), mapPath);
-    EXPECT_NEAR(position()->getLatitude(), kLat, 1e-6) << "the map's own start";
+    EXPECT_NEAR(position()->getLatitude(), kWindowLat, 1e-6) << "the map's own start";
     EXPECT_EQ(position()->getZoomLevel(), 15);
 
     const QString second = writeMap(folder.filePath(QStringLiteral("second.map")));
@@ -563,7 +563,7 @@ TEST_F(MainWindowTest, SecondStartRestoresWindowDocksPositionAndMap)
     window->resize(900, 560);
     ui().dockWidgetTracks->close();
     mapView()->getMapViewPosition()->setMapPosition(
-        std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat + 0.001, kLon - 0.002), 17));
+        std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kWindowLat + 0.001, kWindowLon - 0.002), 17));
     window.reset();
 
     GuiTestEnvironment::restartSettings();
@@ -576,11 +576,11 @@ TEST_F(MainWindowTest, SecondStartRestoresWindowDocksPositionAndMap)
     EXPECT_TRUE(ui().dockWidgetTrackEdit->isHidden());
     auto position = mapView()->getMapViewPosition();
     ASSERT_TRUE(position);
-    EXPECT_NEAR(position->getLatitude(), kLat + 0.001, 1e-6);
-    EXPECT_NEAR(position->getLongitude(), kLon - 0.002, 1e-6);
+    EXPECT_NEAR(position->getLatitude(), kWindowLat + 0.001, 1e-6);
+    EXPECT_NEAR(position->getLongitude(), kWindowLon - 0.002, 1e-6);
     EXPECT_EQ(position->getZoomLevel(), 17);
     EXPECT_EQ(QString::fromStdString(mapView()->mapFile), mapPath);
-    EXPECT_EQ(ui().edtLatitude->text(), QString::number(kLat + 0.001, 'g', 11));
+    EXPECT_EQ(ui().edtLatitude->text(), QString::number(kWindowLat + 0.001, 'g', 11));
 }
 
 TEST_F(MainWindowTest, PositionIsForgottenWhenNotRemembered)

@@ -13,6 +13,7 @@
 #include "app/Ui_MobileTrackManagerDialog.h"
 #include "app/Ui_WaypointEditDialog.h"
 #include "app/WaypointEditDialog.h"
+#include "app/support/ListRows.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
@@ -80,7 +81,7 @@ std::shared_ptr<GpsTrack> makeTrack(const std::string& name, int64_t time, doubl
 
 // Every database operation syncs its file; in memory that costs nothing, on a loaded
 // disk seconds per test.
-QString temporaryFolderPattern()
+QString mobileDbFolderPattern()
 {
     const QFileInfo shm(QStringLiteral("/dev/shm"));
     if (shm.isDir() && shm.isWritable())
@@ -93,13 +94,7 @@ QString testTracksDir()
     return QStringLiteral(TESSELIN_TESTDATA_DIR "/tracks");
 }
 
-QStringList rowsOf(const QListWidget* list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << list->item(i)->text();
-    return rows;
-}
+using AppTest::rowsOf;
 
 void selectRows(QListWidget* list, const std::vector<int>& rows)
 {
@@ -154,7 +149,7 @@ class MobileTrackManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder.isValid()) << temporaryFolderPattern().toStdString();
+        ASSERT_TRUE(folder.isValid()) << mobileDbFolderPattern().toStdString();
         CGlobalSettings::getInstance()->lastTrackDir = folder.path();
         dialog = std::make_unique<MobileTrackManagerDialog>(nullptr);
     }
@@ -215,7 +210,7 @@ protected:
             && !ui().groupBoxOptions->isEnabled();
     }
 
-    QTemporaryDir folder{temporaryFolderPattern()};
+    QTemporaryDir folder{mobileDbFolderPattern()};
     std::unique_ptr<MobileTrackManagerDialog> dialog;
 };
 

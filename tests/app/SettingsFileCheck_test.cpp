@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using AppTest::GuiTestEnvironment;
-using Kind = SettingsFileCheck::ValueKind;
+using ValueKind = SettingsFileCheck::ValueKind;
 
 namespace {
 
@@ -72,11 +72,11 @@ std::vector<ValueCase> valueCases()
 
 SettingsFileCheck::KeyKinds kinds()
 {
-    return {{"trackWidth", Kind::Number},
-            {"mapZoom", Kind::Number},
-            {"lastSearchQuery", Kind::Text},
-            {"recentMaps", Kind::TextList},
-            {"windowState", Kind::Bytes}};
+    return {{"trackWidth", ValueKind::Number},
+            {"mapZoom", ValueKind::Number},
+            {"lastSearchQuery", ValueKind::Text},
+            {"recentMaps", ValueKind::TextList},
+            {"windowState", ValueKind::Bytes}};
 }
 
 TEST(SettingsFileCheck, TakesOutExactlyTheValuesQSettingsMustNotParse)

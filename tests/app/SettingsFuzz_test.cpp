@@ -40,13 +40,13 @@ QString storeFile()
         .fileName();
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readSettingsBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeSettingsBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -68,7 +68,7 @@ QByteArray savedByTheProgram()
     settings->routing_cyclingFactor = 1.25f;
     settings->saveSettings();
     CGlobalSettings::destroyInstance();
-    QByteArray file = readFile(storeFile());
+    QByteArray file = readSettingsBytes(storeFile());
     const int start = file.indexOf("cacheDir=");
     if (start >= 0) {
         file.remove(start, file.indexOf('\n', start) - start + 1);
@@ -138,11 +138,11 @@ TEST(SettingsFuzz, DamagedSettingsFilesLoadAndSaveCleanly)
     for (int i = 0; i < cases; ++i) {
         useFolder(i);
         const QByteArray damaged = mutate(seeds[i % std::size(seeds)], random);
-        ASSERT_TRUE(writeFile(storeFile(), damaged));
+        ASSERT_TRUE(writeSettingsBytes(storeFile(), damaged));
 
         CGlobalSettings::destroyInstance();
         CGlobalSettings* settings = CGlobalSettings::getInstance();
-        const QByteArray loaded = readFile(storeFile());
+        const QByteArray loaded = readSettingsBytes(storeFile());
         (loaded == damaged ? untouched : repaired) += 1;
         QStringList dropped;
         SettingsFileCheck::cleaned(loaded, CGlobalSettings::storedKinds(), dropped);
@@ -153,7 +153,7 @@ TEST(SettingsFuzz, DamagedSettingsFilesLoadAndSaveCleanly)
                                             << loaded.toStdString();
 
         settings->saveSettings();
-        SettingsFileCheck::cleaned(readFile(storeFile()), CGlobalSettings::storedKinds(), dropped);
+        SettingsFileCheck::cleaned(readSettingsBytes(storeFile()), CGlobalSettings::storedKinds(), dropped);
         ASSERT_TRUE(dropped.isEmpty()) << "case " << i << ": " << dropped.join(", ").toStdString();
     }
     CGlobalSettings::destroyInstance();

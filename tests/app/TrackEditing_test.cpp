@@ -6,6 +6,7 @@
 #include "app/TracksListWidget.h"
 #include "app/Ui_WaypointEditDialog.h"
 #include "app/WaypointEditDialog.h"
+#include "app/support/ListRows.h"
 #include "app/support/MainWindowFixture.h"
 #include "app/support/SampleTileDatabase.h"
 #include "app/support/ScreenPicture.h"
@@ -42,9 +43,9 @@ using AppTest::FakeModalDialogs;
 using AppTest::GuiTestEnvironment;
 using MapTrack::GpsTrack;
 
-constexpr double kLat = 48.15;
-constexpr double kLon = 11.55;
-constexpr uint8_t kZoom = 14;
+constexpr double kEditLat = 48.15;
+constexpr double kEditLon = 11.55;
+constexpr uint8_t kEditZoom = 14;
 
 // One degree of latitude on the sphere the distances are measured on.
 double kmPerDegree()
@@ -52,13 +53,7 @@ double kmPerDegree()
     return MapCore::CoordinatesUtil::EARTH_RADIUS_KM * M_PI / 180.0;
 }
 
-QStringList rowsOf(const QListWidget* list)
-{
-    QStringList rows;
-    for (int i = 0; i < list->count(); ++i)
-        rows << list->item(i)->text();
-    return rows;
-}
+using AppTest::rowsOf;
 
 // Three segments of 2, 3 and 2 points, 1 km of latitude per step, and two waypoints.
 QString writeThreeSegmentGpx(const QString& path)
@@ -72,7 +67,7 @@ QString writeThreeSegmentGpx(const QString& path)
         segments += QStringLiteral("<trkseg>\n");
         for (int i = 0; i < points; ++i, ++index)
             segments += QString::asprintf("<trkpt lat=\"%0.8f\" lon=\"%0.8f\"><ele>%d</ele></trkpt>\n",
-                                          kLat + index * step, kLon, 500 + index);
+                                          kEditLat + index * step, kEditLon, 500 + index);
         segments += QStringLiteral("</trkseg>\n");
     }
     file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -139,8 +134,8 @@ protected:
         GuiTestEnvironment::clearSettingsStore();
         GuiTestEnvironment::seedSettings(GuiTestEnvironment::closedServerBase());
         const std::string tiles = AppTest::SampleTileDatabase::write(
-            s_folder->filePath("munich.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(kLon, kZoom),
-            MapCore::MercatorProjection::latitudeToTileY(kLat, kZoom), kZoom, 3);
+            s_folder->filePath("munich.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(kEditLon, kEditZoom),
+            MapCore::MercatorProjection::latitudeToTileY(kEditLat, kEditZoom), kEditZoom, 3);
         seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)},
               {"mapsettings/persistentMapCache", false}, {"cacheDir", s_folder->filePath("cache")}});
         startSuiteWindow(QSize(1000, 700));
@@ -155,7 +150,7 @@ protected:
     {
         SharedMainWindowFixture::SetUp();
         ASSERT_TRUE(position());
-        position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat, kLon), kZoom));
+        position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kEditLat, kEditLon), kEditZoom));
         CGlobalSettings::engineSettings()->useMetricUnits = true;
         settings()->lastTrackDir = folder.path() + "/";
     }
@@ -191,7 +186,7 @@ protected:
     void addPoints(int count, double stepKm)
     {
         for (int i = 0; i < count; ++i)
-            window->slot_addTrackpoint(kLat + i * stepKm / kmPerDegree(), kLon);
+            window->slot_addTrackpoint(kEditLat + i * stepKm / kmPerDegree(), kEditLon);
     }
     QString openListed(const QString& path)
     {
@@ -226,7 +221,7 @@ TEST_F(TrackEditingTest, ScriptedSequenceSavesFilesThatReadBackToTheEditedTrack)
         // Full stops in a decimal-comma locale, and the altitude of a clicked point.
         EXPECT_EQ(pointRows()[int(i)],
                   QString::asprintf("Lon: %f, Lat: %f, Alt: 0.00", points[i]->longitude, points[i]->latitude));
-        EXPECT_NEAR(points[i]->latitude, kLat, 0.05);
+        EXPECT_NEAR(points[i]->latitude, kEditLat, 0.05);
         if (i > 0) {
             EXPECT_GT(points[i]->longitude, points[i - 1]->longitude) << "clicks go east";
         }
@@ -315,7 +310,7 @@ TEST_F(TrackEditingTest, StoppingWithoutSavingRestoresTheListedTrack)
     EXPECT_EQ(edited()->segments.size(), 3u);
     EXPECT_EQ(waypointRows(), (QStringList{"Hut", "Spring"}));
     EXPECT_EQ(pointRows().size(), 2);
-    EXPECT_EQ(pointRows().value(1), QString::asprintf("Lon: %f, Lat: %f, Alt: 501.00", kLon, kLat + 1 / kmPerDegree()));
+    EXPECT_EQ(pointRows().value(1), QString::asprintf("Lon: %f, Lat: %f, Alt: 501.00", kEditLon, kEditLat + 1 / kmPerDegree()));
     EXPECT_EQ(distance(), "4.00 km") << "1 + 2 + 1 km over three segments";
 
     // A second start while editing changes nothing.
@@ -390,7 +385,7 @@ TEST_F(TrackEditingTest, DistanceInKilometresOrMiles)
         EXPECT_EQ(distance(), "-");
         addPoints(1, 1.0);
         EXPECT_EQ(distance(), c.metric ? "0.00 km" : "0.00 miles");
-        window->slot_addTrackpoint(kLat + 1.0 / kmPerDegree(), kLon);
+        window->slot_addTrackpoint(kEditLat + 1.0 / kmPerDegree(), kEditLon);
         EXPECT_EQ(distance(), c.twoPoints);
         // The statistics are written into the points as well.
         EXPECT_NEAR(edited()->segments[0]->points[1]->distance, 1.0, 1e-3);
@@ -429,7 +424,7 @@ TEST_F(TrackEditingTest, RemovingRowsKeepsListsTrackAndSelectionTogether)
 
     for (const char* name : {"A", "B", "C"}) {
         dialogs().dialogAnswers.push_back(waypointAnswer(name, window.get()));
-        window->slot_addWaypoint(kLat, kLon);
+        window->slot_addWaypoint(kEditLat, kEditLon);
     }
     ASSERT_EQ(waypointRows(), (QStringList{"A", "B", "C"}));
     ui().editWaypointListWidget->setCurrentRow(2);
@@ -449,7 +444,7 @@ TEST_F(TrackEditingTest, WaypointDialogAddsRenamesOrDropsWaypoints)
     window->actionCreateTrackPressed();
 
     // Cancelled, a new waypoint is dropped.
-    window->slot_addWaypoint(kLat, kLon);
+    window->slot_addWaypoint(kEditLat, kEditLon);
     const auto asked = dialogs().ofKind(FakeModalDialogs::Kind::Dialog);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Modify waypoint");
@@ -462,12 +457,12 @@ TEST_F(TrackEditingTest, WaypointDialogAddsRenamesOrDropsWaypoints)
         static_cast<WaypointEditDialog*>(dialog)->handleAcceptInternal();
         return int(QDialog::Accepted);
     });
-    window->slot_addWaypoint(kLat + 0.001, kLon + 0.002);
+    window->slot_addWaypoint(kEditLat + 0.001, kEditLon + 0.002);
     dialogs().dialogAnswers.push_back(waypointAnswer("Second", window.get()));
-    window->slot_addWaypoint(kLat, kLon);
+    window->slot_addWaypoint(kEditLat, kEditLon);
     ASSERT_EQ(waypointRows(), (QStringList{"Waypoint", "Second"}));
-    EXPECT_NEAR(edited()->waypoints[0]->latitude, kLat + 0.001, 1e-9);
-    EXPECT_NEAR(edited()->waypoints[0]->longitude, kLon + 0.002, 1e-9);
+    EXPECT_NEAR(edited()->waypoints[0]->latitude, kEditLat + 0.001, 1e-9);
+    EXPECT_NEAR(edited()->waypoints[0]->longitude, kEditLon + 0.002, 1e-9);
 
     // A double click renames in place and the selected row stays.
     ui().editWaypointListWidget->setCurrentRow(1);
@@ -501,10 +496,10 @@ TEST_F(TrackEditingTest, ContextMenusShowRowsOnTheMap)
     EXPECT_TRUE(dialogs().ofKind(FakeModalDialogs::Kind::Menu).empty()) << "no menus without an edited track";
 
     window->actionCreateTrackPressed();
-    window->slot_addTrackpoint(kLat + 0.01, kLon + 0.02);
-    window->slot_addTrackpoint(kLat - 0.01, kLon - 0.02);
+    window->slot_addTrackpoint(kEditLat + 0.01, kEditLon + 0.02);
+    window->slot_addTrackpoint(kEditLat - 0.01, kEditLon - 0.02);
     dialogs().dialogAnswers.push_back(waypointAnswer("Bench", window.get()));
-    window->slot_addWaypoint(kLat + 0.005, kLon - 0.006);
+    window->slot_addWaypoint(kEditLat + 0.005, kEditLon - 0.006);
 
     window->createTrackListRightMouseButtonPressed(QPoint(70, 80));
     window->createTrackWaypointListRightMouseButtonPressed(QPoint(90, 100));
@@ -524,7 +519,7 @@ TEST_F(TrackEditingTest, ContextMenusShowRowsOnTheMap)
     dialogs().menuAnswers.push_back("Remove track point");
     window->createTrackListRightMouseButtonPressed(QPoint(70, 80));
     window->createTrackListRightMouseButtonPressed(QPoint(70, 80));
-    EXPECT_NEAR(position()->getLatitude(), kLat, 1e-9);
+    EXPECT_NEAR(position()->getLatitude(), kEditLat, 1e-9);
     EXPECT_EQ(pointRows().size(), 2);
 
     const struct {
@@ -532,8 +527,8 @@ TEST_F(TrackEditingTest, ContextMenusShowRowsOnTheMap)
         const char* entry;
         int row;
         double lat, lon;
-    } shows[] = {{ui().editTrackListWidget, "Show track point in map", 1, kLat - 0.01, kLon - 0.02},
-                 {ui().editWaypointListWidget, "Show waypoint in map", 0, kLat + 0.005, kLon - 0.006}};
+    } shows[] = {{ui().editTrackListWidget, "Show track point in map", 1, kEditLat - 0.01, kEditLon - 0.02},
+                 {ui().editWaypointListWidget, "Show waypoint in map", 0, kEditLat + 0.005, kEditLon - 0.006}};
     for (const auto& s : shows) {
         s.list->setCurrentRow(s.row);
         dialogs().menuAnswers.push_back(s.entry);
@@ -543,12 +538,12 @@ TEST_F(TrackEditingTest, ContextMenusShowRowsOnTheMap)
             window->createTrackWaypointListRightMouseButtonPressed(QPoint(1, 1));
         EXPECT_NEAR(position()->getLatitude(), s.lat, 1e-6) << s.entry;
         EXPECT_NEAR(position()->getLongitude(), s.lon, 1e-6) << s.entry;
-        EXPECT_EQ(position()->getZoomLevel(), kZoom) << "the zoom stays";
+        EXPECT_EQ(position()->getZoomLevel(), kEditZoom) << "the zoom stays";
     }
     // A double click on a point shows it too.
     window->createTrackListViewDoubleClicked(ui().editTrackListWidget->model()->index(0, 0));
-    EXPECT_NEAR(position()->getLatitude(), kLat + 0.01, 1e-6);
-    EXPECT_NEAR(position()->getLongitude(), kLon + 0.02, 1e-6);
+    EXPECT_NEAR(position()->getLatitude(), kEditLat + 0.01, 1e-6);
+    EXPECT_NEAR(position()->getLongitude(), kEditLon + 0.02, 1e-6);
 }
 
 TEST_F(TrackEditingTest, SaveFailuresAndTheStartOfASecondSave)
@@ -667,7 +662,7 @@ TEST_F(TrackEditingTest, NewTracksAreSavedUnderNamesOfTheirOwn)
 TEST_F(TrackEditingTest, PansAndDoubleClicksAddNoPoints)
 {
     // One level below the tile database's highest, so that a double click can zoom in.
-    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kLat, kLon), kZoom - 1));
+    position()->setMapPosition(std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(kEditLat, kEditLon), kEditZoom - 1));
     ui().actionTrack_Create->trigger();
     QWindow* handle = window->windowHandle();
     ASSERT_TRUE(handle);
@@ -689,7 +684,7 @@ TEST_F(TrackEditingTest, PansAndDoubleClicksAddNoPoints)
     EXPECT_EQ(points.size(), 1u) << "a pan adds no point";
 
     QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at(0.5, 0.7));
-    EXPECT_EQ(position()->getZoomLevel(), kZoom);
+    EXPECT_EQ(position()->getZoomLevel(), kEditZoom);
     EXPECT_EQ(points.size(), 1u) << "a double click adds no point";
     EXPECT_EQ(pointRows().size(), 1);
     EXPECT_EQ(distance(), "0.00 km");
@@ -703,9 +698,9 @@ TEST_F(TrackEditingTest, PansAndDoubleClicksAddNoPoints)
 TEST_F(TrackEditingTest, WithoutAnEditedTrackNothingHappens)
 {
     openListed(writeThreeSegmentGpx(folder.filePath("kept.gpx")));
-    window->slot_addTrackpoint(kLat, kLon);
-    window->slot_addWaypoint(kLat, kLon);
-    window->editWaypoint(std::make_shared<MapTrack::TrackWayPoint>(kLat, kLon, 0.0f, 0, "x", "", -1, true), true);
+    window->slot_addTrackpoint(kEditLat, kEditLon);
+    window->slot_addWaypoint(kEditLat, kEditLon);
+    window->editWaypoint(std::make_shared<MapTrack::TrackWayPoint>(kEditLat, kEditLon, 0.0f, 0, "x", "", -1, true), true);
     window->btnSaveTrackPressed();
     window->btnCancelTrackPressed();
     window->createTrackListViewRemoveSelectedTrack();

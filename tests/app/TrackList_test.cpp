@@ -62,7 +62,7 @@ constexpr double kTrackLat = 46.43;
 constexpr double kTrackLon = 13.75;
 
 // Forest with a lake and two roads around the sample track, drawn by the default style.
-QString writeMap(const QString& path)
+QString writeTrackListMap(const QString& path)
 {
     const double s = kTrackLat - 0.05, w = kTrackLon - 0.06, n = kTrackLat + 0.05, e = kTrackLon + 0.06;
     MapFileSpec spec = MapFileSpec::simple(s, w, n, e, 14, 0, 21);
@@ -113,7 +113,7 @@ protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
-        mapPath = writeMap(folder.filePath(QStringLiteral("alps.map")));
+        mapPath = writeTrackListMap(folder.filePath(QStringLiteral("alps.map")));
         seed({{"lastMapType", 1}, {"lastMapDir", mapPath}, {"mapsettings/persistentMapCache", false},
               {"cacheDir", folder.filePath(QStringLiteral("cache"))}});
         GuiTestEnvironment::restartSettings();

@@ -1,5 +1,5 @@
-// Application settings against this process's own temporary settings store: defaults of
-// an empty store, round trips, the values the engine receives, and repairs at loading.
+// Application settings against this process's own temporary settings settingsStore: defaults of
+// an empty settingsStore, round trips, the values the engine receives, and repairs at loading.
 #include "app/CGlobalSettings.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "core/DownloadMapSource.h"
@@ -25,7 +25,7 @@ using MapCore::MapSettings;
 
 namespace {
 
-std::unique_ptr<QSettings> store()
+std::unique_ptr<QSettings> settingsStore()
 {
     return std::make_unique<QSettings>(QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
                                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME));
@@ -50,7 +50,7 @@ protected:
     CGlobalSettings* loadWith(const QVariantMap& values)
     {
         {
-            const auto settings = store();
+            const auto settings = settingsStore();
             for (auto it = values.cbegin(); it != values.cend(); ++it) {
                 settings->setValue(it.key(), it.value());
             }
@@ -245,7 +245,7 @@ TEST_F(SettingsTest, SavingWithoutPositionKeepsOldCoordinatesUnread)
     CGlobalSettings* s = loadWith({{"positionIsDefined", true}, {"mapLatitude", 12.5}, {"mapLongitude", 3.0}});
     MapSettings::getInstance()->startMapPosition.reset();
     s->saveSettings();
-    const auto settings = store();
+    const auto settings = settingsStore();
     EXPECT_FALSE(settings->value("positionIsDefined").toBool());
     EXPECT_EQ(settings->value("mapLatitude").toDouble(), 12.5);
 }
@@ -256,7 +256,7 @@ TEST_F(SettingsTest, ForgottenTracksAreStoredEmpty)
     s->rememberLoadedTracks = false;
     s->saveSettings();
     EXPECT_TRUE(s->loadedTracks.isEmpty());
-    EXPECT_TRUE(store()->value("loadedTracks").toStringList().isEmpty());
+    EXPECT_TRUE(settingsStore()->value("loadedTracks").toStringList().isEmpty());
 }
 
 TEST_F(SettingsTest, CacheDirectoryGetsItsSeparatorAndIsCreated)
@@ -267,7 +267,7 @@ TEST_F(SettingsTest, CacheDirectoryGetsItsSeparatorAndIsCreated)
     EXPECT_TRUE(QFileInfo(dir).isDir());
     EXPECT_EQ(MapSettings::getInstance()->tileCacheDir, (dir + "/").toStdString());
     s->saveSettings();
-    EXPECT_EQ(store()->value("cacheDir").toString(), dir + "/");
+    EXPECT_EQ(settingsStore()->value("cacheDir").toString(), dir + "/");
 
     EXPECT_EQ(CGlobalSettings::checkPathEndsWithSeparator("C:\\tiles\\"), "C:\\tiles\\");
     EXPECT_EQ(CGlobalSettings::checkPathEndsWithSeparator("/a/"), "/a/");
@@ -343,7 +343,7 @@ TEST_F(SettingsTest, ServiceAddressesAndKeysAreReadButNeverWritten)
     EXPECT_EQ(s->elevationAccessKey, "secret%2Bkey");
     GuiTestEnvironment::clearSettingsStore();
     s->saveSettings();
-    const auto settings = store();
+    const auto settings = settingsStore();
     EXPECT_TRUE(settings->contains("lastMapType"));
     settings->beginGroup("services");
     EXPECT_TRUE(settings->childKeys().isEmpty());
@@ -364,7 +364,7 @@ TEST_F(SettingsTest, SeededStoreSendsNothingToPublicServers)
 }
 
 // Run as a child by StoresOfParallelProcessesAreApart: stores the marker and prints the
-// store's file.
+// settingsStore's file.
 TEST(SettingsChild, DISABLED_WritesMarker)
 {
     const char* marker = std::getenv("TESSELIN_SETTINGS_MARKER");
@@ -377,7 +377,7 @@ TEST(SettingsChild, DISABLED_WritesMarker)
     s->saveSettings();
     GuiTestEnvironment::restartSettings();
     EXPECT_EQ(CGlobalSettings::getInstance()->lastSearchQuery, QString::fromUtf8(marker));
-    std::printf("STORE=%s\n", qPrintable(store()->fileName()));
+    std::printf("STORE=%s\n", qPrintable(settingsStore()->fileName()));
 }
 
 TEST(SettingsProcesses, StoresOfParallelProcessesAreApart)
@@ -404,8 +404,8 @@ TEST(SettingsProcesses, StoresOfParallelProcessesAreApart)
         files[i] = output.mid(at + 6).section('\n', 0, 0);
     }
     EXPECT_NE(files[0], files[1]);
-    EXPECT_NE(files[0], store()->fileName());
-    EXPECT_FALSE(store()->value("lastSearchQuery").toString().startsWith("child-"));
+    EXPECT_NE(files[0], settingsStore()->fileName());
+    EXPECT_FALSE(settingsStore()->value("lastSearchQuery").toString().startsWith("child-"));
     // Each child removes its temporary home when it ends.
     EXPECT_FALSE(QFileInfo::exists(files[0]));
 }

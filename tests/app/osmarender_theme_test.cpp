@@ -41,17 +41,17 @@ using MapRenderThemeTest::RenderCall;
 
 namespace {
 
-const std::string kThemeFile = TESSELIN_THEME_FILE;
+const std::string kOsmarenderThemeFile = TESSELIN_THEME_FILE;
 const std::string kResources = TESSELIN_APP_RESOURCES_DIR;
 
 // Symbols decode through Qt's SVG renderer, which reads the compiled-in resources.
-class SvgSlot {
+class ThemeSvgSlot {
 public:
-    SvgSlot() : m_previous(AGGBitmap::m_svgProcessor)
+    ThemeSvgSlot() : m_previous(AGGBitmap::m_svgProcessor)
     {
         AGGBitmap::m_svgProcessor = std::make_shared<QtSVGProcessor>();
     }
-    ~SvgSlot() { AGGBitmap::m_svgProcessor = m_previous; }
+    ~ThemeSvgSlot() { AGGBitmap::m_svgProcessor = m_previous; }
 
 private:
     std::shared_ptr<ImageFormatInterface> m_previous;
@@ -60,7 +60,7 @@ private:
 std::shared_ptr<MapRenderTheme::RenderTheme> loadTheme()
 {
     auto file = std::make_shared<MapRenderTheme::XmlRenderTheme>(
-        kThemeFile, QFileInfo(QString::fromStdString(kThemeFile)).absolutePath().toStdString() + "/");
+        kOsmarenderThemeFile, QFileInfo(QString::fromStdString(kOsmarenderThemeFile)).absolutePath().toStdString() + "/");
     return MapRenderTheme::RenderThemeHandler::getRenderTheme(AGGGraphics::INSTANCE, *file);
 }
 
@@ -68,7 +68,7 @@ std::shared_ptr<MapRenderTheme::RenderTheme> loadTheme()
 std::vector<std::string> imageSources()
 {
     std::vector<std::string> sources;
-    QFile file(QString::fromStdString(kThemeFile));
+    QFile file(QString::fromStdString(kOsmarenderThemeFile));
     if (!file.open(QIODevice::ReadOnly)) {
         return sources;
     }
@@ -112,9 +112,9 @@ std::size_t visiblePixels(MapRenderTheme::Bitmap& bitmap)
 
 TEST(OsmarenderTheme, LoadsWithManyLevelsAndALandBackground)
 {
-    SvgSlot svg;
+    ThemeSvgSlot svg;
     auto theme = loadTheme();
-    ASSERT_TRUE(theme) << kThemeFile;
+    ASSERT_TRUE(theme) << kOsmarenderThemeFile;
     EXPECT_GT(theme->getLevelCount(), 150);
     EXPECT_GT(theme->rulesList.size(), 40u);
     // Land, not white and not water: sea comes from the map's own polygons.
@@ -124,7 +124,7 @@ TEST(OsmarenderTheme, LoadsWithManyLevelsAndALandBackground)
 
 TEST(OsmarenderTheme, EveryImageIsACompiledInResourceThatDecodes)
 {
-    SvgSlot svg;
+    ThemeSvgSlot svg;
     const std::vector<std::string> sources = imageSources();
     ASSERT_GT(sources.size(), 40u);
     std::set<std::string> seen;
@@ -386,7 +386,7 @@ class OsmarenderTagGroups : public ::testing::TestWithParam<TagCase> {
 protected:
     static void SetUpTestSuite()
     {
-        svg = std::make_unique<SvgSlot>();
+        svg = std::make_unique<ThemeSvgSlot>();
         theme = loadTheme();
     }
     static void TearDownTestSuite()
@@ -397,11 +397,11 @@ protected:
         theme.reset();
         svg.reset();
     }
-    static std::unique_ptr<SvgSlot> svg;
+    static std::unique_ptr<ThemeSvgSlot> svg;
     static std::shared_ptr<MapRenderTheme::RenderTheme> theme;
 };
 
-std::unique_ptr<SvgSlot> OsmarenderTagGroups::svg;
+std::unique_ptr<ThemeSvgSlot> OsmarenderTagGroups::svg;
 std::shared_ptr<MapRenderTheme::RenderTheme> OsmarenderTagGroups::theme;
 
 std::string symbolFile(const RenderCall& call)

@@ -24,12 +24,12 @@ using MapRenderTheme::RenderDefs;
 
 namespace {
 
-const char* const FONTS_DIR = "/usr/share/fonts/truetype/dejavu/";
+const char* const PAINT_FONTS_DIR = "/usr/share/fonts/truetype/dejavu/";
 
 bool dejaVuInstalled()
 {
-    return QFile::exists(QString(FONTS_DIR) + "DejaVuSans.ttf")
-        && QFile::exists(QString(FONTS_DIR) + "DejaVuSerif.ttf");
+    return QFile::exists(QString(PAINT_FONTS_DIR) + "DejaVuSans.ttf")
+        && QFile::exists(QString(PAINT_FONTS_DIR) + "DejaVuSerif.ttf");
 }
 
 // Records what the paint asks for and answers with a fixed path.
@@ -50,14 +50,14 @@ public:
     int calls = 0;
 };
 
-std::shared_ptr<AGGBitmap> clearBitmap(int width, int height, int bpp = 4, unsigned char value = 0)
+std::shared_ptr<AGGBitmap> paintClearBitmap(int width, int height, int bpp = 4, unsigned char value = 0)
 {
     auto bitmap = std::make_shared<AGGBitmap>(width, height, bpp);
     std::fill(bitmap->getPixels(), bitmap->getPixels() + static_cast<size_t>(width) * height * bpp, value);
     return bitmap;
 }
 
-std::vector<int> alphaRow(AGGBitmap& bitmap, int y)
+std::vector<int> paintAlphaRow(AGGBitmap& bitmap, int y)
 {
     std::vector<int> row;
     for (int x = 0; x < bitmap.getWidth(); ++x) {
@@ -74,13 +74,13 @@ std::vector<int> rgba(const Agg2D::Color& c)
 std::string inkPattern(AGGBitmap& bitmap, int y)
 {
     std::string pattern;
-    for (int alpha : alphaRow(bitmap, y)) {
+    for (int alpha : paintAlphaRow(bitmap, y)) {
         pattern += alpha > 128 ? '1' : '0';
     }
     return pattern;
 }
 
-void strokeHorizontal(AGGPaint& paint, double x1, double x2, double y)
+void paintStrokeHorizontal(AGGPaint& paint, double x1, double x2, double y)
 {
     paint.m_agg2d.resetPath();
     paint.m_agg2d.moveTo(x1, y);
@@ -228,10 +228,10 @@ TEST_P(DashTest, DrawsThePatternOrASolidLine)
     // A pattern set before must not survive a list that switches dashing off.
     paint.setDashPathEffect({ 1.0f, 1.0f });
     paint.setDashPathEffect(c.dashes);
-    auto tile = clearBitmap(14, 6);
+    auto tile = paintClearBitmap(14, 6);
     paint.setCanvasShader(tile);
     // Runs to completion even for patterns that cannot advance along the line.
-    strokeHorizontal(paint, 0, 14, 3);
+    paintStrokeHorizontal(paint, 0, 14, 3);
     EXPECT_EQ(inkPattern(*tile, 3), c.expected) << c.name;
 }
 
@@ -256,46 +256,46 @@ TEST_F(AGGPaintTest, AttachesOnlyToFourBytePixelsAndKeepsSettings)
     paint.setStrokeWidth(2.0f);
     paint.setDashPathEffect({ 3, 2 });
 
-    auto first = clearBitmap(14, 6);
+    auto first = paintClearBitmap(14, 6);
     paint.setCanvasShader(first);
     EXPECT_EQ(paint.getCanvasShader(), first);
-    strokeHorizontal(paint, 0, 14, 3);
+    paintStrokeHorizontal(paint, 0, 14, 3);
     EXPECT_EQ(inkPattern(*first, 3), "11100111001110");
 
     // A refused target leaves the paint without one: it draws nowhere, least of all
     // into the previous bitmap. Three bytes a pixel would be overrun by four-byte
     // drawing; a destroyed bitmap has no pixels.
-    auto rgb = clearBitmap(14, 6, 3, 0x11);
-    auto destroyed = clearBitmap(14, 6);
+    auto rgb = paintClearBitmap(14, 6, 3, 0x11);
+    auto destroyed = paintClearBitmap(14, 6);
     destroyed->destroy();
     for (const auto& refused : {std::shared_ptr<AGGBitmap>(), rgb, destroyed}) {
         paint.setCanvasShader(first);
         paint.setCanvasShader(refused);
         EXPECT_EQ(paint.getCanvasShader(), nullptr);
-        strokeHorizontal(paint, 0, 14, 1);
+        paintStrokeHorizontal(paint, 0, 14, 1);
         EXPECT_EQ(inkPattern(*first, 1), "00000000000000");
     }
     EXPECT_TRUE(std::all_of(rgb->getPixels(), rgb->getPixels() + 14 * 6 * 3,
                             [](unsigned char b) { return b == 0x11; }));
 
     // A second bitmap gets the same width, colour and dashes.
-    auto second = clearBitmap(14, 8);
+    auto second = paintClearBitmap(14, 8);
     paint.setCanvasShader(second);
     EXPECT_EQ(paint.getCanvasShader(), second);
-    strokeHorizontal(paint, 0, 14, 4);
+    paintStrokeHorizontal(paint, 0, 14, 4);
     EXPECT_EQ(inkPattern(*second, 4), "11100111001110");
     EXPECT_EQ(inkPattern(*second, 3), "11100111001110");
     EXPECT_EQ(inkPattern(*second, 5), "00000000000000");
     EXPECT_EQ(second->getPixels()[(4 * 14) * 4 + 2], 255);
     // Drawing past the bitmap stays clipped to it.
-    strokeHorizontal(paint, -100, 1000, 7);
+    paintStrokeHorizontal(paint, -100, 1000, 7);
     EXPECT_EQ(inkPattern(*second, 7).size(), 14u);
 }
 
 TEST_F(AGGPaintTest, BitmapShaderIsStoredAsGiven)
 {
     AGGPaint paint;
-    auto pattern = clearBitmap(4, 4);
+    auto pattern = paintClearBitmap(4, 4);
     paint.setBitmapShader(pattern);
     EXPECT_EQ(paint.getBitmapShader(), pattern);
     paint.setBitmapShader(nullptr);
@@ -350,9 +350,9 @@ TEST_F(AGGPaintTest, TypefaceFollowsStyleUnifontSettingAndFlag)
 TEST_F(AGGPaintTest, TextHeightIsTheTextSizeAndAlignmentMovesTheInk)
 {
     if (!dejaVuInstalled()) {
-        GTEST_SKIP() << "DejaVu fonts are not installed in " << FONTS_DIR;
+        GTEST_SKIP() << "DejaVu fonts are not installed in " << PAINT_FONTS_DIR;
     }
-    AGGPaint::m_fontProvider = std::make_shared<StandardFontProvider>(FONTS_DIR);
+    AGGPaint::m_fontProvider = std::make_shared<StandardFontProvider>(PAINT_FONTS_DIR);
     // Ink left and right of the anchor x = 50 for each alignment.
     const struct {
         std::vector<RenderDefs::Align> aligns;
@@ -376,7 +376,7 @@ TEST_F(AGGPaintTest, TextHeightIsTheTextSizeAndAlignmentMovesTheInk)
         }
         EXPECT_FLOAT_EQ(paint.getTextHeight(""), 14.0f);
         EXPECT_FLOAT_EQ(paint.getTextHeight("Wg"), 14.0f);
-        auto tile = clearBitmap(100, 30);
+        auto tile = paintClearBitmap(100, 30);
         paint.setCanvasShader(tile);
         paint.updateFont();
         std::vector<uint32_t> text = { 'M', 'M', 'M' };
@@ -385,7 +385,7 @@ TEST_F(AGGPaintTest, TextHeightIsTheTextSizeAndAlignmentMovesTheInk)
         bool left = false;
         bool right = false;
         for (int y = 0; y < 30; ++y) {
-            const std::vector<int> row = alphaRow(*tile, y);
+            const std::vector<int> row = paintAlphaRow(*tile, y);
             left = left || std::any_of(row.begin(), row.begin() + 48, [](int a) { return a > 100; });
             right = right || std::any_of(row.begin() + 52, row.end(), [](int a) { return a > 100; });
         }
@@ -399,9 +399,9 @@ TEST_F(AGGPaintTest, TextHeightIsTheTextSizeAndAlignmentMovesTheInk)
 TEST_F(AGGPaintTest, MeasuringOnTwoThreadsGivesTheSingleThreadWidths)
 {
     if (!dejaVuInstalled()) {
-        GTEST_SKIP() << "DejaVu fonts are not installed in " << FONTS_DIR;
+        GTEST_SKIP() << "DejaVu fonts are not installed in " << PAINT_FONTS_DIR;
     }
-    AGGPaint::m_fontProvider = std::make_shared<StandardFontProvider>(FONTS_DIR);
+    AGGPaint::m_fontProvider = std::make_shared<StandardFontProvider>(PAINT_FONTS_DIR);
     const std::vector<std::string> texts = { "Hamburg", "Москва", "Zürich Hauptbahnhof", "a", "" };
     const float sizes[2] = { 11.0f, 23.0f };
 

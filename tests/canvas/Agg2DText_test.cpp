@@ -21,7 +21,7 @@ using SurfaceTest::utf32;
 
 namespace {
 
-const Bgra kWhite{255, 255, 255, 255};
+const Bgra kTextWhite{255, 255, 255, 255};
 const char* const kSans = "DejaVuSans.ttf";
 const char* const kUnifont = "unifont-6.3.20131020.ttf";
 
@@ -114,9 +114,9 @@ TEST_P(Agg2DScripts, MeasuredWidthMatchesTheDrawnInk)
 
     gr.text(20, 40, text);
     int x1, y1, x2, y2;
-    c.inkBox(kWhite, x1, y1, x2, y2);
+    c.inkBox(kTextWhite, x1, y1, x2, y2);
     if (sc.maxWidth == 0.0) {
-        EXPECT_EQ(c.countNot(kWhite), 0u);
+        EXPECT_EQ(c.countNot(kTextWhite), 0u);
         return;
     }
     ASSERT_LE(x1, x2) << "nothing drawn";
@@ -150,11 +150,11 @@ TEST_F(Agg2DText, CombiningMarksAddNoWidthAndDrawOverTheirBase)
 
     gr.text(20, 40, plain);
     int px1, py1, px2, py2;
-    c.inkBox(kWhite, px1, py1, px2, py2);
-    c.fill(kWhite);
+    c.inkBox(kTextWhite, px1, py1, px2, py2);
+    c.fill(kTextWhite);
     gr.text(20, 40, accented);
     int ax1, ay1, ax2, ay2;
-    c.inkBox(kWhite, ax1, ay1, ax2, ay2);
+    c.inkBox(kTextWhite, ax1, ay1, ax2, ay2);
     EXPECT_LT(ay1, py1 - 2); // the accent sits above the e
     EXPECT_EQ(ay2, py2);
     EXPECT_GE(ax1, px1 - 2);
@@ -172,23 +172,23 @@ TEST_F(Agg2DText, AlignmentPlacesTheStringAroundTheAnchor)
 
     gr.textAlignment(Agg2D::AlignCenter, Agg2D::AlignBottom);
     gr.text(100, 40, text);
-    c.inkBox(kWhite, x1, y1, x2, y2);
+    c.inkBox(kTextWhite, x1, y1, x2, y2);
     EXPECT_NEAR((x1 + x2 + 1) / 2.0, 100, 2);
     EXPECT_NEAR(x2 + 1 - x1, width, 4);
     EXPECT_EQ(y2, 39); // capitals stand on the baseline
     const int capHeight = y2 + 1 - y1;
 
-    c.fill(kWhite);
+    c.fill(kTextWhite);
     gr.textAlignment(Agg2D::AlignRight, Agg2D::AlignCenter);
     gr.text(150, 40, text);
-    c.inkBox(kWhite, x1, y1, x2, y2);
+    c.inkBox(kTextWhite, x1, y1, x2, y2);
     EXPECT_NEAR(x2 + 1, 150, 3);
     EXPECT_NEAR((y1 + y2 + 1) / 2.0, 40, 1);
 
-    c.fill(kWhite);
+    c.fill(kTextWhite);
     gr.textAlignment(Agg2D::AlignLeft, Agg2D::AlignTop);
     gr.text(20, 40, text);
-    c.inkBox(kWhite, x1, y1, x2, y2);
+    c.inkBox(kTextWhite, x1, y1, x2, y2);
     EXPECT_EQ(y1, 40); // the top of H touches the anchor
     EXPECT_EQ(y2 + 1 - y1, capHeight);
 }
@@ -203,7 +203,7 @@ TEST_F(Agg2DText, RoundOffTruncatesTheStartBeforeTheOffset)
     a.gr().text(10.7, 30.6, text, true, 3.0, 0.0);
     b.gr().text(13.0, 30.0, text);
     EXPECT_EQ(a.pixels(), b.pixels());
-    EXPECT_GT(a.countNot(kWhite), 50u);
+    EXPECT_GT(a.countNot(kTextWhite), 50u);
 }
 
 TEST_F(Agg2DText, VectorGlyphsFillWithTheFillColourAndStrokeWithTheLine)
@@ -216,16 +216,16 @@ TEST_F(Agg2DText, VectorGlyphsFillWithTheFillColourAndStrokeWithTheLine)
     auto dark = [](const Bgra& p) { return p.r < 200; };
 
     gr.text(10, 35, text);
-    EXPECT_GT(c.countNot(kWhite), 50u);
+    EXPECT_GT(c.countNot(kTextWhite), 50u);
     EXPECT_EQ(c.countIf(dark), 0u); // red ink only, no outline
 
-    c.fill(kWhite);
+    c.fill(kTextWhite);
     gr.lineColor(0, 0, 0, 255);
     gr.lineWidth(0);
     gr.text(10, 35, text);
     EXPECT_EQ(c.countIf(dark), 0u);
 
-    c.fill(kWhite);
+    c.fill(kTextWhite);
     gr.lineWidth(1.5);
     gr.text(10, 35, text);
     EXPECT_GT(c.countIf(dark), 20u);
@@ -241,10 +241,10 @@ TEST_F(Agg2DText, RasterGlyphsUseTheFillColourOnly)
     const std::vector<unsigned int> text = utf32("Grün Weg"); // the space has no ink
     const double width = gr.textWidth(text);
     gr.text(10, 35, text);
-    EXPECT_GT(c.countNot(kWhite), 50u);
+    EXPECT_GT(c.countNot(kTextWhite), 50u);
     EXPECT_EQ(c.countIf([](const Bgra& p) { return p.g != 255 || p.r != p.b; }), 0u);
     int x1, y1, x2, y2;
-    c.inkBox(kWhite, x1, y1, x2, y2);
+    c.inkBox(kTextWhite, x1, y1, x2, y2);
     EXPECT_NEAR(x2 + 1 - x1, width, 4);
 }
 
@@ -289,15 +289,15 @@ TEST_F(Agg2DText, RotationAndTransformationApplyToVectorText)
     const double width = gr.textWidth(text);
     gr.text(60, 10, text);
     int x1, y1, x2, y2;
-    c.inkBox(kWhite, x1, y1, x2, y2);
+    c.inkBox(kTextWhite, x1, y1, x2, y2);
     EXPECT_NEAR(y2 + 1 - y1, width, 4); // turned about the anchor into a column
     EXPECT_LT(x2 - x1, 20);
 
-    c.fill(kWhite);
+    c.fill(kTextWhite);
     gr.font(SurfaceTest::fontPath(kSans).c_str(), 16, false, false, Agg2D::VectorFontCache, 0.0);
     gr.scale(2, 2);
     gr.text(5, 30, text);
-    c.inkBox(kWhite, x1, y1, x2, y2);
+    c.inkBox(kTextWhite, x1, y1, x2, y2);
     EXPECT_NEAR(x2 + 1 - x1, 2 * width, 6);
 }
 
@@ -317,7 +317,7 @@ TEST_F(Agg2DText, UnreadableFontsDrawAndMeasureNothing)
         gr.font(path.c_str(), 20, false, false, Agg2D::VectorFontCache);
         EXPECT_EQ(gr.textWidth(utf32("Text")), 0.0) << path;
         gr.text(10, 30, utf32("Text"));
-        EXPECT_EQ(c.countNot(kWhite), 0u) << path;
+        EXPECT_EQ(c.countNot(kTextWhite), 0u) << path;
     }
 }
 
@@ -336,9 +336,9 @@ TEST_F(Agg2DText, SupplementaryCharactersAreNotConfusedWithCachedOnes)
     Canvas box(80, 40);
     prepare(box.gr(), kSans, 20);
     box.gr().text(10, 30, {0x4E2D});
-    EXPECT_GT(box.countNot(kWhite), 10u);
+    EXPECT_GT(box.countNot(kTextWhite), 10u);
     EXPECT_EQ(c.pixels(), box.pixels());
-    c.fill(kWhite);
+    c.fill(kTextWhite);
 
     FontEngineFreetype probe;
     probe.load_font(SurfaceTest::fontPath(kSans).c_str(), 0, agg::glyph_ren_outline);
@@ -347,7 +347,7 @@ TEST_F(Agg2DText, SupplementaryCharactersAreNotConfusedWithCachedOnes)
         gr.textWidth({0xD400});
         EXPECT_NEAR(gr.textWidth({0x1D400}), probe.advance_x(), 1e-9);
         gr.text(10, 30, {0x1D400});
-        EXPECT_GT(c.countNot(kWhite), 10u);
+        EXPECT_GT(c.countNot(kTextWhite), 10u);
     }
 }
 
@@ -373,7 +373,7 @@ TEST_F(Agg2DText, WritesASampleSheet)
         gr.text(10, y, utf32(line.text));
         y += 38;
     }
-    EXPECT_GT(c.countNot(kWhite), 1000u);
+    EXPECT_GT(c.countNot(kTextWhite), 1000u);
 
     std::vector<unsigned char> rgba(c.pixels().size());
     for (std::size_t i = 0; i < rgba.size(); i += 4) {

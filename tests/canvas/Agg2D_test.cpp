@@ -17,8 +17,8 @@ using SurfaceTest::Canvas;
 
 namespace {
 
-const Bgra kWhite{255, 255, 255, 255};
-const Bgra kBlack{0, 0, 0, 255};
+const Bgra kSurfaceWhite{255, 255, 255, 255};
+const Bgra kSurfaceBlack{0, 0, 0, 255};
 const Bgra kBlue{255, 0, 0, 255};
 const double kPi = 3.14159265358979323846;
 
@@ -62,14 +62,14 @@ TEST(Agg2DSurface, ClearAllAndEllipseWriteBlueGreenRedAlphaBytes)
     Canvas c(512, 512);
     Agg2D& gr = c.gr();
     gr.clearAll(0, 0, 0, 255);
-    EXPECT_EQ(c.countNot(kBlack), 0u);
+    EXPECT_EQ(c.countNot(kSurfaceBlack), 0u);
 
     gr.fillColor(0, 255, 0, 255);
     gr.lineColor(0, 255, 0, 255);
     gr.ellipse(256, 256, 128, 128);
     EXPECT_EQ(c.at(256, 256), (Bgra{0, 255, 0, 255}));
-    EXPECT_EQ(c.at(0, 0), kBlack);
-    EXPECT_EQ(c.at(511, 511), kBlack);
+    EXPECT_EQ(c.at(0, 0), kSurfaceBlack);
+    EXPECT_EQ(c.at(511, 511), kSurfaceBlack);
 
     // Red lands in the third byte.
     gr.fillColor(255, 0, 0, 255);
@@ -131,15 +131,15 @@ TEST_P(Agg2DDrawModes, FillAndStrokeFollowColoursWidthAndFlag)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Agg2DDrawModes,
     ::testing::Values(
-        DrawModeCase{"Default", [](Agg2D& g) { g.rectangle(10, 10, 50, 50); }, kBlue, kBlack, kBlack},
-        DrawModeCase{"NoFill", [](Agg2D& g) { g.noFill(); g.rectangle(10, 10, 50, 50); }, kWhite, kBlack, kBlack},
+        DrawModeCase{"Default", [](Agg2D& g) { g.rectangle(10, 10, 50, 50); }, kBlue, kSurfaceBlack, kSurfaceBlack},
+        DrawModeCase{"NoFill", [](Agg2D& g) { g.noFill(); g.rectangle(10, 10, 50, 50); }, kSurfaceWhite, kSurfaceBlack, kSurfaceBlack},
         DrawModeCase{"FillColourAfterNoFillKeepsOutlineMode",
                      [](Agg2D& g) {
                          g.noFill();
                          g.fillColor(0, 0, 255, 255);
                          g.rectangle(10, 10, 50, 50);
                      },
-                     kWhite, kBlack, kBlack},
+                     kSurfaceWhite, kSurfaceBlack, kSurfaceBlack},
         DrawModeCase{"ExplicitFlagFillsAgain",
                      [](Agg2D& g) {
                          g.noFill();
@@ -147,20 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
                          g.rectangle(10, 10, 50, 50);
                          g.drawPath(Agg2D::FillAndStroke);
                      },
-                     kBlue, kBlack, kBlack},
-        DrawModeCase{"NoLine", [](Agg2D& g) { g.noLine(); g.rectangle(10, 10, 50, 50); }, kBlue, kBlue, kWhite},
+                     kBlue, kSurfaceBlack, kSurfaceBlack},
+        DrawModeCase{"NoLine", [](Agg2D& g) { g.noLine(); g.rectangle(10, 10, 50, 50); }, kBlue, kBlue, kSurfaceWhite},
         DrawModeCase{"ZeroLineWidth", [](Agg2D& g) { g.lineWidth(0); g.rectangle(10, 10, 50, 50); }, kBlue, kBlue,
-                     kWhite},
+                     kSurfaceWhite},
         DrawModeCase{"TransparentLine", [](Agg2D& g) { g.lineColor(0, 0, 0, 0); g.rectangle(10, 10, 50, 50); },
-                     kBlue, kBlue, kWhite},
+                     kBlue, kBlue, kSurfaceWhite},
         DrawModeCase{"TransparentFill", [](Agg2D& g) { g.fillColor(0, 0, 255, 0); g.rectangle(10, 10, 50, 50); },
-                     kWhite, kBlack, kBlack},
+                     kSurfaceWhite, kSurfaceBlack, kSurfaceBlack},
         DrawModeCase{"FillWithLineColour",
                      [](Agg2D& g) {
                          g.rectangle(10, 10, 50, 50);
                          g.drawPath(Agg2D::FillWithLineColor);
                      },
-                     kBlack, kBlack, kBlack}),
+                     kSurfaceBlack, kSurfaceBlack, kSurfaceBlack}),
     [](const ::testing::TestParamInfo<DrawModeCase>& info) { return std::string(info.param.name); });
 
 struct CapCase {
@@ -179,10 +179,10 @@ TEST_P(Agg2DCaps, CapShapesTheLineEnds)
     gr.lineWidth(8);
     gr.lineCap(GetParam().cap);
     gr.line(10, 20, 30, 20);
-    EXPECT_EQ(c.at(20, 20), kBlack);
-    EXPECT_EQ(c.at(7, 20) == kBlack, GetParam().coversBeyondEnd);
-    EXPECT_EQ(c.at(7, 16) == kBlack, GetParam().coversCorner);
-    EXPECT_EQ(c.at(4, 20), kWhite);
+    EXPECT_EQ(c.at(20, 20), kSurfaceBlack);
+    EXPECT_EQ(c.at(7, 20) == kSurfaceBlack, GetParam().coversBeyondEnd);
+    EXPECT_EQ(c.at(7, 16) == kSurfaceBlack, GetParam().coversCorner);
+    EXPECT_EQ(c.at(4, 20), kSurfaceWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Agg2DCaps,
@@ -210,9 +210,9 @@ TEST_P(Agg2DJoins, JoinShapesTheOuterCorner)
     gr.lineTo(40, 40);
     gr.lineTo(40, 10);
     gr.drawPath(Agg2D::StrokeOnly);
-    EXPECT_EQ(c.at(40, 40), kBlack);
-    EXPECT_EQ(c.at(44, 44) == kBlack, GetParam().coversMiterCorner);
-    EXPECT_EQ(c.at(42, 42) == kBlack, GetParam().coversRoundPart);
+    EXPECT_EQ(c.at(40, 40), kSurfaceBlack);
+    EXPECT_EQ(c.at(44, 44) == kSurfaceBlack, GetParam().coversMiterCorner);
+    EXPECT_EQ(c.at(42, 42) == kSurfaceBlack, GetParam().coversRoundPart);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Agg2DJoins,
@@ -239,8 +239,8 @@ TEST_P(Agg2DTransforms, PathsAreMappedToTheDevice)
     gr.fillColor(0, 0, 0, 255);
     GetParam().transform(gr);
     GetParam().draw(gr);
-    EXPECT_EQ(c.at(GetParam().inX, GetParam().inY), kBlack);
-    EXPECT_EQ(c.at(GetParam().outX, GetParam().outY), kWhite);
+    EXPECT_EQ(c.at(GetParam().inX, GetParam().inY), kSurfaceBlack);
+    EXPECT_EQ(c.at(GetParam().outX, GetParam().outY), kSurfaceWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,7 +309,7 @@ TEST(Agg2DClipping, ClipBoxBeyondTheBufferLetsEveryPixelBeDrawn)
     c.gr().noLine();
     c.gr().fillColor(0, 0, 0, 255);
     c.gr().rectangle(-50, -50, 500, 500);
-    EXPECT_EQ(c.countNot(kBlack), 0u);
+    EXPECT_EQ(c.countNot(kSurfaceBlack), 0u);
 }
 
 TEST(Agg2DClipping, ClearClipBoxChangesExactlyTheBoxIncludingItsEdges)
@@ -317,10 +317,10 @@ TEST(Agg2DClipping, ClearClipBoxChangesExactlyTheBoxIncludingItsEdges)
     Canvas c(64, 64);
     c.gr().clipBox(10, 10, 20, 20);
     c.gr().clearClipBox(0, 0, 0, 255);
-    EXPECT_EQ(c.countNot(kWhite), 121u);
-    EXPECT_EQ(c.at(10, 10), kBlack);
-    EXPECT_EQ(c.at(20, 20), kBlack);
-    EXPECT_EQ(c.at(21, 20), kWhite);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 121u);
+    EXPECT_EQ(c.at(10, 10), kSurfaceBlack);
+    EXPECT_EQ(c.at(20, 20), kSurfaceBlack);
+    EXPECT_EQ(c.at(21, 20), kSurfaceWhite);
 
     EXPECT_TRUE(c.gr().inBox(15, 15));
     EXPECT_TRUE(c.gr().inBox(20, 20));
@@ -337,7 +337,7 @@ TEST(Agg2DClipping, ClipBoxWhollyOutsideDrawsNothing)
     c.gr().fillColor(0, 0, 0, 255);
     c.gr().rectangle(-100, -100, 1000, 1000);
     c.gr().clearClipBox(0, 0, 0, 255);
-    EXPECT_EQ(c.countNot(kWhite), 0u);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 0u);
 }
 
 TEST(Agg2DClipping, InitialisedSizeClipsPathsUntilTheNextClipBox)
@@ -369,11 +369,11 @@ TEST(Agg2DClipping, RoundedOutlineIsCutAtTheBufferEdge)
     Agg2D& gr = c.gr();
     gr.noFill();
     gr.roundedRect(-10.5, 0.5, 511.5, 511.5, 20);
-    EXPECT_EQ(c.at(256, 256), kWhite);
-    EXPECT_EQ(c.at(256, 0), kBlack);
-    EXPECT_EQ(c.at(511, 256), kBlack);
-    EXPECT_EQ(c.at(0, 256), kWhite);
-    EXPECT_EQ(c.at(20, 0), kBlack); // the straight top edge starts after the corner arc
+    EXPECT_EQ(c.at(256, 256), kSurfaceWhite);
+    EXPECT_EQ(c.at(256, 0), kSurfaceBlack);
+    EXPECT_EQ(c.at(511, 256), kSurfaceBlack);
+    EXPECT_EQ(c.at(0, 256), kSurfaceWhite);
+    EXPECT_EQ(c.at(20, 0), kSurfaceBlack); // the straight top edge starts after the corner arc
 }
 
 // Ways at high zoom levels reach millions of pixels outside the tile; the visible part
@@ -386,34 +386,34 @@ TEST(Agg2DClipping, HugeCoordinatesDrawTheirVisiblePart)
     gr.lineCap(Agg2D::CapButt);
     gr.line(-1e9, 32, 1e9, 32);
     for (int x = 0; x < 64; ++x) {
-        ASSERT_EQ(c.at(x, 30), kBlack) << x;
-        ASSERT_EQ(c.at(x, 33), kBlack) << x;
-        ASSERT_EQ(c.at(x, 28), kWhite) << x;
+        ASSERT_EQ(c.at(x, 30), kSurfaceBlack) << x;
+        ASSERT_EQ(c.at(x, 33), kSurfaceBlack) << x;
+        ASSERT_EQ(c.at(x, 28), kSurfaceWhite) << x;
     }
 
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.noLine();
     gr.fillColor(0, 0, 255, 255);
     gr.triangle(-1e12, -1e12, 1e12, -1e12, 0, 1e12);
     EXPECT_EQ(c.countNot(kBlue), 0u);
 
     // A dashed way that starts a million pixels away keeps its dash phase.
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.lineColor(0, 0, 0, 255);
     gr.lineWidth(2);
     gr.setDashes({4, 4});
     gr.line(-1e6, 10, 1e6, 10);
     for (int x = 0; x < 64; ++x) {
-        EXPECT_EQ(c.at(x, 10) == kBlack, (x % 8) < 4) << x;
+        EXPECT_EQ(c.at(x, 10) == kSurfaceBlack, (x % 8) < 4) << x;
     }
 
     // Images and text positions far away are ignored.
     std::vector<std::uint8_t> px(4 * 4, 0);
     Agg2D::Image img(px.data(), 2, 2, 8);
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.blendImage(img, 1e12, -1e12);
     gr.copyImage(img, -1e15, 3);
-    EXPECT_EQ(c.countNot(kWhite), 0u);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 0u);
 }
 
 // Coordinates that are not numbers or beyond any meaning (a broken width, scale or
@@ -426,7 +426,7 @@ TEST(Agg2DClipping, NonFiniteGeometryIsHarmless)
     Agg2D& gr = c.gr();
     gr.lineWidth(nan);
     gr.line(10, 10, 50, 50);
-    EXPECT_EQ(c.countNot(kWhite), 0u);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 0u);
     gr.lineWidth(2);
     gr.line(nan, 10, 50, 50);
     gr.line(inf, 10, 50, -inf);
@@ -441,10 +441,10 @@ TEST(Agg2DClipping, NonFiniteGeometryIsHarmless)
 
     // The surface still draws normally afterwards.
     gr.resetTransformations();
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.noLine();
     gr.rectangle(8, 8, 16, 16);
-    EXPECT_EQ(c.countNot(kWhite), 64u);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 64u);
 }
 
 TEST(Agg2DSurface, StateSurvivesReattachAndAnEmptyImageDetaches)
@@ -484,21 +484,21 @@ TEST(Agg2DShapes, PolygonsStarsAndPolylines)
     const double triangle[6] = {10, 10, 50, 10, 10, 50};
     gr.polygon(triangle, 3);
     EXPECT_EQ(c.at(20, 20), kBlue);
-    EXPECT_EQ(c.at(30, 10), kBlack);
+    EXPECT_EQ(c.at(30, 10), kSurfaceBlack);
 
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.polyline(triangle, 3);
-    EXPECT_EQ(c.at(20, 20), kWhite);
-    EXPECT_EQ(c.at(29, 30), kBlack);
-    EXPECT_EQ(c.at(10, 30), kBlack); // the closing edge is drawn
+    EXPECT_EQ(c.at(20, 20), kSurfaceWhite);
+    EXPECT_EQ(c.at(29, 30), kSurfaceBlack);
+    EXPECT_EQ(c.at(10, 30), kSurfaceBlack); // the closing edge is drawn
 
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.star(32, 32, 5, 20, 0, 0);
-    EXPECT_EQ(c.countNot(kWhite), 0u);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 0u);
     gr.star(32, 32, 5, 20, 0, 5);
     EXPECT_EQ(c.at(32, 32), kBlue);
-    EXPECT_NE(c.at(45, 32), kWhite); // the first ray points along angle 0
-    EXPECT_EQ(c.at(32, 12), kWhite);
+    EXPECT_NE(c.at(45, 32), kSurfaceWhite); // the first ray points along angle 0
+    EXPECT_EQ(c.at(32, 12), kSurfaceWhite);
 }
 
 struct BlendCase {
@@ -610,7 +610,7 @@ TEST(Agg2DBlending, MultiplyWithOpaqueWhiteLeavesTheBufferAndBadModesAreIgnored)
     EXPECT_EQ(c.gr().blendMode(), Agg2D::BlendMultiply);
     c.gr().blendMode(Agg2D::BlendAlpha);
     c.gr().rectangle(0, 0, 4, 4);
-    EXPECT_EQ(c.at(2, 2), kWhite);
+    EXPECT_EQ(c.at(2, 2), kSurfaceWhite);
 }
 
 TEST(Agg2DGradients, LinearFillRampsAcrossItsAxis)
@@ -620,8 +620,8 @@ TEST(Agg2DGradients, LinearFillRampsAcrossItsAxis)
     gr.noLine();
     gr.fillLinearGradient(20, 0, 120, 0, Agg2D::Color(0, 0, 0, 255), Agg2D::Color(255, 255, 255, 255), 1.0);
     gr.rectangle(0, 0, 160, 4);
-    EXPECT_EQ(c.at(5, 2), kBlack);
-    EXPECT_EQ(c.at(150, 2), kWhite);
+    EXPECT_EQ(c.at(5, 2), kSurfaceBlack);
+    EXPECT_EQ(c.at(150, 2), kSurfaceWhite);
     for (int x = 21; x < 160; ++x) {
         ASSERT_GE(c.at(x, 2).r, c.at(x - 1, 2).r) << x;
     }
@@ -630,8 +630,8 @@ TEST(Agg2DGradients, LinearFillRampsAcrossItsAxis)
     // Profile 0 switches at the middle.
     gr.fillLinearGradient(20, 0, 120, 0, Agg2D::Color(0, 0, 0, 255), Agg2D::Color(255, 255, 255, 255), 0.0);
     gr.rectangle(0, 0, 160, 4);
-    EXPECT_EQ(c.at(60, 2), kBlack);
-    EXPECT_EQ(c.at(80, 2), kWhite);
+    EXPECT_EQ(c.at(60, 2), kSurfaceBlack);
+    EXPECT_EQ(c.at(80, 2), kSurfaceWhite);
 }
 
 TEST(Agg2DGradients, LineRampStopsOneStepShortOfItsEndColour)
@@ -642,14 +642,14 @@ TEST(Agg2DGradients, LineRampStopsOneStepShortOfItsEndColour)
     gr.lineWidth(4);
     gr.lineCap(Agg2D::CapButt);
     gr.line(0, 2, 160, 2);
-    EXPECT_EQ(c.at(5, 2), kBlack);
+    EXPECT_EQ(c.at(5, 2), kSurfaceBlack);
     EXPECT_EQ(c.at(150, 2), (Bgra{254, 254, 254, 255}));
 
     // The fill ramp reaches its end colour.
     gr.noLine();
     gr.fillLinearGradient(20, 0, 120, 0, Agg2D::Color(0, 0, 0, 255), Agg2D::Color(255, 255, 255, 255), 1.0);
     gr.rectangle(0, 4, 160, 8);
-    EXPECT_EQ(c.at(150, 6), kWhite);
+    EXPECT_EQ(c.at(150, 6), kSurfaceWhite);
 }
 
 TEST(Agg2DGradients, RadialGradientsRunFromTheCentreOutward)
@@ -695,7 +695,7 @@ TEST(Agg2DGamma, MasterAlphaAndGammaShapeCoverage)
     gr.antiAliasGamma(2.0);
     gr.rectangle(22.5, 0, 30, 8);
     EXPECT_TRUE(near(c.at(22, 4), Bgra{191, 191, 191, 255}, 1)) << c.at(22, 4);
-    EXPECT_EQ(c.at(25, 4), kBlack);
+    EXPECT_EQ(c.at(25, 4), kSurfaceBlack);
 }
 
 namespace {
@@ -718,28 +718,28 @@ TEST(Agg2DImages, BlendAtAPositionUsesEachPixelsAlpha)
     gr.blendImage(img, 10.7, 3.2, 255);
     EXPECT_EQ(c.at(10, 3), (Bgra{0, 0, 255, 255}));
     EXPECT_TRUE(near(c.at(11, 3), Bgra{127, 255, 127, 255}, 1)) << c.at(11, 3);
-    EXPECT_EQ(c.at(10, 4), kWhite);
+    EXPECT_EQ(c.at(10, 4), kSurfaceWhite);
     EXPECT_EQ(c.at(11, 4), kBlue);
-    EXPECT_EQ(c.countNot(kWhite), 3u);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 3u);
 
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.blendImage(img, 0, 0, 0);
-    EXPECT_EQ(c.countNot(kWhite), 0u);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 0u);
     gr.blendImage(img, 0, 0, 0x100 + 128); // only the low 8 bits count
     EXPECT_TRUE(near(c.at(0, 0), Bgra{127, 127, 255, 255}, 1)) << c.at(0, 0);
 
     // A part of the image, and clipping at the buffer's edge.
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.blendImage(img, 1, 0, 1, 1, 5, 5, 255);
     EXPECT_EQ(c.at(5, 6), kBlue);
-    EXPECT_EQ(c.at(6, 5), kWhite);
+    EXPECT_EQ(c.at(6, 5), kSurfaceWhite);
     gr.blendImage(img, -1, -1, 255);
     EXPECT_EQ(c.at(0, 0), kBlue);
     // Positions left of or above the buffer round down, like positions inside it.
-    c.fill(kWhite);
+    c.fill(kSurfaceWhite);
     gr.blendImage(img, -0.5, -0.5, 255);
     EXPECT_EQ(c.at(0, 0), kBlue);
-    EXPECT_EQ(c.countNot(kWhite), 1u);
+    EXPECT_EQ(c.countNot(kSurfaceWhite), 1u);
 
     // Copies take the pixels as they are, alpha included.
     gr.copyImage(img, 12, 12);
@@ -767,10 +767,10 @@ TEST(Agg2DImages, BlendThroughAMatrixDrawsTheRotatedImage)
     const Bgra red{0, 0, 255, 255};
     EXPECT_EQ(c.at(135, 216), red); // the image's centre
     EXPECT_EQ(c.at(101, 112), red); // just inside the corner at (100, 110)
-    EXPECT_EQ(c.at(20, 20), kWhite);
-    EXPECT_EQ(c.at(100, 100), kWhite);
+    EXPECT_EQ(c.at(20, 20), kSurfaceWhite);
+    EXPECT_EQ(c.at(100, 100), kSurfaceWhite);
     const std::size_t partial =
-        c.countIf([&](const Bgra& p) { return p != red && p != kWhite; });
+        c.countIf([&](const Bgra& p) { return p != red && p != kSurfaceWhite; });
     EXPECT_GT(partial, 100u); // soft edges
 
     // The path is now the buffer's rectangle.
@@ -794,7 +794,7 @@ TEST(Agg2DImages, TransformImageFiltersAndResamples)
             ASSERT_EQ(c.at(x, y), ((x < 4) == (y < 4)) ? red : kBlue) << x << "," << y;
         }
     }
-    EXPECT_EQ(c.at(9, 9), kWhite);
+    EXPECT_EQ(c.at(9, 9), kSurfaceWhite);
 
     gr.imageFilter(Agg2D::Bilinear);
     gr.transformImage(img, 0, 0, 8, 8);

@@ -21,7 +21,7 @@ using MapRenderTheme::RenderDefs;
 
 namespace {
 
-const std::string kSans = "DejaVuSans.ttf";
+const std::string kEngineSans = "DejaVuSans.ttf";
 
 // Many names for one font file, so that each is opened as a face of its own.
 class FontLinks {
@@ -34,7 +34,7 @@ public:
             return;
         }
         m_dir = dir;
-        const std::string target = SurfaceTest::fontPath(kSans);
+        const std::string target = SurfaceTest::fontPath(kEngineSans);
         for (int i = 0; i < count; ++i) {
             const std::string link = m_dir + "/" + tag + std::to_string(i) + ".ttf";
             if (::symlink(target.c_str(), link.c_str()) != 0) {
@@ -65,7 +65,7 @@ class FontEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!SurfaceTest::fileExists(SurfaceTest::fontPath(kSans))) {
+        if (!SurfaceTest::fileExists(SurfaceTest::fontPath(kEngineSans))) {
             GTEST_SKIP() << "fonts directory not provided: " << SurfaceTest::fontPath("");
         }
     }
@@ -92,7 +92,7 @@ int glyphHeight(FontEngineFreetype& engine, unsigned code)
 
 TEST_F(FontEngineTest, EnginesLoadingOneFileShareOneFace)
 {
-    const std::string path = SurfaceTest::fontPath(kSans);
+    const std::string path = SurfaceTest::fontPath(kEngineSans);
     auto first = std::make_unique<FontEngineFreetype>(32);
     EXPECT_TRUE(FontEngineFreetype::libraryInitialized());
     ASSERT_TRUE(first->load_font(path.c_str(), 0, agg::glyph_ren_outline));
@@ -199,7 +199,7 @@ TEST_F(FontEngineTest, UnreadableFilesLeaveNoFaceSelected)
         std::fclose(f);
     }
     FontEngineFreetype engine;
-    ASSERT_TRUE(engine.load_font(SurfaceTest::fontPath(kSans).c_str(), 0, agg::glyph_ren_outline));
+    ASSERT_TRUE(engine.load_font(SurfaceTest::fontPath(kEngineSans).c_str(), 0, agg::glyph_ren_outline));
     for (const std::string& path : {std::string("/nonexistent/font.ttf"), notAFont}) {
         const unsigned count = FontEngineFreetype::sharedFaceCount();
         EXPECT_FALSE(engine.load_font(path.c_str(), 0, agg::glyph_ren_outline)) << path;
@@ -216,7 +216,7 @@ TEST_F(FontEngineTest, UnreadableFilesLeaveNoFaceSelected)
 // size another engine set in between.
 TEST_F(FontEngineTest, EachEngineDrawsAtItsOwnSize)
 {
-    const std::string path = SurfaceTest::fontPath(kSans);
+    const std::string path = SurfaceTest::fontPath(kEngineSans);
     FontEngineFreetype small;
     FontEngineFreetype large;
     ASSERT_TRUE(small.load_font(path.c_str(), 0, agg::glyph_ren_outline));
@@ -240,7 +240,7 @@ TEST_F(FontEngineTest, EachEngineDrawsAtItsOwnSize)
 TEST_F(FontEngineTest, CharactersTheFontLacksGetItsMissingGlyph)
 {
     FontEngineFreetype engine;
-    ASSERT_TRUE(engine.load_font(SurfaceTest::fontPath(kSans).c_str(), 0, agg::glyph_ren_outline));
+    ASSERT_TRUE(engine.load_font(SurfaceTest::fontPath(kEngineSans).c_str(), 0, agg::glyph_ren_outline));
     engine.flip_y(true);
     engine.height(20);
     ASSERT_TRUE(engine.prepare_glyph('H'));

@@ -33,10 +33,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct FreeDeleter {
+struct ReaderFreeDeleter {
     void operator()(unsigned char* p) const { std::free(p); }
 };
-using Pixels = std::unique_ptr<unsigned char, FreeDeleter>;
+using Pixels = std::unique_ptr<unsigned char, ReaderFreeDeleter>;
 
 class ReaderTest : public ::testing::Test {
 protected:

@@ -39,7 +39,7 @@ using MapGeneratorTest::TestHttpServer;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = 60000; // a bound for a failing test only
 
 std::shared_ptr<MapGeneratorJob> makeJob(int64_t x, int64_t y, uint8_t zoom, const std::string& source)
 {

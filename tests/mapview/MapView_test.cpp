@@ -58,7 +58,7 @@ using MapGeneratorTest::TileRow;
 
 namespace {
 
-const Rgba BACKGROUND{238, 238, 255, 238};
+const Rgba VIEW_BACKGROUND{238, 238, 255, 238};
 const Rgba TILE_COLOUR{30, 140, 60, 255};
 
 int timeoutMs()
@@ -289,7 +289,7 @@ TEST_F(MapViewTest, RealMapFileFillsTheViewWithRenderedTiles)
     EXPECT_EQ(view.mapViewPosition->getZoomLevel(), 14);
     ASSERT_TRUE(settle(view));
     AGGBitmap& picture = *view.frameBuffer->frontBitmap;
-    EXPECT_EQ(Pixels::count(picture, BACKGROUND, 0), 0u) << "every pixel comes from a rendered tile";
+    EXPECT_EQ(Pixels::count(picture, VIEW_BACKGROUND, 0), 0u) << "every pixel comes from a rendered tile";
     EXPECT_GT(Pixels::count(picture, Rgba{0xF0, 0xE0, 0xD0, 255}, 2), 400u * 300u / 4) << "the theme's ground";
     EXPECT_GT(Pixels::count(picture, Rgba{0x80, 0x20, 0x20, 255}, 40), 100u) << "the theme's roads";
     Pixels::writePng(MapGeneratorTest::outputPath("mapview-liechtenstein-z14.png"), picture);
@@ -317,7 +317,7 @@ TEST_F(MapViewTest, MapFilesThatCannotBeOpenedOrRead)
     EXPECT_FALSE(view.switchMapGenerator(MapJobProcessor::MAP_TYPE_VECTOR_FILE, 1, nullptr, junk));
     // The engine still runs and shows background.
     ASSERT_TRUE(view.frameBuffer && view.frameBuffer->frontBitmap);
-    EXPECT_EQ(Pixels::count(*view.frameBuffer->frontBitmap, BACKGROUND), 128u * 128u);
+    EXPECT_EQ(Pixels::count(*view.frameBuffer->frontBitmap, VIEW_BACKGROUND), 128u * 128u);
 }
 
 // The check that lets a caller keep the open map: it answers as the switch would open
@@ -496,7 +496,7 @@ TEST_F(MapViewTest, SwitchingSourcesOverAndOverWithPansBetween)
     // The last source still works: an online map fills the view with downloaded tiles.
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::MAP_TYPE_ONLINE, -1, nullptr, online));
     EXPECT_EQ(view.getLoadedMapType(), 3);
-    EXPECT_TRUE(waitFor([&] { return Pixels::count(*view.frameBuffer->frontBitmap, BACKGROUND) == 0; }));
+    EXPECT_TRUE(waitFor([&] { return Pixels::count(*view.frameBuffer->frontBitmap, VIEW_BACKGROUND) == 0; }));
     EXPECT_GT(server.requestCount(), 0);
     view.destroy();
 }

@@ -36,10 +36,10 @@ using MapGeneratorTest::TestMapView;
 
 namespace {
 
-const Rgba BACKGROUND{238, 238, 255, 238};
+const Rgba WORKER_BACKGROUND{238, 238, 255, 238};
 
 // How long a test waits for the worker; CI under sanitizers is slow.
-int timeoutMs()
+int workerTimeoutMs()
 {
     const char* value = std::getenv("TESSELIN_TEST_TIMEOUT_MS");
     return value != nullptr ? std::atoi(value) : 20000;
@@ -95,7 +95,7 @@ public:
         QElapsedTimer timer;
         timer.start();
         while (!view->jobQueue->isEmpty()) {
-            if (timer.elapsed() > timeoutMs())
+            if (timer.elapsed() > workerTimeoutMs())
                 return false;
             QThread::msleep(2);
         }
@@ -251,7 +251,7 @@ TEST_P(AssembledView, PanShiftsThePictureByExactlyTheDistanceBeforeNewTilesArriv
     EXPECT_EQ(mismatches, 0u);
     // The strip that moved in shows background (no tile arrived there).
     const Rgba strip = Pixels::at(after, 5, 240);
-    EXPECT_EQ((Rgba{strip.r, strip.g, strip.b, 0}), (Rgba{BACKGROUND.r, BACKGROUND.g, BACKGROUND.b, 0}));
+    EXPECT_EQ((Rgba{strip.r, strip.g, strip.b, 0}), (Rgba{WORKER_BACKGROUND.r, WORKER_BACKGROUND.g, WORKER_BACKGROUND.b, 0}));
     pipeline.worker->proceed();
 }
 
@@ -352,7 +352,7 @@ TEST_F(Worker, FailedTileShowsBackgroundIsNotCachedAndIsRenderedAgain)
     // only its alpha may differ.
     const int failed = pipeline.fake->executedJobs.load();
     EXPECT_EQ(failed, 9);
-    EXPECT_EQ(Pixels::count(*pipeline.view->frameBuffer->frontBitmap, BACKGROUND, 17), 512u * 512u);
+    EXPECT_EQ(Pixels::count(*pipeline.view->frameBuffer->frontBitmap, WORKER_BACKGROUND, 17), 512u * 512u);
     auto job = pipeline.job(7, 7, 4);
     EXPECT_FALSE(pipeline.view->inMemoryTileCache->containsKey(job));
     EXPECT_FALSE(pipeline.view->fileSystemTileCache->containsKey(job));

@@ -35,7 +35,7 @@ namespace {
 // pictures a second.
 constexpr std::chrono::milliseconds WAIT_LIMIT(120000);
 
-bool waitFor(const std::function<bool()>& condition)
+bool waitForOverlays(const std::function<bool()>& condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
     while (!condition()) {
@@ -245,7 +245,7 @@ TEST_F(OverlayControllerTest, ThreadRedrawsOnRequestAndFoldsRequestsMadeWhileBus
     auto fill = std::make_shared<FillOverlay>(1);
     view.overlays = {fill};
     controller->start();
-    ASSERT_TRUE(waitFor([&] { return view.repaintCount() == 1; })) << "first drawing at the view's size";
+    ASSERT_TRUE(waitForOverlays([&] { return view.repaintCount() == 1; })) << "first drawing at the view's size";
 
     fill->hook = [&] {
         entered.release();
@@ -259,7 +259,7 @@ TEST_F(OverlayControllerTest, ThreadRedrawsOnRequestAndFoldsRequestsMadeWhileBus
     release.release();
     ASSERT_TRUE(entered.tryAcquire(1, static_cast<int>(WAIT_LIMIT.count())));
     release.release();
-    ASSERT_TRUE(waitFor([&] { return view.repaintCount() == 3; }));
+    ASSERT_TRUE(waitForOverlays([&] { return view.repaintCount() == 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(fill->draws, 3);
     EXPECT_EQ(view.repaintCount(), 3);

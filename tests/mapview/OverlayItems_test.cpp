@@ -27,7 +27,7 @@ using namespace MapGenerator;
 
 namespace {
 
-std::shared_ptr<AGGBitmap> clearBitmap(int width, int height)
+std::shared_ptr<AGGBitmap> clearItemBitmap(int width, int height)
 {
     auto bitmap = std::make_shared<AGGBitmap>(width, height, 4);
     std::memset(bitmap->getPixels(), 0, static_cast<std::size_t>(width) * height * 4);
@@ -249,7 +249,7 @@ TEST_F(OverlayItemsTest, PolylineLandsOnTheProjectedPixels)
         auto line = std::make_shared<Polyline>(
             std::make_shared<PolygonalChain>(std::vector<GeoPoint>{GeoPoint(lat, lon1), GeoPoint(lat, lon2)}),
             strokePaint(2.0f));
-        auto target = clearBitmap(100, 41);
+        auto target = clearItemBitmap(100, 41);
         ASSERT_TRUE(line->draw(MapCore::BoundingBox(), c.zoom, target, origin, 0.0f));
         const int row = static_cast<int>(std::floor(y - origin.y));
         const int startColumn = static_cast<int>(std::floor(x1 - origin.x));
@@ -269,7 +269,7 @@ TEST_F(OverlayItemsTest, PolylineLeavesOutSegmentsBesideTheTargetAndIsNeverHit)
     // Every point far west of the target: nothing drawn, still a drawn line.
     const std::vector<GeoPoint> west{GeoPoint(0, -10), GeoPoint(0, -9), GeoPoint(1, -9)};
     Polyline hidden(std::make_shared<PolygonalChain>(west), strokePaint(30.0f));
-    auto target = clearBitmap(64, 64);
+    auto target = clearItemBitmap(64, 64);
     const Point origin(MercatorProjection::longitudeToPixelX(0, 10, 256),
                        MercatorProjection::latitudeToPixelY(1, 10, 256));
     EXPECT_TRUE(hidden.draw(MapCore::BoundingBox(), 10, target, origin, 0.0f));
@@ -296,7 +296,7 @@ TEST_F(OverlayItemsTest, PolylineLeavesOutSegmentsBesideTheTargetAndIsNeverHit)
     across.mutex.lock(nullptr, 0);
     across.pattern = solidBitmap(16, 8, 0, 0, 255);
     across.mutex.unlock(nullptr, 0);
-    auto patterned = clearBitmap(64, 64);
+    auto patterned = clearItemBitmap(64, 64);
     EXPECT_TRUE(across.draw(MapCore::BoundingBox(), zoom, patterned, Point(1000, 1000), 0.0f));
     EXPECT_GT(alphaAt(*patterned, 32, 32), 0);
     Polyline unpainted(std::make_shared<PolygonalChain>(west), nullptr);
@@ -312,7 +312,7 @@ TEST_F(OverlayItemsTest, MarkerBoxFollowsItsAnchorAndHitsInclusively)
     const double wx = std::floor(MercatorProjection::longitudeToPixelX(where.longitude, zoom, 256));
     const double wy = std::floor(MercatorProjection::latitudeToPixelY(where.latitude, zoom, 256));
     const Point origin(wx - 100, wy - 100); // the point lies on target pixel (100, 100)
-    auto target = clearBitmap(200, 200);
+    auto target = clearItemBitmap(200, 200);
 
     Marker pin(where, solidBitmap(20, 30, 0, 0, 255));
     pin.anchorBottom = true;
@@ -361,7 +361,7 @@ TEST_F(OverlayItemsTest, MarkerHitBoxIsTheBoxOfItsDrawnPixels)
     const double wx = std::floor(MercatorProjection::longitudeToPixelX(where.longitude, zoom, 256));
     const double wy = std::floor(MercatorProjection::latitudeToPixelY(where.latitude, zoom, 256));
     for (const double fraction : {0.25, 0.5, 0.9, -0.5}) {
-        auto target = clearBitmap(200, 200);
+        auto target = clearItemBitmap(200, 200);
         Marker marker(where, solidBitmap(20, 30, 0, 0, 255));
         // The point lies at target position (100 + fraction, 100 + fraction).
         const Point origin(wx - 100 - fraction, wy - 100 - fraction);
@@ -402,7 +402,7 @@ TEST_F(OverlayItemsTest, MarkerTurnsAboutItsCentreAboveATenthOfADegree)
     // A horizontal bar 40 x 4 centred on target pixel (50, 50).
     for (const float rotation : {0.05f, 90.0f}) {
         SCOPED_TRACE(rotation);
-        auto target = clearBitmap(100, 100);
+        auto target = clearItemBitmap(100, 100);
         Marker bar(where, solidBitmap(40, 4, 0, 0, 255));
         bar.rotation = rotation;
         ASSERT_TRUE(bar.draw(MapCore::BoundingBox(), zoom, target, origin, 0.0f));
@@ -425,7 +425,7 @@ TEST_F(OverlayItemsTest, CircleDrawsItsRadiusInMetresAndHitsItsBox)
     EXPECT_DOUBLE_EQ(CircleOverlay::metersToPixels(48.2, 100, zoom),
                      100 / MercatorProjection::calculateGroundResolution(48.2, zoom, 256));
 
-    auto target = clearBitmap(200, 200);
+    auto target = clearItemBitmap(200, 200);
     CircleOverlay circle(centre, 50.0f, fillPaint(), strokePaint(2.0f));
     EXPECT_TRUE(circle.draw(MapCore::BoundingBox(), zoom, target, origin, 0.0f));
     const double r = CircleOverlay::metersToPixels(48.2, 50, zoom);
@@ -448,7 +448,7 @@ TEST_F(OverlayItemsTest, CircleDrawsItsRadiusInMetresAndHitsItsBox)
     // A radius wider than the world draws nothing (and returns at once) rather than
     // rasterising an outline of astronomic length.
     CircleOverlay huge(centre, 3e38f, fillPaint(), nullptr);
-    auto untouched = clearBitmap(20, 20);
+    auto untouched = clearItemBitmap(20, 20);
     EXPECT_TRUE(huge.draw(MapCore::BoundingBox(), zoom, untouched, origin, 0.0f));
     EXPECT_FALSE(anyPixel(*untouched));
 }
@@ -464,7 +464,7 @@ TEST_F(OverlayItemsTest, PolygonFillsEachRing)
         return std::make_shared<PolygonalChain>(
             std::vector<GeoPoint>{geo(x0, y0), geo(x1, y0), geo(x1, y1), geo(x0, y1)});
     };
-    auto target = clearBitmap(100, 100);
+    auto target = clearItemBitmap(100, 100);
     Polygon area({ring(10, 10, 90, 90), ring(40, 40, 60, 60)}, fillPaint(), nullptr);
     EXPECT_TRUE(area.draw(MapCore::BoundingBox(), zoom, target, Point(5000, 5000), 0.0f));
     EXPECT_GT(alphaAt(*target, 20, 20), 0);
@@ -494,7 +494,7 @@ TEST_F(OverlayItemsTest, ListOverlayDrawsFromTheBoxCornerAndReturnsTheFirstHit)
 
     ListOverlay overlay;
     overlay.items = {line, first, second};
-    auto target = clearBitmap(64, 64);
+    auto target = clearItemBitmap(64, 64);
     overlay.draw(box, zoom, target, 0.0f);
 
     // The box's north-west corner is the target's top-left pixel: the centred markers

@@ -104,7 +104,7 @@ private:
     std::shared_ptr<AGGBitmap> bitmap = std::make_shared<AGGBitmap>(16, 16, 4);
 };
 
-std::shared_ptr<MapGeneratorJob> jobFor(int64_t x, int64_t y, uint8_t zoom)
+std::shared_ptr<MapGeneratorJob> threadJobFor(int64_t x, int64_t y, uint8_t zoom)
 {
     return std::make_shared<MapGeneratorJob>(std::make_shared<MapCore::Tile>(x, y, zoom), "fake.map", nullptr,
                                              nullptr);
@@ -301,7 +301,7 @@ TEST(PausableThreadStress, WorkerWithFakeProcessorSurvivesPausesAndQueueClears)
 
     for (int i = 0; i < 2000; ++i) {
         for (int j = 0; j < 5; ++j)
-            view.jobQueue->addJob(jobFor(i % 16, j, 4));
+            view.jobQueue->addJob(threadJobFor(i % 16, j, 4));
         view.jobQueue->setScheduleNeeded();
         worker->wakeUp();
         if (i % 4 == 0) {

@@ -19,8 +19,9 @@ using MapGeneratorTest::TestHttpServer;
 
 namespace {
 
-// Long enough for a loaded CI machine, short enough that a lost signal fails fast.
-constexpr int kWaitMs = 5000;
+// A bound for a failing test only: a loaded machine under the sanitizers can take seconds
+// to let a request reach the local server.
+constexpr int kDownloadWaitMs = 60000;
 
 struct Outcome {
     int finished = 0;
@@ -48,7 +49,7 @@ protected:
         QSignalSpy failed(&downloader, &QHttpDownloader::downloadFailed);
         QSignalSpy progress(&downloader, qOverload<float>(&QHttpDownloader::downloadProgress));
         start();
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return finished.count() + failed.count() > 0; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return finished.count() + failed.count() > 0; }, kDownloadWaitMs));
         QTest::qWait(30);
         Outcome outcome;
         outcome.finished = finished.count();
@@ -211,7 +212,7 @@ TEST_F(QHttpDownloaderTest, OnlyHttpAndHttpsAreFetchedAndRefusalIsReportedLater)
         downloader.downloadData(QString::fromLatin1(url));
         // Reported from the event loop, so a caller can connect or show a dialog first.
         EXPECT_EQ(failed.count(), 0) << url;
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return failed.count() > 0; }, kWaitMs)) << url;
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return failed.count() > 0; }, kDownloadWaitMs)) << url;
         EXPECT_EQ(failed.count(), 1) << url;
     }
 }
@@ -242,7 +243,7 @@ TEST_F(QHttpDownloaderTest, RefusalLogsTheAddressWithoutQueryOrCredentials)
         QHttpDownloader poster;
         QSignalSpy postFailed(&poster, &QHttpDownloader::downloadFailed);
         poster.sendPostRequest(request, "key=" + secret.toUtf8());
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return failed.count() > 0 && postFailed.count() > 0; }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return failed.count() > 0 && postFailed.count() > 0; }, kDownloadWaitMs));
     }
     qInstallMessageHandler(previous);
     capturedLog = nullptr;
@@ -284,7 +285,7 @@ TEST_F(QHttpDownloaderTest, CancelSilencesThisAndEveryLaterRequest)
     QSignalSpy finished(&downloader, &QHttpDownloader::downloadFinished);
     QSignalSpy failed(&downloader, &QHttpDownloader::downloadFailed);
     downloader.downloadData(server.url("/stall"));
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 1; }, kDownloadWaitMs));
     downloader.cancelDownload();
     EXPECT_TRUE(downloader.isCancelled());
     downloader.downloadData(server.url("/fine"));
@@ -305,7 +306,7 @@ TEST_F(QHttpDownloaderTest, AbortDropsTheCurrentRequestAndLeavesTheDownloaderUsa
         QSignalSpy finished(&downloader, &QHttpDownloader::downloadFinished);
         QSignalSpy failed(&downloader, &QHttpDownloader::downloadFailed);
         downloader.downloadData(server.url("/stall"));
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 1; }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 1; }, kDownloadWaitMs));
         downloader.abortDownload();
         QTest::qWait(50);
         EXPECT_EQ(finished.count() + failed.count(), 0);

@@ -17,7 +17,7 @@ using MapGeneratorTest::TileCacheFixtures;
 
 namespace {
 
-constexpr int TILE = 16;
+constexpr int MEMORY_TILE = 16;
 
 // One scenario on a cache of capacity 3: a sequence of steps, then which tiles remain.
 // "a" puts job object a (made at first use, with pixels of its own); "a'" puts a new
@@ -38,7 +38,7 @@ class InMemoryEviction : public ::testing::TestWithParam<EvictionCase> {};
 TEST_P(InMemoryEviction, KeepsTheYoungestInsertionsAndReturnsEveryBitmapToThePool)
 {
     const EvictionCase& c = GetParam();
-    InMemoryTileCache cache(3, TILE);
+    InMemoryTileCache cache(3, MEMORY_TILE);
     ASSERT_EQ(cache.getCapacity(), 3);
     ASSERT_EQ(cache.getPoolSize(), 4u);
 
@@ -69,7 +69,7 @@ TEST_P(InMemoryEviction, KeepsTheYoungestInsertionsAndReturnsEveryBitmapToThePoo
         if (!seeds.count(id) || !cache.containsKey(job)) {
             seeds[id] = seed;
         }
-        cache.put(job, *TileCacheFixtures::tile(TILE, seed));
+        cache.put(job, *TileCacheFixtures::tile(MEMORY_TILE, seed));
     }
 
     std::set<char> cached;
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InMemoryTileCache, KeysCompareWholeJobsNotHashes)
 {
-    InMemoryTileCache cache(10, TILE);
+    InMemoryTileCache cache(10, MEMORY_TILE);
     // (x + 1, y) and (x, y + 31) share a hash at every zoom level.
     const auto left = TileCacheFixtures::job(1, 0, 12);
     const auto below = TileCacheFixtures::job(0, 31, 12);
@@ -110,12 +110,12 @@ TEST(InMemoryTileCache, KeysCompareWholeJobsNotHashes)
     const auto scaled = TileCacheFixtures::job(1, 0, 12, 2.0f);
     const auto otherMap = TileCacheFixtures::job(1, 0, 12, 1.0f, "other.map");
 
-    cache.put(left, *TileCacheFixtures::tile(TILE, 11));
+    cache.put(left, *TileCacheFixtures::tile(MEMORY_TILE, 11));
     EXPECT_FALSE(cache.containsKey(below));
     EXPECT_FALSE(cache.containsKey(scaled));
-    cache.put(below, *TileCacheFixtures::tile(TILE, 22));
-    cache.put(scaled, *TileCacheFixtures::tile(TILE, 33));
-    cache.put(otherMap, *TileCacheFixtures::tile(TILE, 44));
+    cache.put(below, *TileCacheFixtures::tile(MEMORY_TILE, 22));
+    cache.put(scaled, *TileCacheFixtures::tile(MEMORY_TILE, 33));
+    cache.put(otherMap, *TileCacheFixtures::tile(MEMORY_TILE, 44));
 
     EXPECT_TRUE(TileCacheFixtures::isUniform(*cache.get(left), 11));
     EXPECT_TRUE(TileCacheFixtures::isUniform(*cache.get(below), 22));
@@ -126,15 +126,15 @@ TEST(InMemoryTileCache, KeysCompareWholeJobsNotHashes)
 
 TEST(InMemoryTileCache, HeldBitmapIsNeverOverwritten)
 {
-    InMemoryTileCache cache(2, TILE);
+    InMemoryTileCache cache(2, MEMORY_TILE);
     const auto first = TileCacheFixtures::job(0, 0, 5);
-    cache.put(first, *TileCacheFixtures::tile(TILE, 7));
+    cache.put(first, *TileCacheFixtures::tile(MEMORY_TILE, 7));
     const auto held = cache.get(first);
     ASSERT_TRUE(held);
 
     // Evict the first tile and cycle every pool bitmap through new tiles several times.
     for (int i = 1; i <= 12; ++i) {
-        cache.put(TileCacheFixtures::job(i, 0, 5), *TileCacheFixtures::tile(TILE, 100 + i));
+        cache.put(TileCacheFixtures::job(i, 0, 5), *TileCacheFixtures::tile(MEMORY_TILE, 100 + i));
     }
     EXPECT_FALSE(cache.containsKey(first));
     EXPECT_TRUE(TileCacheFixtures::isUniform(*held, 7));
@@ -143,24 +143,24 @@ TEST(InMemoryTileCache, HeldBitmapIsNeverOverwritten)
 
 TEST(InMemoryTileCache, RefusesTilesOfAnotherSize)
 {
-    InMemoryTileCache cache(4, TILE);
+    InMemoryTileCache cache(4, MEMORY_TILE);
     const auto job = TileCacheFixtures::job(0, 0, 5);
-    cache.put(job, *TileCacheFixtures::tile(TILE + 1, 1));
-    cache.put(job, *TileCacheFixtures::tile(TILE - 1, 1));
+    cache.put(job, *TileCacheFixtures::tile(MEMORY_TILE + 1, 1));
+    cache.put(job, *TileCacheFixtures::tile(MEMORY_TILE - 1, 1));
     MapGenerator::AGGBitmap empty;
     cache.put(job, empty);
     EXPECT_FALSE(cache.containsKey(job));
     EXPECT_EQ(cache.getPoolSize(), 5u);
-    cache.put(nullptr, *TileCacheFixtures::tile(TILE, 1));
+    cache.put(nullptr, *TileCacheFixtures::tile(MEMORY_TILE, 1));
     EXPECT_FALSE(cache.containsKey(nullptr));
 }
 
 TEST(InMemoryTileCache, ClearDestroyAndZeroCapacity)
 {
     const auto job = TileCacheFixtures::job(3, 4, 5);
-    const auto tile = TileCacheFixtures::tile(TILE, 9);
+    const auto tile = TileCacheFixtures::tile(MEMORY_TILE, 9);
     for (const int capacity : {0, -5}) {
-        InMemoryTileCache disabled(capacity, TILE);
+        InMemoryTileCache disabled(capacity, MEMORY_TILE);
         disabled.put(job, *tile);
         EXPECT_EQ(disabled.getCapacity(), 0);
         EXPECT_FALSE(disabled.containsKey(job));
@@ -168,7 +168,7 @@ TEST(InMemoryTileCache, ClearDestroyAndZeroCapacity)
         EXPECT_EQ(disabled.getPoolSize(), 0u);
     }
 
-    InMemoryTileCache cache(3, TILE);
+    InMemoryTileCache cache(3, MEMORY_TILE);
     cache.put(job, *tile);
     cache.put(TileCacheFixtures::job(1, 1, 5), *tile);
     const auto held = cache.get(job);
@@ -209,7 +209,7 @@ TEST(InMemoryTileCache, CapacityStaysWithinTheMemoryBudgetButHoldsAFullHdView)
 
 TEST(InMemoryTileCache, ConcurrentPutsAndReadsKeepTheInvariant)
 {
-    InMemoryTileCache cache(8, TILE);
+    InMemoryTileCache cache(8, MEMORY_TILE);
     std::atomic<bool> done{false};
     std::atomic<int> wrongPixels{0};
     std::thread reader([&] {
@@ -225,7 +225,7 @@ TEST(InMemoryTileCache, ConcurrentPutsAndReadsKeepTheInvariant)
     });
     for (int round = 0; round < 20; ++round) {
         for (int i = 0; i < 40; ++i) {
-            cache.put(TileCacheFixtures::job(i, 0, 9), *TileCacheFixtures::tile(TILE, static_cast<uint32_t>(1000 + i)));
+            cache.put(TileCacheFixtures::job(i, 0, 9), *TileCacheFixtures::tile(MEMORY_TILE, static_cast<uint32_t>(1000 + i)));
         }
     }
     done = true;

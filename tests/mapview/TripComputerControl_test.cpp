@@ -22,7 +22,7 @@ std::vector<uint32_t> utf32(const std::string& text)
     return codePoints;
 }
 
-const unsigned char* pixel(MapGenerator::AGGBitmap& bitmap, int x, int y)
+const unsigned char* tripPixel(MapGenerator::AGGBitmap& bitmap, int x, int y)
 {
     return bitmap.getPixels() + (static_cast<std::size_t>(y) * bitmap.getWidth() + x) * 4;
 }
@@ -131,19 +131,19 @@ TEST_F(TripComputerControlTest, DrawsPanelDividersAndTexts)
         MapGenerator::AGGBitmap& panel = *control.bitmap;
 
         // Transparent outside the rounded panel, dark translucent inside.
-        EXPECT_EQ(pixel(panel, 0, 0)[3], 0);
-        const unsigned char* background = pixel(panel, c.dividers[0] + 6, 6);
+        EXPECT_EQ(tripPixel(panel, 0, 0)[3], 0);
+        const unsigned char* background = tripPixel(panel, c.dividers[0] + 6, 6);
         EXPECT_LT(background[2], 30);
         EXPECT_EQ(background[3], 180);
         // Two pixels wide about the divider's x, grey, dashed 4 on and 4 off from 5 pixels
         // below the top.
         for (const int x : c.dividers) {
             for (const int column : {x - 1, x}) {
-                EXPECT_GT(pixel(panel, column, 6)[2], 60) << "divider at " << column;
+                EXPECT_GT(tripPixel(panel, column, 6)[2], 60) << "divider at " << column;
             }
-            EXPECT_LT(pixel(panel, x, 10)[2], 30) << "gap in the dashes at " << x;
-            EXPECT_LT(pixel(panel, x + 2, 6)[2], 30);
-            EXPECT_LT(pixel(panel, x - 3, 6)[2], 30);
+            EXPECT_LT(tripPixel(panel, x, 10)[2], 30) << "gap in the dashes at " << x;
+            EXPECT_LT(tripPixel(panel, x + 2, 6)[2], 30);
+            EXPECT_LT(tripPixel(panel, x - 3, 6)[2], 30);
         }
 
         if (!fontsPresent) {
@@ -152,7 +152,7 @@ TEST_F(TripComputerControlTest, DrawsPanelDividersAndTexts)
         int redPixels = 0;
         for (int y = 0; y < panel.getHeight(); ++y) {
             for (int x = 0; x < panel.getWidth(); ++x) {
-                const unsigned char* p = pixel(panel, x, y);
+                const unsigned char* p = tripPixel(panel, x, y);
                 if (p[2] > 150 && p[1] < 90 && p[0] < 90) {
                     ++redPixels;
                 }

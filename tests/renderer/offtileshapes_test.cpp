@@ -18,7 +18,7 @@ using MapRenderTheme::RenderDefs;
 
 namespace {
 
-const int kTile = 256;
+const int kOffTile = 256;
 
 using Polyline = std::vector<MapCore::Point>;
 
@@ -67,7 +67,7 @@ std::shared_ptr<AGGBitmap> draw(const Case& c, bool everything)
         lists[0][0].push_back(std::make_shared<ShapePaintContainer>(
             std::make_shared<WayContainer>(std::vector<Polyline>{polyline}), paint.get()));
     }
-    auto bitmap = canvas(kTile);
+    auto bitmap = canvas(kOffTile);
     CanvasRasterer rasterer;
     rasterer.setBoundedDrawing(!everything);
     rasterer.setCanvasBitmap(bitmap);
@@ -83,7 +83,7 @@ TEST_P(OffTileShapes, TileEqualsTheTileWithEverythingDrawn)
     const auto reference = draw(GetParam(), true);
     std::size_t differing = 0;
     std::size_t inked = 0;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kTile) * kTile * 4; i += 4) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kOffTile) * kOffTile * 4; i += 4) {
         const unsigned char* a = tile->getPixels() + i;
         differing += std::memcmp(a, reference->getPixels() + i, 4) != 0 ? 1 : 0;
         inked += a[0] != 0xFF || a[1] != 0xFF || a[2] != 0xFF ? 1 : 0;

@@ -26,31 +26,31 @@ using MapRenderTheme::RenderDefs;
 
 namespace {
 
-const int RED = static_cast<int>(0xFF0000FFu);
-const int GREEN = static_cast<int>(0x00FF00FFu);
-const int BLUE = static_cast<int>(0x0000FFFFu);
-const int YELLOW = static_cast<int>(0xFFFF00FFu);
+const int RASTER_RED = static_cast<int>(0xFF0000FFu);
+const int RASTER_GREEN = static_cast<int>(0x00FF00FFu);
+const int RASTER_BLUE = static_cast<int>(0x0000FFFFu);
+const int RASTER_YELLOW = static_cast<int>(0xFFFF00FFu);
 const int GREY = static_cast<int>(0x808080FFu);
-const int WHITE = static_cast<int>(0xFFFFFFFFu);
-const int BLACK = static_cast<int>(0x000000FFu);
+const int RASTER_WHITE = static_cast<int>(0xFFFFFFFFu);
+const int RASTER_BLACK = static_cast<int>(0x000000FFu);
 
-struct Rgba {
+struct RasterRgba {
     int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+    bool operator==(const RasterRgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Rgba& c)
+std::ostream& operator<<(std::ostream& os, const RasterRgba& c)
 {
     return os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
 }
 
-Rgba rgba(int packed)
+RasterRgba rgba(int packed)
 {
     const uint32_t c = static_cast<uint32_t>(packed);
     return {int(c >> 24), int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)};
 }
 
-Rgba pixel(AGGBitmap& bitmap, int x, int y)
+RasterRgba pixel(AGGBitmap& bitmap, int x, int y)
 {
     const unsigned char* p = bitmap.getPixels() + (static_cast<std::size_t>(y) * bitmap.getWidth() + x) * 4;
     return {p[2], p[1], p[0], p[3]};
@@ -60,7 +60,7 @@ Rgba pixel(AGGBitmap& bitmap, int x, int y)
 std::shared_ptr<AGGBitmap> solid(int width, int height, int color)
 {
     auto bitmap = std::make_shared<AGGBitmap>(width, height, 4);
-    const Rgba c = rgba(color);
+    const RasterRgba c = rgba(color);
     unsigned char* p = bitmap->getPixels();
     for (int i = 0; i < width * height; ++i, p += 4) {
         p[0] = static_cast<unsigned char>(c.b);
@@ -101,7 +101,7 @@ CanvasRasterer::LayerLists layers(int levels)
                                               static_cast<std::size_t>(levels)));
 }
 
-bool close(const Rgba& a, const Rgba& b, int tolerance = 2)
+bool close(const RasterRgba& a, const RasterRgba& b, int tolerance = 2)
 {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance
         && std::abs(a.a - b.a) <= tolerance;
@@ -141,7 +141,7 @@ void save(AGGBitmap& bitmap, const std::string& name)
     rgbaPixels.reserve(static_cast<std::size_t>(bitmap.getWidth()) * bitmap.getHeight() * 4);
     for (int y = 0; y < bitmap.getHeight(); ++y) {
         for (int x = 0; x < bitmap.getWidth(); ++x) {
-            const Rgba c = pixel(bitmap, x, y);
+            const RasterRgba c = pixel(bitmap, x, y);
             rgbaPixels.insert(rgbaPixels.end(), {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
                                                  static_cast<unsigned char>(c.b), static_cast<unsigned char>(c.a)});
         }
@@ -183,31 +183,31 @@ TEST_F(Rasterer, FillClearsToThePackedColour)
     const unsigned char* p = tile->getPixels();
     EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{0, 0, 255, 128}));
     rasterer.fill(AGGPaint::WHITE);
-    EXPECT_EQ(pixel(*tile, 255, 255), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(*tile, 255, 255), (RasterRgba{255, 255, 255, 255}));
 }
 
 TEST_F(Rasterer, HigherLayersCoverLowerOnes)
 {
     for (bool lineAbove : {true, false}) {
         rasterer.fill(GREY);
-        const auto area = paint(RED, RenderDefs::Style::FILL);
-        const auto line = paint(BLUE, RenderDefs::Style::STROKE, 10.0f);
+        const auto area = paint(RASTER_RED, RenderDefs::Style::FILL);
+        const auto line = paint(RASTER_BLUE, RenderDefs::Style::STROKE, 10.0f);
         auto lists = layers(2);
         // The area's level is the higher one, so only the layer decides.
         lists[lineAbove ? 0u : 1u][1].push_back(way(square(20, 20, 120, 120), area));
         lists[lineAbove ? 1u : 0u][0].push_back(way({{0, 70}, {256, 70}}, line));
         rasterer.drawWays(lists);
-        EXPECT_EQ(pixel(*tile, 70, 70), rgba(lineAbove ? BLUE : RED)) << lineAbove;
-        EXPECT_EQ(pixel(*tile, 70, 40), rgba(RED));
-        EXPECT_EQ(pixel(*tile, 200, 70), rgba(BLUE));
+        EXPECT_EQ(pixel(*tile, 70, 70), rgba(lineAbove ? RASTER_BLUE : RASTER_RED)) << lineAbove;
+        EXPECT_EQ(pixel(*tile, 70, 40), rgba(RASTER_RED));
+        EXPECT_EQ(pixel(*tile, 200, 70), rgba(RASTER_BLUE));
     }
 }
 
 TEST_F(Rasterer, AreaOutlineLiesOverItsFillAndLevelsKeepThemeOrder)
 {
-    const auto fill = paint(RED, RenderDefs::Style::FILL);
-    const auto outline = paint(GREEN, RenderDefs::Style::STROKE, 6.0f);
-    const auto later = paint(YELLOW, RenderDefs::Style::FILL);
+    const auto fill = paint(RASTER_RED, RenderDefs::Style::FILL);
+    const auto outline = paint(RASTER_GREEN, RenderDefs::Style::STROKE, 6.0f);
+    const auto later = paint(RASTER_YELLOW, RenderDefs::Style::FILL);
     auto lists = layers(1);
     auto shape = std::make_shared<WayContainer>(std::vector<std::vector<MapCore::Point>>{square(40, 40, 140, 140)});
     lists[0][0].push_back(std::make_shared<ShapePaintContainer>(shape, fill.get()));
@@ -216,47 +216,47 @@ TEST_F(Rasterer, AreaOutlineLiesOverItsFillAndLevelsKeepThemeOrder)
     lists[0][0].push_back(way(square(120, 120, 200, 200), later));
     rasterer.drawWays(lists);
     save(*tile, "outline-over-fill");
-    EXPECT_EQ(pixel(*tile, 90, 40), rgba(GREEN)) << "outline on the edge";
-    EXPECT_EQ(pixel(*tile, 40, 90), rgba(GREEN));
-    EXPECT_EQ(pixel(*tile, 90, 90), rgba(RED)) << "fill inside";
-    EXPECT_EQ(pixel(*tile, 130, 130), rgba(YELLOW)) << "later shape of the level on top";
+    EXPECT_EQ(pixel(*tile, 90, 40), rgba(RASTER_GREEN)) << "outline on the edge";
+    EXPECT_EQ(pixel(*tile, 40, 90), rgba(RASTER_GREEN));
+    EXPECT_EQ(pixel(*tile, 90, 90), rgba(RASTER_RED)) << "fill inside";
+    EXPECT_EQ(pixel(*tile, 130, 130), rgba(RASTER_YELLOW)) << "later shape of the level on top";
 }
 
 TEST_F(Rasterer, CirclesDrawFillThenOutline)
 {
     auto centre = std::make_shared<MapCore::Point>(128, 128);
-    const auto fill = paint(RED, RenderDefs::Style::FILL);
-    const auto outline = paint(BLUE, RenderDefs::Style::STROKE, 4.0f);
+    const auto fill = paint(RASTER_RED, RenderDefs::Style::FILL);
+    const auto outline = paint(RASTER_BLUE, RenderDefs::Style::STROKE, 4.0f);
     auto lists = layers(1);
     lists[0][0].push_back(std::make_shared<ShapePaintContainer>(std::make_shared<CircleContainer>(centre, 30.0f), fill.get()));
     lists[0][0].push_back(
         std::make_shared<ShapePaintContainer>(std::make_shared<CircleContainer>(centre, 30.0f), outline.get()));
     rasterer.drawWays(lists);
-    EXPECT_EQ(pixel(*tile, 128, 128), rgba(RED));
-    EXPECT_EQ(pixel(*tile, 158, 128), rgba(BLUE));
-    EXPECT_EQ(pixel(*tile, 128, 98), rgba(BLUE));
+    EXPECT_EQ(pixel(*tile, 128, 128), rgba(RASTER_RED));
+    EXPECT_EQ(pixel(*tile, 158, 128), rgba(RASTER_BLUE));
+    EXPECT_EQ(pixel(*tile, 128, 98), rgba(RASTER_BLUE));
     EXPECT_EQ(pixel(*tile, 170, 128), rgba(GREY));
 }
 
 TEST_F(Rasterer, PatternFillRepeatsTheImage)
 {
     // A 2 x 2 checker of red and blue.
-    auto pattern = solid(2, 2, RED);
+    auto pattern = solid(2, 2, RASTER_RED);
     unsigned char* p = pattern->getPixels();
     for (int i : {1, 2}) {
         p[i * 4 + 0] = 255;
         p[i * 4 + 1] = 0;
         p[i * 4 + 2] = 0;
     }
-    const auto fill = paint(BLACK, RenderDefs::Style::FILL);
+    const auto fill = paint(RASTER_BLACK, RenderDefs::Style::FILL);
     fill->setBitmapShader(pattern);
     auto lists = layers(1);
     lists[0][0].push_back(way(square(10, 10, 100, 100), fill));
     rasterer.drawWays(lists);
-    EXPECT_EQ(pixel(*tile, 50, 50), rgba(RED));
-    EXPECT_EQ(pixel(*tile, 51, 50), rgba(BLUE));
-    EXPECT_EQ(pixel(*tile, 50, 51), rgba(BLUE));
-    EXPECT_EQ(pixel(*tile, 51, 51), rgba(RED));
+    EXPECT_EQ(pixel(*tile, 50, 50), rgba(RASTER_RED));
+    EXPECT_EQ(pixel(*tile, 51, 50), rgba(RASTER_BLUE));
+    EXPECT_EQ(pixel(*tile, 50, 51), rgba(RASTER_BLUE));
+    EXPECT_EQ(pixel(*tile, 51, 51), rgba(RASTER_RED));
     EXPECT_EQ(pixel(*tile, 150, 50), rgba(GREY));
 }
 
@@ -273,8 +273,8 @@ TEST_F(Rasterer, PatternStrokeTakesTheStrokeWidthAndIsResizedOnce)
         CanvasRasterer own;
         own.setCanvasBitmap(tile);
         own.fill(GREY);
-        const auto stroke = paint(BLACK, RenderDefs::Style::STROKE, c.width);
-        stroke->setBitmapShader(solid(16, 16, GREEN));
+        const auto stroke = paint(RASTER_BLACK, RenderDefs::Style::STROKE, c.width);
+        stroke->setBitmapShader(solid(16, 16, RASTER_GREEN));
         auto lists = layers(1);
         lists[0][0].push_back(way({{20, 100}, {230, 100}}, stroke));
         own.drawWays(lists);
@@ -282,7 +282,7 @@ TEST_F(Rasterer, PatternStrokeTakesTheStrokeWidthAndIsResizedOnce)
         EXPECT_EQ(own.cachedBitmapCount(), c.cached) << c.width;
         const InkBox ink = inkOf(*tile, GREY, 100, 60, 100, 140);
         EXPECT_NEAR(ink.y2 - ink.y1 + 1, 2 * c.half, 1) << c.width;
-        EXPECT_TRUE(close(pixel(*tile, 120, 100), rgba(GREEN), 8)) << c.width;
+        EXPECT_TRUE(close(pixel(*tile, 120, 100), rgba(RASTER_GREEN), 8)) << c.width;
     }
     AGGBitmap::m_imageScaler = previousScaler;
 }
@@ -290,7 +290,7 @@ TEST_F(Rasterer, PatternStrokeTakesTheStrokeWidthAndIsResizedOnce)
 TEST_F(Rasterer, SymbolsStandAtTheirCornerOrTurnedAboutTheirCentre)
 {
     // A red bar with a blue tip on its right end.
-    auto bar = solid(21, 5, RED);
+    auto bar = solid(21, 5, RASTER_RED);
     for (int y = 0; y < 5; ++y) {
         for (int x = 17; x < 21; ++x) {
             unsigned char* p = bar->getPixels() + (y * 21 + x) * 4;
@@ -306,9 +306,9 @@ TEST_F(Rasterer, SymbolsStandAtTheirCornerOrTurnedAboutTheirCentre)
     rasterer.drawSymbols(symbols);
     rasterer.drawSymbols(symbols);
     save(*tile, "symbols");
-    EXPECT_EQ(pixel(*tile, 30, 30), rgba(RED));
-    EXPECT_EQ(pixel(*tile, 40, 34), rgba(RED));
-    EXPECT_EQ(pixel(*tile, 50, 34), rgba(BLUE));
+    EXPECT_EQ(pixel(*tile, 30, 30), rgba(RASTER_RED));
+    EXPECT_EQ(pixel(*tile, 40, 34), rgba(RASTER_RED));
+    EXPECT_EQ(pixel(*tile, 50, 34), rgba(RASTER_BLUE));
     EXPECT_EQ(pixel(*tile, 29, 30), rgba(GREY));
     EXPECT_EQ(pixel(*tile, 51, 30), rgba(GREY));
 
@@ -320,8 +320,8 @@ TEST_F(Rasterer, SymbolsStandAtTheirCornerOrTurnedAboutTheirCentre)
     // Turned clockwise: the tip that pointed right points down, as along a way that
     // runs downwards.
     EXPECT_GT(inkOf(*tile, GREY, 145, 155, 155, 162).count, 0);
-    EXPECT_TRUE(close(pixel(*tile, 150, 158), rgba(BLUE), 60)) << pixel(*tile, 150, 158);
-    EXPECT_TRUE(close(pixel(*tile, 150, 142), rgba(RED), 60)) << pixel(*tile, 150, 142);
+    EXPECT_TRUE(close(pixel(*tile, 150, 158), rgba(RASTER_BLUE), 60)) << pixel(*tile, 150, 158);
+    EXPECT_TRUE(close(pixel(*tile, 150, 142), rgba(RASTER_RED), 60)) << pixel(*tile, 150, 142);
     EXPECT_EQ(rasterer.cachedBitmapCount(), 1u) << "the turned image is made once";
 }
 
@@ -329,41 +329,41 @@ TEST_F(Rasterer, TheMostImportantSymbolEndsOnTop)
 {
     std::vector<std::shared_ptr<SymbolContainer>> symbols(2);
     symbols[0] = std::make_shared<SymbolContainer>();
-    symbols[0]->init(solid(10, 10, BLUE), MapCore::Point(50, 50), false, 0.0f, false, 5);
+    symbols[0]->init(solid(10, 10, RASTER_BLUE), MapCore::Point(50, 50), false, 0.0f, false, 5);
     symbols[1] = std::make_shared<SymbolContainer>();
-    symbols[1]->init(solid(10, 10, RED), MapCore::Point(55, 55), false, 0.0f, false, 1);
+    symbols[1]->init(solid(10, 10, RASTER_RED), MapCore::Point(55, 55), false, 0.0f, false, 1);
     rasterer.drawSymbols(symbols);
-    EXPECT_EQ(pixel(*tile, 57, 57), rgba(BLUE));
+    EXPECT_EQ(pixel(*tile, 57, 57), rgba(RASTER_BLUE));
 }
 
 TEST_F(Rasterer, TileFrameFollowsTheTileSizeOfEachJob)
 {
-    rasterer.fill(WHITE);
+    rasterer.fill(RASTER_WHITE);
     rasterer.drawTileFrame();
     EXPECT_LT(pixel(*tile, 0, 100).r, 200);
     EXPECT_LT(pixel(*tile, 255, 100).r, 200);
     EXPECT_LT(pixel(*tile, 100, 255).r, 200);
-    EXPECT_EQ(pixel(*tile, 1, 100), rgba(WHITE));
-    EXPECT_EQ(pixel(*tile, 128, 128), rgba(WHITE));
+    EXPECT_EQ(pixel(*tile, 1, 100), rgba(RASTER_WHITE));
+    EXPECT_EQ(pixel(*tile, 128, 128), rgba(RASTER_WHITE));
 
     MapCore::MapSettings::setScaleFactor(2.0f);
     auto large = std::make_shared<AGGBitmap>(512, 512, 4);
     rasterer.setCanvasBitmap(large);
-    rasterer.fill(WHITE);
+    rasterer.fill(RASTER_WHITE);
     rasterer.drawTileFrame();
     MapCore::MapSettings::setScaleFactor(1.0f);
     EXPECT_LT(pixel(*large, 511, 300).r, 200);
     EXPECT_LT(pixel(*large, 300, 511).r, 200);
-    EXPECT_EQ(pixel(*large, 255, 300), rgba(WHITE));
+    EXPECT_EQ(pixel(*large, 255, 300), rgba(RASTER_WHITE));
 }
 
 TEST_F(Rasterer, UnusableBitmapsDrawNothingAnywhere)
 {
     rasterer.setCanvasBitmap(std::make_shared<AGGBitmap>());
-    rasterer.fill(RED);
+    rasterer.fill(RASTER_RED);
     rasterer.drawTileFrame();
     auto lists = layers(1);
-    const auto area = paint(RED, RenderDefs::Style::FILL);
+    const auto area = paint(RASTER_RED, RenderDefs::Style::FILL);
     lists[0][0].push_back(way(square(0, 0, 256, 256), area));
     rasterer.drawWays(lists);
     EXPECT_EQ(inkOf(*tile, GREY).count, 0) << "the previous tile is left alone";
@@ -407,8 +407,8 @@ protected:
 
 TEST_F(RastererText, LabelsStandInsideTheirBoxAboveTheirAnchor)
 {
-    const auto body = textPaint(BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
-    const auto halo = textPaint(WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::LEFT, 2.0f);
+    const auto body = textPaint(RASTER_BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
+    const auto halo = textPaint(RASTER_WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::LEFT, 2.0f);
     auto label = std::make_shared<PointTextContainer>("Hog", 60.0, 100.0, body, halo, nullptr, false, 0);
     const double h = label->height();
     ASSERT_NEAR(h, 20.0, 0.01);
@@ -427,10 +427,10 @@ TEST_F(RastererText, LabelsStandInsideTheirBoxAboveTheirAnchor)
 
 TEST_F(RastererText, ALabelAboveItsSymbolDoesNotTouchIt)
 {
-    const auto body = textPaint(BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
-    const auto halo = textPaint(WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::LEFT, 2.0f);
+    const auto body = textPaint(RASTER_BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
+    const auto halo = textPaint(RASTER_WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::LEFT, 2.0f);
     auto symbol = std::make_shared<SymbolContainer>();
-    symbol->init(solid(20, 20, RED), MapCore::Point(118, 118), false, 0.0f, false, 0);
+    symbol->init(solid(20, 20, RASTER_RED), MapCore::Point(118, 118), false, 0.0f, false, 0);
     LabelPlacement::Labels labels = {
         std::make_shared<PointTextContainer>("Hamlet gyp", 128.0, 128.0, body, halo, symbol, false, 0)};
     LabelPlacement::Symbols symbols = {symbol};
@@ -447,17 +447,17 @@ TEST_F(RastererText, ALabelAboveItsSymbolDoesNotTouchIt)
     // Between the letters and the symbol a row of background remains.
     const InkBox text = inkOf(*tile, GREY, 0, 0, 255, 117);
     EXPECT_LT(text.y2, 117);
-    const InkBox symbolArea = inkOf(*tile, RED, 118, 118, 137, 137);
+    const InkBox symbolArea = inkOf(*tile, RASTER_RED, 118, 118, 137, 137);
     EXPECT_EQ(symbolArea.count, 0) << "no text pixel on the symbol";
 }
 
 TEST_F(RastererText, LabelBackgroundFillsTheBoxBehindTheText)
 {
-    const auto body = textPaint(BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
+    const auto body = textPaint(RASTER_BLACK, RenderDefs::Style::FILL, RenderDefs::Align::LEFT);
     auto label = std::make_shared<PointTextContainer>("Inn", 50.0, 150.0, body, nullptr, nullptr, false, 0);
     // As a caption with bg-rect-fill, bg-rect-stroke of width 1 and bg-rect-over 2 makes it.
-    label->bgRectFill = paint(YELLOW, RenderDefs::Style::FILL);
-    label->bgRectStroke = paint(BLUE, RenderDefs::Style::STROKE, 1.0f);
+    label->bgRectFill = paint(RASTER_YELLOW, RenderDefs::Style::FILL);
+    label->bgRectStroke = paint(RASTER_BLUE, RenderDefs::Style::STROKE, 1.0f);
     label->bgRectOver = 2.0f;
     label->bgBorder = 3.0f;
     label->boundary->right += 6.0;
@@ -471,17 +471,17 @@ TEST_F(RastererText, LabelBackgroundFillsTheBoxBehindTheText)
     EXPECT_NEAR(all.x2, 50 + w, 1);
     EXPECT_NEAR(all.y1, 150 - h, 1);
     EXPECT_NEAR(all.y2, 150, 1);
-    EXPECT_TRUE(close(pixel(*tile, 52, 148), rgba(YELLOW), 8));
-    EXPECT_GT(inkOf(*tile, YELLOW, 53, 128, static_cast<int>(50 + w) - 3, 147).count, 20) << "text over the box";
-    const Rgba edge = pixel(*tile, static_cast<int>(50 + w / 2), static_cast<int>(150 - h));
+    EXPECT_TRUE(close(pixel(*tile, 52, 148), rgba(RASTER_YELLOW), 8));
+    EXPECT_GT(inkOf(*tile, RASTER_YELLOW, 53, 128, static_cast<int>(50 + w) - 3, 147).count, 20) << "text over the box";
+    const RasterRgba edge = pixel(*tile, static_cast<int>(50 + w / 2), static_cast<int>(150 - h));
     EXPECT_GT(edge.b, 100);
     EXPECT_LT(edge.r, 200);
 }
 
 TEST_F(RastererText, WayNamesRunAlongTheirSegment)
 {
-    const auto body = textPaint(BLACK, RenderDefs::Style::FILL, RenderDefs::Align::CENTER);
-    const auto halo = textPaint(WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::CENTER, 3.0f);
+    const auto body = textPaint(RASTER_BLACK, RenderDefs::Style::FILL, RenderDefs::Align::CENTER);
+    const auto halo = textPaint(RASTER_WHITE, RenderDefs::Style::STROKE, RenderDefs::Align::CENTER, 3.0f);
     const double length = std::hypot(160.0, 160.0);
     std::vector<std::shared_ptr<WayTextContainer>> names = {std::make_shared<WayTextContainer>(
         std::vector<double>{40, 40, 200, 200}, "Long Street", body.get(), halo.get(), std::atan2(160.0, 160.0),
@@ -497,12 +497,12 @@ TEST_F(RastererText, WayNamesRunAlongTheirSegment)
     double along2 = -1e9;
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
-            const Rgba c = pixel(*tile, x, y);
+            const RasterRgba c = pixel(*tile, x, y);
             if (close(c, rgba(GREY), 8)) {
                 continue;
             }
-            black += close(c, rgba(BLACK), 40) ? 1 : 0;
-            white += close(c, rgba(WHITE), 40) ? 1 : 0;
+            black += close(c, rgba(RASTER_BLACK), 40) ? 1 : 0;
+            white += close(c, rgba(RASTER_WHITE), 40) ? 1 : 0;
             EXPECT_LT(std::abs(x - y) / std::sqrt(2.0), 14.0) << x << "," << y;
             sx += x;
             sy += y;
@@ -530,7 +530,7 @@ TEST_F(RastererText, TileCoordinatesAreWrittenInThreeLines)
         const InkBox ink = inkOf(*tile, GREY, 0, line - 20, 255, line + 12);
         ASSERT_FALSE(ink.empty()) << line;
         EXPECT_GE(ink.x1, 15) << line;
-        EXPECT_GT(inkOf(*tile, WHITE, 0, line - 20, 255, line + 12).count, 0) << "outline " << line;
+        EXPECT_GT(inkOf(*tile, RASTER_WHITE, 0, line - 20, 255, line + 12).count, 0) << "outline " << line;
     }
     EXPECT_TRUE(inkOf(*tile, GREY, 0, 110, 255, 255).empty());
 }

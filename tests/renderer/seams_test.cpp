@@ -29,15 +29,15 @@ using MapGeneratorTest::SceneBuilder;
 
 namespace {
 
-const Rgba WHITE{255, 255, 255, 255};
-const MapCore::Tile ORIGIN(35200, 21480, 16);
+const Rgba SEAM_WHITE{255, 255, 255, 255};
+const MapCore::Tile SEAM_ORIGIN(35200, 21480, 16);
 
 struct SeamCase {
     const char* what;
     SceneBuilder::PoiTag tag;
     // Position in the pixels of the top-left tile of the block.
     double x, y;
-    // The block: columns x rows of tiles from ORIGIN, rendered in this order (indexes in
+    // The block: columns x rows of tiles from SEAM_ORIGIN, rendered in this order (indexes in
     // row order).
     int columns, rows;
     std::vector<int> order;
@@ -65,7 +65,7 @@ protected:
     {
         auto loaded = MapRenderTheme::RenderThemeHandler::getRenderTheme(AGGGraphics::INSTANCE, *theme);
         EXPECT_TRUE(loaded);
-        loaded->scaleStrokeWidth(static_cast<float>(std::pow(DatabaseRenderer::STROKE_INCREASE, ORIGIN.zoomLevel - 12)));
+        loaded->scaleStrokeWidth(static_cast<float>(std::pow(DatabaseRenderer::STROKE_INCREASE, SEAM_ORIGIN.zoomLevel - 12)));
         loaded->scaleTextSize(1.0f);
         std::vector<MapCore::Tag> tags{c.tag == SceneBuilder::TOWN ? MapCore::Tag("place", "town")
                                                                    : MapCore::Tag("amenity", "pub")};
@@ -73,13 +73,13 @@ protected:
             tags.emplace_back("name", name);
         }
         MapRenderThemeTest::RecordingRenderCallback recorder;
-        loaded->matchNode(recorder, tags, ORIGIN.zoomLevel);
+        loaded->matchNode(recorder, tags, SEAM_ORIGIN.zoomLevel);
         EXPECT_EQ(recorder.calls.size(), 1u);
 
         double px = 0;
         double py = 0;
-        RenderFixtures::pixelOf(ORIGIN, position, px, py);
-        auto canvas = Pixels::filled(256 * c.columns, 256 * c.rows, WHITE);
+        RenderFixtures::pixelOf(SEAM_ORIGIN, position, px, py);
+        auto canvas = Pixels::filled(256 * c.columns, 256 * c.rows, SEAM_WHITE);
         CanvasRasterer rasterer;
         rasterer.setCanvasBitmap(canvas);
         if (c.tag == SceneBuilder::TOWN) {
@@ -112,7 +112,7 @@ TEST_P(Seams, StitchedTilesEqualOneDrawing)
 {
     const SeamCase& c = GetParam();
     const std::string name = c.tag == SceneBuilder::TOWN ? "Kahlenberg" : "";
-    SceneBuilder scene(ORIGIN);
+    SceneBuilder scene(SEAM_ORIGIN);
     scene.poi(c.tag, c.x, c.y, name);
     // Where the map file puts the point: in whole microdegrees.
     const MapCore::GeoPoint exact = scene.at(c.x, c.y);
@@ -122,19 +122,19 @@ TEST_P(Seams, StitchedTilesEqualOneDrawing)
     DatabaseRenderer renderer(RenderFixtures::openMap(scene.spec));
     std::vector<std::shared_ptr<AGGBitmap>> tiles(static_cast<std::size_t>(c.columns * c.rows));
     for (int index : c.order) {
-        const MapCore::Tile tile(ORIGIN.tileX + index % c.columns, ORIGIN.tileY + index / c.columns, ORIGIN.zoomLevel);
+        const MapCore::Tile tile(SEAM_ORIGIN.tileX + index % c.columns, SEAM_ORIGIN.tileY + index / c.columns, SEAM_ORIGIN.zoomLevel);
         tiles[static_cast<std::size_t>(index)] = RenderFixtures::tileBitmap();
         ASSERT_TRUE(renderer.executeJob(RenderFixtures::job(tile, theme), tiles[static_cast<std::size_t>(index)]));
     }
     auto stitched = Pixels::stitch(tiles, c.columns, c.rows);
     auto expected = reference(c, position, name);
 
-    ASSERT_GT(Pixels::differences(*expected, *Pixels::filled(expected->getWidth(), expected->getHeight(), WHITE), 0),
+    ASSERT_GT(Pixels::differences(*expected, *Pixels::filled(expected->getWidth(), expected->getHeight(), SEAM_WHITE), 0),
               20u)
         << "the reference shows nothing";
     // Every tile the item reaches shows its part of it.
     for (int index = 0; index < c.columns * c.rows; ++index) {
-        EXPECT_LT(Pixels::count(*tiles[static_cast<std::size_t>(index)], WHITE), 256u * 256u) << "tile " << index;
+        EXPECT_LT(Pixels::count(*tiles[static_cast<std::size_t>(index)], SEAM_WHITE), 256u * 256u) << "tile " << index;
     }
     // Text drawn left of or above a tile may land a hair apart from the same text drawn
     // once (its position is rounded more finely there); a cut or a second drawing

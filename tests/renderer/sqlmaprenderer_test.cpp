@@ -23,9 +23,9 @@ using MapGeneratorTest::Rgba;
 
 namespace {
 
-const Rgba RED{255, 0, 0, 255};
-const Rgba GREEN{0, 255, 0, 255};
-const Rgba BLUE{0, 0, 255, 255};
+const Rgba SQL_RED{255, 0, 0, 255};
+const Rgba SQL_GREEN{0, 255, 0, 255};
+const Rgba SQL_BLUE{0, 0, 255, 255};
 
 using Row = MapGeneratorTest::TileRow;
 
@@ -40,7 +40,7 @@ std::vector<unsigned char> jpeg(int size, Rgba colour)
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-bool exists(const std::string& path)
+bool fileExists(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -97,7 +97,7 @@ TEST_F(SqlTiles, ZoomRangeFromTheStoredZooms)
         SCOPED_TRACE(c.what);
         std::vector<Row> rows;
         for (int64_t z : c.storedZooms) {
-            rows.push_back({0, 0, z, MapGeneratorTest::solidPng(4, 4, RED)});
+            rows.push_back({0, 0, z, MapGeneratorTest::solidPng(4, 4, SQL_RED)});
         }
         SQLMapRenderer renderer(c.type);
         EXPECT_EQ(renderer.mapType, c.type);
@@ -130,17 +130,17 @@ struct TileCase {
 TEST_F(SqlTiles, TilesOfBothConventions)
 {
     const std::vector<Row> inverted = {
-        {4, 7, 5, MapGeneratorTest::solidPng(256, 256, RED)},   // zoom 12
-        {4, 7, 6, MapGeneratorTest::solidPng(256, 256, BLUE)},  // zoom 11
-        {8, 14, 4, jpeg(256, GREEN)},                           // zoom 13
+        {4, 7, 5, MapGeneratorTest::solidPng(256, 256, SQL_RED)},   // zoom 12
+        {4, 7, 6, MapGeneratorTest::solidPng(256, 256, SQL_BLUE)},  // zoom 11
+        {8, 14, 4, jpeg(256, SQL_GREEN)},                           // zoom 13
         {1, 1, 5, {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'}},
         {2, 2, 5, {}},
         {3, 3, 5, {}, true},
-        {5, 5, -1, MapGeneratorTest::solidPng(16, 16, BLUE)},   // zoom 18, stored below 0
+        {5, 5, -1, MapGeneratorTest::solidPng(16, 16, SQL_BLUE)},   // zoom 18, stored below 0
     };
     const std::vector<Row> direct = {
-        {4, 7, 12, MapGeneratorTest::solidPng(256, 256, GREEN)},
-        {4, 7, 5, MapGeneratorTest::solidPng(256, 256, BLUE)},
+        {4, 7, 12, MapGeneratorTest::solidPng(256, 256, SQL_GREEN)},
+        {4, 7, 5, MapGeneratorTest::solidPng(256, 256, SQL_BLUE)},
     };
     struct Source {
         SQLMapRenderer::MapType type;
@@ -151,10 +151,10 @@ TEST_F(SqlTiles, TilesOfBothConventions)
         {SQLMapRenderer::MAP_TYPE_SQLITE_TILES,
          inverted,
          {
-             {"png, stored 17 - zoom", 4, 7, 12, true, RED, 0},
-             {"the same tile one zoom up", 4, 7, 11, true, BLUE, 0},
-             {"jpeg", 8, 14, 13, true, GREEN, 8},
-             {"small image scaled up", 5, 5, 18, true, BLUE, 0},
+             {"png, stored 17 - zoom", 4, 7, 12, true, SQL_RED, 0},
+             {"the same tile one zoom up", 4, 7, 11, true, SQL_BLUE, 0},
+             {"jpeg", 8, 14, 13, true, SQL_GREEN, 8},
+             {"small image scaled up", 5, 5, 18, true, SQL_BLUE, 0},
              {"missing row", 4, 8, 12, false, {}, 0},
              {"garbage blob", 1, 1, 12, false, {}, 0},
              {"empty blob", 2, 2, 12, false, {}, 0},
@@ -163,8 +163,8 @@ TEST_F(SqlTiles, TilesOfBothConventions)
         {SQLMapRenderer::MAP_TYPE_VECTOR_FILE,
          direct,
          {
-             {"stored zoom as is", 4, 7, 12, true, GREEN, 0},
-             {"no inversion", 4, 7, 5, true, BLUE, 0},
+             {"stored zoom as is", 4, 7, 12, true, SQL_GREEN, 0},
+             {"no inversion", 4, 7, 5, true, SQL_BLUE, 0},
          }},
     };
     int n = 0;
@@ -187,18 +187,18 @@ TEST_F(SqlTiles, TilesOfBothConventions)
 TEST_F(SqlTiles, ImagesFollowTheScaledTileSize)
 {
     const MapRenderThemeTest::ScopedMapSettings settings(1.5f);
-    const std::vector<Row> rows = {{0, 0, 17, MapGeneratorTest::solidPng(256, 256, RED)}};
+    const std::vector<Row> rows = {{0, 0, 17, MapGeneratorTest::solidPng(256, 256, SQL_RED)}};
     SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
     ASSERT_TRUE(renderer.setDatabase(database("scaled.db", &rows)));
     auto bitmap = RenderFixtures::tileBitmap();
     ASSERT_EQ(bitmap->getWidth(), 384);
     EXPECT_TRUE(renderer.executeJob(job(0, 0, 0), bitmap));
-    EXPECT_EQ(Pixels::count(*bitmap, RED), 384u * 384u);
+    EXPECT_EQ(Pixels::count(*bitmap, SQL_RED), 384u * 384u);
 }
 
 TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
 {
-    const std::vector<Row> rows = {{4, 7, 5, MapGeneratorTest::solidPng(8, 8, RED)}, {0, 0, 3, {}}};
+    const std::vector<Row> rows = {{4, 7, 5, MapGeneratorTest::solidPng(8, 8, SQL_RED)}, {0, 0, 3, {}}};
     const std::string good = database("good.db", &rows);
     const std::string noTable = database("notable.db", nullptr);
     const std::string garbage = folder.write("garbage.db", std::string(4096, 'x'));
@@ -215,10 +215,10 @@ TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
         EXPECT_EQ(renderer.getStartZoomLevel(), 17 - 5);
         auto bitmap = RenderFixtures::tileBitmap();
         EXPECT_TRUE(renderer.executeJob(job(4, 7, 12), bitmap));
-        EXPECT_EQ(Pixels::at(*bitmap, 100, 100), RED);
+        EXPECT_EQ(Pixels::at(*bitmap, 100, 100), SQL_RED);
     }
     // Opening never creates a file.
-    EXPECT_FALSE(exists(missing));
+    EXPECT_FALSE(fileExists(missing));
 
     // A fresh source that could not open anything serves nothing.
     SQLMapRenderer fresh(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
@@ -234,7 +234,7 @@ TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
 
 TEST_F(SqlTiles, ReadingLeavesTheFileUnchanged)
 {
-    const std::vector<Row> rows = {{4, 7, 5, MapGeneratorTest::solidPng(8, 8, RED)}};
+    const std::vector<Row> rows = {{4, 7, 5, MapGeneratorTest::solidPng(8, 8, SQL_RED)}};
     const std::string path = database("unchanged.db", &rows);
     const std::vector<unsigned char> before = [&] {
         std::ifstream in(path, std::ios::binary);
@@ -250,8 +250,8 @@ TEST_F(SqlTiles, ReadingLeavesTheFileUnchanged)
     }
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), before);
-    EXPECT_FALSE(exists(path + "-journal"));
-    EXPECT_FALSE(exists(path + "-wal"));
+    EXPECT_FALSE(fileExists(path + "-journal"));
+    EXPECT_FALSE(fileExists(path + "-wal"));
 }
 
 } // namespace

@@ -50,10 +50,10 @@ const Rgba WATER{0, 0, 255, 255};
 const Rgba ROAD{255, 0, 0, 255};
 const Rgba PUB{255, 0, 255, 255};
 const Rgba VIEWPOINT{255, 128, 0, 255};
-const Rgba TREE{0, 100, 0, 255};
+const Rgba RENDERER_TREE{0, 100, 0, 255};
 
 // A small theme of every kind of instruction, with one PNG and one SVG symbol.
-const char* const kTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* const kRendererTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
 <rendertheme xmlns="http://mapsforge.org/renderTheme" version="1" map-background="#F0F0E0">
   <rule e="way" k="natural" v="water" closed="yes">
     <area fill="#0000FF" stroke="#000080" stroke-width="2"/>
@@ -213,7 +213,7 @@ protected:
         ::mkdir(symbols.c_str(), 0755);
         folder.write("symbols/pub.png", MapGeneratorTest::solidPng(12, 12, PUB));
         folder.write("symbols/viewpoint.svg", std::string(kViewpointSvg));
-        themePath = folder.write("theme.xml", std::string(kTheme));
+        themePath = folder.write("theme.xml", std::string(kRendererTheme));
     }
 
     ~StandaloneRenderer() override
@@ -421,7 +421,7 @@ TEST_P(StandaloneSceneTiles, WriterMadeMapEqualsTheTileJob)
     };
     for (const Probe& p : {Probe{"background", BACKGROUND, 50000}, Probe{"grass", GRASS, 20000},
                            Probe{"water", WATER, 20000}, Probe{"road", ROAD, 1500}, Probe{"PNG symbol", PUB, 100},
-                           Probe{"SVG symbol", VIEWPOINT, 150}, Probe{"circle", TREE, 60}}) {
+                           Probe{"SVG symbol", VIEWPOINT, 150}, Probe{"circle", RENDERER_TREE, 60}}) {
         EXPECT_GE(static_cast<double>(countOf(*scene, p.colour)), p.atLeast * area) << p.what;
     }
 }

@@ -27,7 +27,7 @@ using MapGeneratorTest::TemporaryFolder;
 
 namespace {
 
-const MapCore::Tile kTile(8700, 5800, 14);
+const MapCore::Tile kThreadsTile(8700, 5800, 14);
 
 int envInt(const char* name, int fallback)
 {
@@ -57,7 +57,7 @@ std::string theme(const std::string& tag, const char* grass, const char* road, i
 
 std::vector<uint8_t> map()
 {
-    auto at = [](double px, double py) { return RenderFixtures::geoAt(kTile, px, py); };
+    auto at = [](double px, double py) { return RenderFixtures::geoAt(kThreadsTile, px, py); };
     const MapCore::GeoPoint topLeft = at(-256, -256);
     const MapCore::GeoPoint bottomRight = at(512, 512);
     const double inset = 0.00001;
@@ -102,7 +102,7 @@ TEST_F(ThemeThreads, TwoRenderersLoadingDifferentThemesAtOnceDrawAsAlone)
 
     std::shared_ptr<AGGBitmap> alone[2];
     for (int i = 0; i < 2; ++i) {
-        alone[i] = renderers[i]->getTestTile(kTile.tileX, kTile.tileY, kTile.zoomLevel);
+        alone[i] = renderers[i]->getTestTile(kThreadsTile.tileX, kThreadsTile.tileY, kThreadsTile.zoomLevel);
         ASSERT_NE(alone[i], nullptr);
         ASSERT_GT(Pixels::count(*alone[i], grass[i]), 20000u) << i;
     }
@@ -115,7 +115,7 @@ TEST_F(ThemeThreads, TwoRenderersLoadingDifferentThemesAtOnceDrawAsAlone)
         threads.emplace_back([&, i] {
             for (int round = 0; round < rounds; ++round) {
                 renderers[i]->changeRenderTheme(paths[i], folder.path(), 1.0f);
-                auto tile = renderers[i]->getTestTile(kTile.tileX, kTile.tileY, kTile.zoomLevel);
+                auto tile = renderers[i]->getTestTile(kThreadsTile.tileX, kThreadsTile.tileY, kThreadsTile.zoomLevel);
                 if (tile == nullptr || !Pixels::same(*tile, *alone[i])) {
                     ++differing[i];
                 }

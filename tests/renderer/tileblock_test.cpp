@@ -23,7 +23,7 @@ namespace {
 const double T = 256.0;
 const int64_t kX0 = 100;
 const int64_t kY0 = 200;
-const uint8_t kZoom = 16;
+const uint8_t kBlockZoom = 16;
 
 struct Poi {
     std::string name;
@@ -193,7 +193,7 @@ TEST_P(TileBlock, EveryOrderGivesSeamlessLabelsWithoutOverlap)
         std::map<std::pair<int, int>, int> rank;
         for (const auto& t : order.tiles) {
             rank[t] = static_cast<int>(rank.size());
-            const MapCore::Tile tile(kX0 + t.first, kY0 + t.second, kZoom);
+            const MapCore::Tile tile(kX0 + t.first, kY0 + t.second, kBlockZoom);
             drawn[t] = drawnItems(runPlacement(placement, tile, world.itemsOf(t.first, t.second)));
         }
 

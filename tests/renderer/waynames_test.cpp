@@ -23,12 +23,12 @@ using MapGeneratorTest::TileItems;
 
 namespace {
 
-const double T = 256.0;
+const double kNamesTileSize = 256.0;
 const double kCharWidth = 6.0;
 const double kTextHeight = 10.0;
-const int64_t kX0 = 300;
-const int64_t kY0 = 500;
-const uint8_t kZoom = 16;
+const int64_t kNamesX0 = 300;
+const int64_t kNamesY0 = 500;
+const uint8_t kNamesZoom = 16;
 
 // A name measured as the way decorator measures it: text box along the segment.
 std::shared_ptr<WayTextContainer> measuredName(const std::string& text, double x1, double y1, double x2, double y2)
@@ -113,7 +113,7 @@ TEST_P(CrossingPair, KeepsOnlyNamesThatDoNotTouch)
     TileItems items;
     items.wayNames = {measuredName("Triq San Gwann", c.ax1, c.ay1, c.ax2, c.ay2),
                       measuredName("Triq ir-Repubblika", c.bx1, c.by1, c.bx2, c.by2)};
-    const TileItems out = runPlacement(placement, MapCore::Tile(kX0, kY0, kZoom), items);
+    const TileItems out = runPlacement(placement, MapCore::Tile(kNamesX0, kNamesY0, kNamesZoom), items);
     EXPECT_EQ(out.wayNames.size(), c.kept);
     if (out.wayNames.size() == 2) {
         EXPECT_FALSE(covers(quadOf(*out.wayNames[0]), quadOf(*out.wayNames[1])));
@@ -142,7 +142,7 @@ TEST(WayNamesOneTile, TheSameNamesStayWhateverTheirOrder)
         LabelPlacement placement;
         TileItems items;
         items.wayNames = order;
-        const TileItems out = runPlacement(placement, MapCore::Tile(kX0, kY0, kZoom), items);
+        const TileItems out = runPlacement(placement, MapCore::Tile(kNamesX0, kNamesY0, kNamesZoom), items);
         ASSERT_EQ(out.wayNames.size(), 1u);
         kept.push_back(out.wayNames.front()->text);
     }
@@ -159,7 +159,7 @@ TEST(WayNamesOneTile, LabelsKeepOffTheNames)
                     LabelFactory::label("Bakery", 100, 60, 36, 10)};
     // An area label across the name, one clear of it (centred x, bottom y).
     items.areaLabels = {LabelFactory::label("Park", 120, 133, 24, 10), LabelFactory::label("Square", 180, 200, 36, 10)};
-    const TileItems out = runPlacement(placement, MapCore::Tile(kX0, kY0, kZoom), items);
+    const TileItems out = runPlacement(placement, MapCore::Tile(kNamesX0, kNamesY0, kNamesZoom), items);
     ASSERT_EQ(out.wayNames.size(), 1u);
     ASSERT_EQ(out.labels.size(), 1u);
     EXPECT_EQ(out.labels.front()->text, "Bakery");
@@ -175,7 +175,7 @@ struct Street {
     double x1, y1, x2, y2;
 };
 
-struct Poi {
+struct NamedPoi {
     std::string name;
     double x, y;
 };
@@ -186,7 +186,7 @@ struct Town {
     explicit Town(unsigned seed)
     {
         std::mt19937 random(seed);
-        std::uniform_real_distribution<double> pos(-20.0, 3 * T + 20.0);
+        std::uniform_real_distribution<double> pos(-20.0, 3 * kNamesTileSize + 20.0);
         std::uniform_real_distribution<double> turn(0.0, M_PI);
         std::uniform_int_distribution<int> letters(6, 22);
         std::uniform_real_distribution<double> extra(12.0, 160.0);
@@ -207,7 +207,7 @@ struct Town {
             streets.push_back(s);
         }
         for (int i = 0; i < 30; ++i) {
-            pois.push_back(Poi{"Poi" + std::to_string(i), pos(random), pos(random)});
+            pois.push_back(NamedPoi{"NamedPoi" + std::to_string(i), pos(random), pos(random)});
         }
     }
 
@@ -216,19 +216,19 @@ struct Town {
     TileItems itemsOf(int column, int row) const
     {
         TileItems items;
-        const double ox = column * T;
-        const double oy = row * T;
+        const double ox = column * kNamesTileSize;
+        const double oy = row * kNamesTileSize;
         for (const Street& s : streets) {
             const double left = std::min(s.x1, s.x2) - ox;
             const double right = std::max(s.x1, s.x2) - ox;
             const double top = std::min(s.y1, s.y2) - oy;
             const double bottom = std::max(s.y1, s.y2) - oy;
-            if (right >= -T && left <= 2 * T && bottom >= -T && top <= 2 * T) {
+            if (right >= -kNamesTileSize && left <= 2 * kNamesTileSize && bottom >= -kNamesTileSize && top <= 2 * kNamesTileSize) {
                 items.wayNames.push_back(measuredName(s.name, s.x1 - ox, s.y1 - oy, s.x2 - ox, s.y2 - oy));
             }
         }
-        for (const Poi& p : pois) {
-            if (p.x - ox >= -64 && p.x - ox <= T + 64 && p.y - oy >= -64 && p.y - oy <= T + 64) {
+        for (const NamedPoi& p : pois) {
+            if (p.x - ox >= -64 && p.x - ox <= kNamesTileSize + 64 && p.y - oy >= -64 && p.y - oy <= kNamesTileSize + 64) {
                 items.labels.push_back(LabelFactory::label(p.name, p.x - ox, p.y - oy, 30, 10));
             }
         }
@@ -236,7 +236,7 @@ struct Town {
     }
 
     std::vector<Street> streets;
-    std::vector<Poi> pois;
+    std::vector<NamedPoi> pois;
 };
 
 struct BlockCase {
@@ -254,7 +254,7 @@ TEST_P(CrossingStreetsBlock, NamesAreNeitherCoveredNorCut)
     for (int index : GetParam().order) {
         const int column = index % 3;
         const int row = index / 3;
-        out[index] = runPlacement(placement, MapCore::Tile(kX0 + column, kY0 + row, kZoom), town.itemsOf(column, row));
+        out[index] = runPlacement(placement, MapCore::Tile(kNamesX0 + column, kNamesY0 + row, kNamesZoom), town.itemsOf(column, row));
     }
 
     size_t drawnNames = 0;
@@ -263,10 +263,10 @@ TEST_P(CrossingStreetsBlock, NamesAreNeitherCoveredNorCut)
         int keptOn = 0;
         int reached = 0;
         for (int index = 0; index < 9; ++index) {
-            const double ox = (index % 3) * T;
-            const double oy = (index / 3) * T;
+            const double ox = (index % 3) * kNamesTileSize;
+            const double oy = (index / 3) * kNamesTileSize;
             const auto probe = measuredName(s.name, s.x1 - ox, s.y1 - oy, s.x2 - ox, s.y2 - oy);
-            if (quadOf(*probe).bounds().clippedTo(T).empty()) {
+            if (quadOf(*probe).bounds().clippedTo(kNamesTileSize).empty()) {
                 continue;
             }
             ++reached;

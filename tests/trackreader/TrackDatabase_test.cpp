@@ -43,7 +43,7 @@ std::string shellSchema(const std::string& path)
     return text;
 }
 
-std::vector<std::string> allRows(const std::string& path)
+std::vector<std::string> allDatabaseRows(const std::string& path)
 {
     std::vector<std::string> rows;
     for (const char* table : {"APP_SETTINGS", "POI", "TRACKS", "TRACK_SEGMENT", "TRACK_POINT", "ONLINE_MAPS"}) {
@@ -99,7 +99,7 @@ TEST(TrackDatabase, NewFileGetsTheSchemaAndDefaultRowsOfTheMobileEditions)
     if (!shell.empty()) {
         EXPECT_EQ(shell, shellSchema(dir.file("reference.db")));
     }
-    EXPECT_EQ(allRows(dir.file("new.db")), allRows(dir.file("reference.db")));
+    EXPECT_EQ(allDatabaseRows(dir.file("new.db")), allDatabaseRows(dir.file("reference.db")));
 
     std::vector<std::shared_ptr<DownloadMapSource>> sources;
     ASSERT_TRUE(manager.getOnlineMapsFromDB(sources));
@@ -145,21 +145,21 @@ TEST(TrackDatabase, ExistingFilesGetOnlyWhatIsMissing)
             existing.createSchema(c.withOnlineMaps);
             existing.addWaypoint(*waypoint("kept", 47, 8, 500, 1000), -1);
         }
-        const std::vector<std::string> before = allRows(path);
+        const std::vector<std::string> before = allDatabaseRows(path);
 
         TrackManager manager;
         ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
         EXPECT_EQ(schemaText(path), schemaText(dir.file("full-reference.db")));
         if (c.withTracks && c.withOnlineMaps) {
-            EXPECT_EQ(allRows(path), before);
+            EXPECT_EQ(allDatabaseRows(path), before);
         }
         EXPECT_EQ(dumpTable(path, "ONLINE_MAPS"), dumpTable(dir.file("full-reference.db"), "ONLINE_MAPS"));
         EXPECT_EQ(dumpTable(path, "APP_SETTINGS"), dumpTable(dir.file("full-reference.db"), "APP_SETTINGS"));
         EXPECT_EQ(dumpTable(path, "POI").size(), c.emptyFile ? 0u : 1u);
         // A second binding changes nothing more.
-        const std::vector<std::string> once = allRows(path);
+        const std::vector<std::string> once = allDatabaseRows(path);
         ASSERT_TRUE(manager.initializeDatabase(path));
-        EXPECT_EQ(allRows(path), once);
+        EXPECT_EQ(allDatabaseRows(path), once);
     }
 }
 
@@ -487,7 +487,7 @@ TEST(TrackDatabase, BackupCopiesEverything)
     ASSERT_TRUE(manager.initializeDatabase(dir.file("b.db")));
     ASSERT_GT(manager.addWaypointToDB(waypoint("w", 47, 8, 1, 2), 3), 0);
     ASSERT_TRUE(manager.backupDatabase(dir.file("copy.db"))) << manager.lastDatabaseError;
-    EXPECT_EQ(allRows(dir.file("copy.db")), allRows(dir.file("b.db")));
+    EXPECT_EQ(allDatabaseRows(dir.file("copy.db")), allDatabaseRows(dir.file("b.db")));
     EXPECT_EQ(schemaText(dir.file("copy.db")), schemaText(dir.file("b.db")));
     EXPECT_FALSE(manager.backupDatabase(dir.file("no/such/dir/copy.db")));
     EXPECT_FALSE(manager.lastDatabaseError.empty());
