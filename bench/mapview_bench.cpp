@@ -4,8 +4,8 @@
 // dense city of the test writer with the default style, timed from opening the map
 // until the last tile is in the view, with the processor time all threads spent on it
 // (the tile worker's rendering, nearly all of it); and the resident size of the whole
-// engine over a thousand pans of the dense town, which must stay flat once the caches
-// are full.
+// engine over a thousand pans of the dense town and of the dense city, which must stay
+// flat once the caches are full.
 #include "canvas/AGGBitmap.h"
 #include "canvas/QtSVGProcessor.h"
 #include "core/MapPosition.h"
@@ -41,6 +41,7 @@
 #include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,27 +224,39 @@ void settle(BenchView& view)
     view.mapWorker->proceed();
 }
 
-// A 1280 x 800 view of the dense town as the program shows it (default style, disk cache
+// How a resident-size benchmark walks over its map.
+struct PanWalk {
+    MapCore::GeoPoint centre;
+    // The farthest the walk goes from the centre, in pixels of zoom 15.
+    double reachX;
+    double reachY;
+    // The zoom levels taken in turn, one for every 50 pans, the first at the start.
+    std::vector<uint8_t> zoomLevels;
+    // Every this many pans a drag of two tiles instead of a quarter, onto ground not yet
+    // drawn; 0 for none.
+    int longDragEvery;
+};
+
+// A 1280 x 800 view of a generated map as the program shows it (default style, disk cache
 // kept between runs) panned a quarter of a tile's width or height at a time on a fixed
-// random walk over the town, changing between zoom levels 15 and 16 every 50 pans, each
-// pan drawn to the end. Reports the resident size once the first view is drawn, once the
-// caches have filled (after 200 pans) and after all pans.
-void BM_PanDenseTownResidentSize(benchmark::State& state)
+// random walk, each pan drawn to the end. Reports the resident size once the first view
+// is drawn, once the caches have filled (after 200 pans) and after all pans.
+void panResidentSize(benchmark::State& state, const TesselinTest::MapFileSpec& spec, const std::string& name,
+                     const PanWalk& walk)
 {
     environment();
-    const std::string map = environment().folder.path() + "dense-town.map";
-    if (!TesselinTest::MapFileWriter::writeToFile(TesselinTest::DenseTownMap::spec(), map)) {
-        state.SkipWithError("the town could not be written");
+    const std::string map = environment().folder.path() + name + ".map";
+    if (!TesselinTest::MapFileWriter::writeToFile(spec, map)) {
+        state.SkipWithError("the map could not be written");
         return;
     }
     const std::string themeDir = std::string(TESSELIN_SOURCE_DIR) + "/app/osmarender/";
     MapCore::MapSettings* settings = MapCore::MapSettings::getInstance();
-    settings->tileCacheDir = environment().folder.path() + "pan-cache/";
+    settings->tileCacheDir = environment().folder.path() + name + "-cache/";
     settings->persistentMapCache = true;
     settings->defaultThemeFile = themeDir + "osmarender.xml";
     settings->defaultThemeDir = themeDir;
-    const MapCore::GeoPoint town = TesselinTest::DenseTownMap::centre();
-    settings->startMapPosition = std::make_shared<MapCore::MapPosition>(town, 15);
+    settings->startMapPosition = std::make_shared<MapCore::MapPosition>(walk.centre, walk.zoomLevels.front());
     // The default style's symbols are SVG pictures compiled into the program.
     const auto svgBefore = AGGBitmap::m_svgProcessor;
     AGGBitmap::m_svgProcessor = std::make_shared<QtSVGProcessor>();
@@ -252,7 +265,7 @@ void BM_PanDenseTownResidentSize(benchmark::State& state)
     for (auto _ : state) {
         BenchView view(1280, 800);
         if (!view.switchMapGenerator(MapJobProcessor::MAP_TYPE_VECTOR_FILE, 52, nullptr, map)) {
-            state.SkipWithError("the town did not open");
+            state.SkipWithError("the map did not open");
             break;
         }
         settle(view);
@@ -262,19 +275,19 @@ void BM_PanDenseTownResidentSize(benchmark::State& state)
         double offsetY = 0.0;
         for (int pan = 1; pan <= pans; ++pan) {
             if (pan % 50 == 0)
-                view.mapViewPosition->setZoomLevel(view.mapViewPosition->getZoomLevel() == 15 ? 16 : 15);
-            // Within the town at zoom 15 (half its side there is 2048 pixels), from its centre.
+                view.mapViewPosition->setZoomLevel(walk.zoomLevels[(pan / 50) % walk.zoomLevels.size()]);
             random = random * 1664525u + 1013904223u;
-            const double step = tileSize / 4.0 * ((random >> 16) % 2 == 0 ? 1.0 : -1.0);
+            const bool longDrag = walk.longDragEvery > 0 && pan % walk.longDragEvery == 0;
+            const double step = tileSize * (longDrag ? 2.0 : 0.25) * ((random >> 16) % 2 == 0 ? 1.0 : -1.0);
             double dx = (random >> 20) % 2 == 0 ? step : 0.0;
             double dy = dx == 0.0 ? step : 0.0;
-            if (std::abs(offsetX + dx) > 1400.0)
+            if (std::abs(offsetX + dx) > walk.reachX)
                 dx = -dx;
-            if (std::abs(offsetY + dy) > 1600.0)
+            if (std::abs(offsetY + dy) > walk.reachY)
                 dy = -dy;
             offsetX += dx;
             offsetY += dy;
-            view.mapViewPosition->setCenter(pixelsAway(town, offsetX, offsetY, tileSize));
+            view.mapViewPosition->setCenter(pixelsAway(walk.centre, offsetX, offsetY, tileSize));
             settle(view);
             if (pan == 200)
                 state.counters["after_200_pans_MiB"] = residentMiB();
@@ -283,7 +296,24 @@ void BM_PanDenseTownResidentSize(benchmark::State& state)
     }
     AGGBitmap::m_svgProcessor = svgBefore;
 }
+
+// The dense town between zoom levels 15 and 16 (half its side there is 2048 pixels of
+// zoom 15).
+void BM_PanDenseTownResidentSize(benchmark::State& state)
+{
+    panResidentSize(state, TesselinTest::DenseTownMap::spec(), "dense-town",
+                    PanWalk{TesselinTest::DenseTownMap::centre(), 1400.0, 1600.0, {15, 16}, 0});
+}
 BENCHMARK(BM_PanDenseTownResidentSize)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The much busier dense city over zoom levels 14 to 16, with a long drag onto new ground
+// every 25 pans (half its side at zoom 15 is 2560 pixels).
+void BM_PanDenseCityResidentSize(benchmark::State& state)
+{
+    panResidentSize(state, TesselinTest::DenseCityMap::spec(), "dense-city",
+                    PanWalk{TesselinTest::DenseCityMap::centre(), 2000.0, 2200.0, {15, 16, 15, 14}, 25});
+}
+BENCHMARK(BM_PanDenseCityResidentSize)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 
