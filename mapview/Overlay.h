@@ -27,10 +27,9 @@ public:
     // is the part of the map in view. An overlay that places nothing on world pixels need
     // not override it.
     virtual void drawAt(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
-                        const std::shared_ptr<MapRenderTheme::Bitmap>& target, const MapCore::Point& origin,
+                        const std::shared_ptr<MapRenderTheme::Bitmap>& target, const MapCore::Point& /*origin*/,
                         float minimumStepKm)
     {
-        (void)origin;
         draw(boundingBox, zoomLevel, target, minimumStepKm);
     }
     // The item under the pixel of the overlay bitmap (the view's pixels), answered from
