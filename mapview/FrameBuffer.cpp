@@ -10,6 +10,7 @@
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
+#include "mapview/WorldPixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,13 +120,10 @@ bool FrameBuffer::drawBitmap(const MapCore::Tile& tile, const std::shared_ptr<Ma
 
     // One whole-pixel tile size for tiles and view alike, multiplied in 64-bit: tiles
     // join without gaps or overlaps whatever the scale factor.
-    const int32_t tileSize = static_cast<int32_t>(MapCore::MapSettings::getTileSizeScaled());
-    const double left =
-        MapCore::MercatorProjection::longitudeToPixelX(centre.geoPoint.longitude, centre.zoomLevel, tileSize) -
-        (width >> 1);
-    const double top =
-        MapCore::MercatorProjection::latitudeToPixelY(centre.geoPoint.latitude, centre.zoomLevel, tileSize) -
-        (height >> 1);
+    const int32_t tileSize = scaledTileSizeInt();
+    const MapCore::Point origin = viewOriginWorldPixel(centre, width, height);
+    const double left = origin.x;
+    const double top = origin.y;
     const int64_t tileLeft = tile.tileX * tileSize;
     const int64_t tileTop = tile.tileY * tileSize;
     if (left - static_cast<double>(tileLeft) > tileSize || static_cast<double>(tileLeft) > left + width ||

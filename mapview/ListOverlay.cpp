@@ -1,7 +1,6 @@
 #include "mapview/ListOverlay.h"
 
 #include "core/CoreMutexLocker.h"
-#include "core/MercatorProjection.h"
 #include "core/Point.h"
 #include "mapview/OverlayItem.h"
 #include "mapview/WorldPixels.h"
@@ -11,10 +10,13 @@ namespace MapGenerator {
 void ListOverlay::draw(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
                        const std::shared_ptr<MapRenderTheme::Bitmap>& target, float minimumStepKm)
 {
-    const int32_t tileSize = scaledTileSizeInt();
-    const MapCore::Point origin(
-        MapCore::MercatorProjection::longitudeToPixelX(boundingBox.minLongitude, zoomLevel, tileSize),
-        MapCore::MercatorProjection::latitudeToPixelY(boundingBox.maxLatitude, zoomLevel, tileSize));
+    drawAt(boundingBox, zoomLevel, target, boxOriginWorldPixel(boundingBox, zoomLevel), minimumStepKm);
+}
+
+void ListOverlay::drawAt(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
+                         const std::shared_ptr<MapRenderTheme::Bitmap>& target, const MapCore::Point& origin,
+                         float minimumStepKm)
+{
     MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
     for (const std::shared_ptr<OverlayItem>& item : items) {
         if (item) {

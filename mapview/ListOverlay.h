@@ -19,6 +19,10 @@ public:
     // Draws every item onto the target, whose top-left pixel is the box's north-west corner.
     void draw(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
               const std::shared_ptr<MapRenderTheme::Bitmap>& target, float minimumStepKm) override;
+    // Draws every item onto the target, whose top-left pixel is the world pixel `origin`.
+    void drawAt(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
+                const std::shared_ptr<MapRenderTheme::Bitmap>& target, const MapCore::Point& origin,
+                float minimumStepKm) override;
     // The first item in list order that is hit.
     std::shared_ptr<OverlayItem> isUnderPixelPosition(float x, float y) override;
 

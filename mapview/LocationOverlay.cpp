@@ -3,7 +3,6 @@
 #include "canvas/AGGPaint.h"
 #include "core/CoreMutexLocker.h"
 #include "core/MapSettings.h"
-#include "core/MercatorProjection.h"
 #include "core/Point.h"
 #include "mapview/CircleOverlay.h"
 #include "mapview/Marker.h"
@@ -59,13 +58,16 @@ bool LocationOverlay::setLocation(double latitude, double longitude, float accur
 void LocationOverlay::draw(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
                            const std::shared_ptr<MapRenderTheme::Bitmap>& target, float minimumStepKm)
 {
+    drawAt(boundingBox, zoomLevel, target, boxOriginWorldPixel(boundingBox, zoomLevel), minimumStepKm);
+}
+
+void LocationOverlay::drawAt(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
+                             const std::shared_ptr<MapRenderTheme::Bitmap>& target, const MapCore::Point& origin,
+                             float minimumStepKm)
+{
     if (!visible) {
         return;
     }
-    const int32_t tileSize = scaledTileSizeInt();
-    const MapCore::Point origin(
-        MapCore::MercatorProjection::longitudeToPixelX(boundingBox.minLongitude, zoomLevel, tileSize),
-        MapCore::MercatorProjection::latitudeToPixelY(boundingBox.maxLatitude, zoomLevel, tileSize));
     MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
     if (showCircle) {
         accuracyCircle->draw(boundingBox, zoomLevel, target, origin, minimumStepKm);

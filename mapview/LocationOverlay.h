@@ -24,6 +24,9 @@ public:
 
     void draw(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
               const std::shared_ptr<MapRenderTheme::Bitmap>& target, float minimumStepKm) override;
+    void drawAt(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
+                const std::shared_ptr<MapRenderTheme::Bitmap>& target, const MapCore::Point& origin,
+                float minimumStepKm) override;
     // The circle is tested before the marker.
     std::shared_ptr<OverlayItem> isUnderPixelPosition(float x, float y) override;
 

@@ -33,6 +33,7 @@
 #include "mapview/OverlayItem.h"
 #include "mapview/TouchEventHandler.h"
 #include "mapview/TrackManagerInterface.h"
+#include "mapview/WorldPixels.h"
 #include "mapview/ZoomAnimator.h"
 #include "renderer/DatabaseRenderer.h"
 #include "renderer/DebugSettings.h"
@@ -461,11 +462,10 @@ void MapView::redraw()
     if (!file.empty() && queue && memoryCache && diskCache && frame && position) {
         const MapCore::MapPosition centre = position->getMapPosition();
         const uint8_t zoom = centre.zoomLevel;
-        const int32_t tileSize = static_cast<int32_t>(MapCore::MapSettings::getTileSizeScaled());
-        const double pixelLeft =
-            MapCore::MercatorProjection::longitudeToPixelX(centre.geoPoint.longitude, zoom, tileSize) - (width >> 1);
-        const double pixelTop =
-            MapCore::MercatorProjection::latitudeToPixelY(centre.geoPoint.latitude, zoom, tileSize) - (height >> 1);
+        const int32_t tileSize = scaledTileSizeInt();
+        const MapCore::Point origin = viewOriginWorldPixel(centre, width, height);
+        const double pixelLeft = origin.x;
+        const double pixelTop = origin.y;
         const int64_t tileLeft = MapCore::MercatorProjection::pixelXToTileX(pixelLeft, zoom, tileSize);
         const int64_t tileTop = MapCore::MercatorProjection::pixelYToTileY(pixelTop, zoom, tileSize);
         const int64_t tileRight = MapCore::MercatorProjection::pixelXToTileX(pixelLeft + width, zoom, tileSize);

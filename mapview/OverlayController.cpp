@@ -5,12 +5,15 @@
 #include "core/BoundingBox.h"
 #include "core/CoordinatesUtil.h"
 #include "core/CoreMutexLocker.h"
+#include "core/MercatorProjection.h"
 #include "core/Point.h"
 #include "mapview/MapView.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/MapViewProjection.h"
 #include "mapview/Overlay.h"
+#include "mapview/WorldPixels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -162,20 +165,16 @@ void OverlayController::redraw()
 
     const std::shared_ptr<MapViewPosition> position = view->getMapViewPosition();
     if (position) {
-        const MapViewProjection projection(view);
-        const int cx = target->getWidth() / 2;
-        const int cy = target->getHeight() / 2;
-        const MapCore::GeoPoint west = projection.fromPixels(cx - 5, cy);
-        const MapCore::GeoPoint east = projection.fromPixels(cx + 5, cy);
-        const float minimumStepKm = static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
-            west.latitude, west.longitude, east.latitude, east.longitude));
-
         const MapCore::MapPosition before = position->getMapPosition();
+        const float minimumStepKm = minimumStepAt(before);
+        // The frame the frame buffer places the tiles in, so that the overlays lie on
+        // them also where the view shows past the map's edge.
+        const MapCore::Point origin = viewOriginWorldPixel(before, target->getWidth(), target->getHeight());
         const std::shared_ptr<MapCore::BoundingBox> box = position->getBoundingBox();
         if (box) {
             for (const std::shared_ptr<Overlay>& overlay : overlays) {
                 if (overlay) {
-                    overlay->draw(*box, before.zoomLevel, target, minimumStepKm);
+                    overlay->drawAt(*box, before.zoomLevel, target, origin, minimumStepKm);
                 }
             }
         }
@@ -189,6 +188,24 @@ void OverlayController::redraw()
     }
     canvas.attach(nullptr, 0, 0, 0);
     view->postInvalidate();
+}
+
+float OverlayController::minimumStepAt(const MapCore::MapPosition& centre)
+{
+    // The ground length of 10 pixels along the centre's row. Past the map's edge a pixel
+    // has no geographic point, so near the edge the 10 pixels are taken just inside it:
+    // the length is the same anywhere along a row.
+    const int32_t tileSize = scaledTileSizeInt();
+    const double mapSize = static_cast<double>(MapCore::MercatorProjection::getMapSize(centre.zoomLevel, tileSize));
+    const double centreX =
+        MapCore::MercatorProjection::longitudeToPixelX(centre.geoPoint.longitude, centre.zoomLevel, tileSize);
+    const double westX = std::min(std::max(centreX - 5.0, 0.0), mapSize - 10.0);
+    const double latitude = MapCore::MercatorProjection::pixelYToLatitude(
+        MapCore::MercatorProjection::latitudeToPixelY(centre.geoPoint.latitude, centre.zoomLevel, tileSize),
+        centre.zoomLevel, tileSize);
+    return static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
+        latitude, MapCore::MercatorProjection::pixelXToLongitude(westX, centre.zoomLevel, tileSize), latitude,
+        MapCore::MercatorProjection::pixelXToLongitude(westX + 10.0, centre.zoomLevel, tileSize)));
 }
 
 void OverlayController::adjustMatrix(const MapCore::MapPosition& before, const MapCore::MapPosition& after)

@@ -77,6 +77,8 @@ private:
     // The caller holds mutex.
     void adjustMatrix(const MapCore::MapPosition& before, const MapCore::MapPosition& after);
     void recycleBitmaps();
+    // The minimum step for the lines: the ground length of 10 pixels at the view centre.
+    static float minimumStepAt(const MapCore::MapPosition& centre);
 };
 
 } // namespace MapGenerator

@@ -653,4 +653,26 @@ TEST_F(TrackListTest, Screenshot)
         "track_without_points_box.png", [&] { window->openTrackFile(empty.fileName(), true, true); }));
 }
 
+// Pictures of a real track with its waypoints on the world coastline map, at zoom level 1,
+// where the window shows the whole world and past its edges, and at zoom level 4, for a
+// person to look at. Run under xvfb-run with QT_QPA_PLATFORM=xcb.
+TEST_F(TrackListTest, ScreenshotOfATrackOnTheWorldMap)
+{
+    const QString worldMap = QStringLiteral(TESSELIN_TESTDATA_DIR "/maps/senc-world-coastline-v3.map");
+    if (const QString missing = AppTest::ScreenPicture::missing(worldMap); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    REQUIRE_TEST_TRACK("gpxpy-korita-zbevnica.gpx");
+    seed({{"lastMapType", 1}, {"lastMapDir", worldMap}, {"trackWidth", 4.0}});
+    GuiTestEnvironment::restartSettings();
+    start();
+    window->move(0, 0);
+    ASSERT_TRUE(window->openTrackFile(testTrack("gpxpy-korita-zbevnica.gpx"), false, true));
+    for (const int zoom : {1, 4}) {
+        mapView()->getMapViewPosition()->setMapPosition(
+            std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(45.42, 14.08), static_cast<uint8_t>(zoom)));
+        QTest::qWait(2500);
+        EXPECT_TRUE(AppTest::ScreenPicture::save(QStringLiteral("track-at-zoom-%1.png").arg(zoom)));
+    }
+}
+
 } // namespace
