@@ -9,6 +9,38 @@
 
 namespace MapGenerator {
 
+namespace {
+
+// Half-angle differences up to this many radians (some 25 km on the ground) take the
+// series below; their next terms lie far below a double's last place.
+constexpr double kThinningSeriesMaxHalfAngle = 0.002;
+// The series and the library's sine and arc tangent each land within a few units in the
+// last place of a double; the step is trusted when every double this close to it rounds
+// to the same float.
+constexpr double kThinningStepMargin = 1e-12;
+
+// Within the margin below, so a multiplication does.
+double thinningRadians(double degrees)
+{
+    return degrees * (M_PI / 180.0);
+}
+
+// sin(h) for small h.
+double thinningSine(double h)
+{
+    const double h2 = h * h;
+    return h * (1.0 + h2 * (-1.0 / 6.0 + h2 * (1.0 / 120.0 - h2 * (1.0 / 5040.0))));
+}
+
+// 2 asin(r), which is what 2 atan2(r, sqrt(1 - r^2)) is, for small r.
+double thinningArc(double r)
+{
+    const double r2 = r * r;
+    return 2.0 * r * (1.0 + r2 * (1.0 / 6.0 + r2 * (3.0 / 40.0 + r2 * (5.0 / 112.0))));
+}
+
+} // namespace
+
 PolygonalChain::PolygonalChain(const std::vector<MapCore::GeoPoint>& points)
     : geoPoints(points)
 {
@@ -40,6 +72,28 @@ double PolygonalChain::haversineKm(std::size_t from, std::size_t to) const
     }
     const double c = 2.0 * std::atan2(std::sqrt(a), std::sqrt(1.0 - a));
     return CoordinatesUtil::EARTH_RADIUS_KM * c;
+}
+
+float PolygonalChain::thinningStepKm(std::size_t from, std::size_t to) const
+{
+    const MapCore::GeoPoint& p = geoPoints[from];
+    const MapCore::GeoPoint& q = geoPoints[to];
+    const double halfLat = (thinningRadians(q.latitude) - thinningRadians(p.latitude)) / 2.0;
+    const double halfLon = thinningRadians(q.longitude - p.longitude) / 2.0;
+    if (std::fabs(halfLat) < kThinningSeriesMaxHalfAngle && std::fabs(halfLon) < kThinningSeriesMaxHalfAngle) {
+        const double sinLat = thinningSine(halfLat);
+        const double sinLon = thinningSine(halfLon);
+        const double a = sinLat * sinLat + m_cosines[from] * m_cosines[to] * sinLon * sinLon;
+        // Far below any step a track takes, a could lose digits to underflow.
+        if (a == 0.0 || a > 1e-200) {
+            const double km = MapCore::CoordinatesUtil::EARTH_RADIUS_KM * thinningArc(std::sqrt(a));
+            const auto low = static_cast<float>(km * (1.0 - kThinningStepMargin));
+            if (low == static_cast<float>(km * (1.0 + kThinningStepMargin))) {
+                return low;
+            }
+        }
+    }
+    return static_cast<float>(haversineKm(from, to));
 }
 
 bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool close,
@@ -80,7 +134,7 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
     for (std::size_t i = 0; i < n; ++i) {
         const MapCore::GeoPoint& p = geoPoints[i];
         if (lastKept != n) {
-            sinceKept += static_cast<float>(haversineKm(i, lastKept));
+            sinceKept += thinningStepKm(i, lastKept);
             if (minimumStepKm > sinceKept) {
                 continue;
             }

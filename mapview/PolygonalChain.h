@@ -44,6 +44,10 @@ private:
     // the haversine distance of the coordinate helpers is, with the cosines of the
     // points' latitudes taken from m_cosines.
     double haversineKm(std::size_t from, std::size_t to) const;
+    // haversineKm cut to float, as the thinning adds it up, without the library's sine
+    // and arc tangent for nearby points: a zoom step measures every point of a long track
+    // again, and its result must keep the very same points.
+    float thinningStepKm(std::size_t from, std::size_t to) const;
 
     // The cosine of each point's latitude, for the thinning: a zoom step measures the
     // same distances again, and these are the half of their cost that depends on one

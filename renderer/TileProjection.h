@@ -40,6 +40,7 @@ public:
     bool usesPolynomial() const { return m_fitted; }
 
 private:
+    // The evaluation in pixelY is written out for this degree.
     static constexpr int DEGREE = 8;
 
     uint8_t m_zoom = 0;
@@ -50,8 +51,10 @@ private:
     double m_from = 0.0;
     double m_to = 0.0;
     double m_middle = 0.0;
-    double m_halfWidth = 1.0;
-    // Chebyshev coefficients over [m_from, m_to].
+    double m_inverseHalfWidth = 1.0;
+    double m_mapSize = 0.0;
+    // The polynomial in t, the latitude mapped from [m_from, m_to] onto [-1, 1]: the
+    // coefficients of t^0 to t^DEGREE.
     std::array<double, DEGREE + 1> m_coefficients{};
 };
 

@@ -12,7 +12,8 @@ namespace MapRenderTheme {
 
 RenderTheme::RenderTheme(const RenderThemeBuilder& builder)
     : baseStrokeWidth(builder.baseStrokeWidth), baseTextSize(builder.baseTextSize),
-      mapBackground(builder.mapBackground), matchingCache(std::make_shared<MatchingCache>(MATCHING_CACHE_SIZE))
+      mapBackground(builder.mapBackground), matchingCache(std::make_shared<MatchingCache>(MATCHING_CACHE_SIZE)),
+      nodeMatchingCache(std::make_shared<MatchingCache>(MATCHING_CACHE_SIZE))
 {
 }
 
@@ -23,8 +24,38 @@ RenderTheme::~RenderTheme()
 
 void RenderTheme::matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel)
 {
+    if (!nodeMatchingCache)
+        return; // destroyed
+    m_keyTags.clear();
+    testedTags(tags, m_keyTags);
+    // Points have no closed-ness; the value only fills the key.
+    const MatchingCacheKey::Probe probe(m_keyTags, zoomLevel, RuleDefsClosed::ANY);
+    if (renderCached(*nodeMatchingCache, probe, callback, tags, false))
+        return;
+    Rule::InstructionList matchingList;
     for (const auto& rule : rulesList)
-        rule->matchNode(callback, tags, zoomLevel);
+        rule->matchNode(callback, tags, zoomLevel, matchingList);
+    nodeMatchingCache->put(MatchingCacheKey(m_keyTags, zoomLevel, RuleDefsClosed::ANY), matchingList);
+}
+
+bool RenderTheme::renderCached(MatchingCache& cache, const MatchingCacheKey::Probe& probe, RenderCallback& callback,
+                               const std::vector<MapCore::Tag>& tags, bool way)
+{
+    // The lookup goes over the tested tags; they are copied only when a new entry is
+    // stored. Keys that agree on everything but the tag texts are adjacent in the map.
+    auto& entries = cache.entries;
+    for (auto it = entries.lower_bound(probe); it != entries.end() && !entries.key_comp()(probe, it->first); ++it) {
+        if (probe.sameKey(it->first)) {
+            for (const auto& instruction : it->second) {
+                if (way)
+                    instruction->renderWay(callback, tags);
+                else
+                    instruction->renderNode(callback, tags);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 void RenderTheme::matchWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
@@ -32,19 +63,11 @@ void RenderTheme::matchWay(RenderCallback& callback, const std::vector<MapCore::
 {
     if (!matchingCache)
         return; // destroyed
-    // The lookup goes over the tested tags; they are copied only when a new entry is
-    // stored. Keys that agree on everything but the tag texts are adjacent in the map.
     m_keyTags.clear();
     testedTags(tags, m_keyTags);
     const MatchingCacheKey::Probe probe(m_keyTags, zoomLevel, closed);
-    auto& entries = matchingCache->entries;
-    for (auto it = entries.lower_bound(probe); it != entries.end() && !entries.key_comp()(probe, it->first); ++it) {
-        if (probe.sameKey(it->first)) {
-            for (const auto& instruction : it->second)
-                instruction->renderWay(callback, tags);
-            return;
-        }
-    }
+    if (renderCached(*matchingCache, probe, callback, tags, true))
+        return;
     Rule::InstructionList matchingList;
     for (const auto& rule : rulesList)
         rule->matchWay(callback, tags, zoomLevel, closed, matchingList);
@@ -137,10 +160,12 @@ void RenderTheme::destroy()
     if (!matchingCache)
         return;
     matchingCache->clear();
+    nodeMatchingCache->clear();
     for (const auto& rule : rulesList)
         rule->onDestroy();
     rulesList.clear();
     matchingCache.reset();
+    nodeMatchingCache.reset();
 }
 
 void RenderTheme::addRule(const std::shared_ptr<Rule>& rule)

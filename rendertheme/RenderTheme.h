@@ -57,6 +57,8 @@ public:
     int32_t levels = 0;
     int32_t mapBackground;
     std::shared_ptr<MatchingCache> matchingCache;
+    // The same for points of interest, whose rules are told apart by the same tags.
+    std::shared_ptr<MatchingCache> nodeMatchingCache;
     std::vector<std::shared_ptr<Rule>> rulesList;
 
 private:
@@ -64,6 +66,10 @@ private:
     void collectTestedTags(const Rule& rule);
     void collectTestedTags(const AttributeMatcher* matcher);
     static std::string idText(uint32_t id);
+    // Draws with the instructions the cache holds for the probe's key; false when it holds
+    // none.
+    static bool renderCached(MatchingCache& cache, const MatchingCacheKey::Probe& probe, RenderCallback& callback,
+                             const std::vector<MapCore::Tag>& tags, bool way);
 
     bool m_testedTagsKnown = false;
     // A condition of a kind not known here: every tag counts.

@@ -23,6 +23,19 @@ void Rule::matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& 
         rule->matchNode(callback, tags, zoomLevel);
 }
 
+void Rule::matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
+                     InstructionList& matchingList)
+{
+    if (!matchesNode(tags, zoomLevel))
+        return;
+    for (const auto& instruction : renderInstructions) {
+        instruction->renderNode(callback, tags);
+        matchingList.push_back(instruction);
+    }
+    for (const auto& rule : subRules)
+        rule->matchNode(callback, tags, zoomLevel, matchingList);
+}
+
 void Rule::matchWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
                     RuleDefsClosed::Closed closed, InstructionList& matchingList)
 {

@@ -38,6 +38,9 @@ public:
     // Draws a point of interest: this rule's instructions, then the sub-rules', when
     // this rule's conditions hold.
     void matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel);
+    // The same, appending every instruction applied, in drawing order.
+    void matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
+                   InstructionList& matchingList);
     // Draws a way likewise and appends every instruction applied, in drawing order.
     void matchWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
                   RuleDefsClosed::Closed closed, InstructionList& matchingList);

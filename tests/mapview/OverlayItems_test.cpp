@@ -568,3 +568,38 @@ TEST_F(OverlayItemsTest, ThinningAfterZoomStepsKeepsThePointsTheHaversineDistanc
         chain.invalidated = true;
     }
 }
+
+// Tracks of every scale keep the same points as the haversine distance: repeated points,
+// jumps of hundreds of kilometres, the poles' surroundings and the date line, at steps from
+// none at all to far beyond the track's spacing.
+TEST_F(OverlayItemsTest, ThinningOfTracksOfEveryScaleKeepsThePointsTheHaversineDistanceKeeps)
+{
+    struct Track {
+        const char* name;
+        double latitude;
+        double longitude;
+        double latitudeStep;
+        double longitudeStep;
+    };
+    const Track tracks[] = {
+        {"walk", 47.1, 9.5, 0.00001, 0.000013},    {"standing still", 47.1, 9.5, 0.0, 0.0},
+        {"flight", 10.0, 20.0, 0.9, 1.7},          {"near the pole", 84.9, -30.0, 0.00004, 0.003},
+        {"across the date line", -17.0, 179.9, 0.0002, 0.0007},
+    };
+    for (const Track& track : tracks) {
+        std::vector<GeoPoint> points;
+        for (int i = 0; i < 3000; ++i) {
+            double longitude = track.longitude + track.longitudeStep * i * (1.0 + 0.3 * std::sin(i * 0.01));
+            if (longitude > 180.0) {
+                longitude -= 360.0;
+            }
+            points.emplace_back(track.latitude + track.latitudeStep * i * std::cos(i * 0.003), longitude);
+        }
+        for (const float step : {0.0f, 0.0013f, 0.05f, 2.0f, 400.0f}) {
+            PolygonalChain chain(points);
+            std::vector<double> output;
+            ASSERT_TRUE(chain.draw(12, Point(0, 0), false, output, step));
+            EXPECT_EQ(output, thinnedByHaversine(points, 12, step)) << track.name << ", step " << step;
+        }
+    }
+}

@@ -65,6 +65,27 @@ const char* const kNameTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
 </rendertheme>
 )";
 
+// Points of interest: captions, circles, "*" values, negative and zoom conditions.
+const char* const kNodeTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
+<rendertheme xmlns="http://mapsforge.org/renderTheme" version="1">
+  <rule e="node" k="amenity" v="*">
+    <circle r="3" fill="#FF0000"/>
+    <rule e="node" k="name" v="*" zoom-min="15">
+      <caption k="name" font-size="10"/>
+    </rule>
+    <rule e="node" k="amenity" v="cafe|pub">
+      <circle r="5" stroke="#00FF00" stroke-width="1"/>
+      <rule e="node" k="cuisine" v="~">
+        <caption k="amenity" font-size="8"/>
+      </rule>
+    </rule>
+  </rule>
+  <rule e="node" k="*" v="peak" zoom-max="14">
+    <caption k="ele" font-size="9"/>
+  </rule>
+</rendertheme>
+)";
+
 class MatchingKeys : public ::testing::Test {
 protected:
     std::shared_ptr<RenderTheme> load(const char* text = kTheme)
@@ -77,6 +98,13 @@ protected:
     {
         RecordingRenderCallback callback;
         theme.matchWay(callback, tags, 16, closed);
+        return callback.summary();
+    }
+
+    static Summary node(RenderTheme& theme, const Tags& tags, uint8_t zoom)
+    {
+        RecordingRenderCallback callback;
+        theme.matchNode(callback, tags, zoom);
         return callback.summary();
     }
 
@@ -117,6 +145,39 @@ TEST_F(MatchingKeys, CachedMatchesGiveTheCallsOfAFreshMatch)
                 << "case " << i << ", round " << round;
         }
     }
+}
+
+// Points of interest are matched through a cache of their own, with the calls of a fresh
+// match; those that differ only in their names share an entry.
+TEST_F(MatchingKeys, CachedPointMatchesGiveTheCallsOfAFreshMatch)
+{
+    struct Case {
+        Tags tags;
+        uint8_t zoom;
+    };
+    const std::vector<Case> cases = {
+        {{{"amenity", "cafe"}, {"name", "Blue Cup"}}, 16},
+        {{{"amenity", "cafe"}, {"name", "Red Cup"}}, 16},
+        {{{"amenity", "cafe"}, {"name", "Red Cup"}}, 14},
+        {{{"amenity", "cafe"}, {"name", "Red Cup"}, {"cuisine", "coffee"}}, 16},
+        {{{"amenity", "pub"}}, 16},
+        {{{"amenity", "bank"}, {"name", "pub"}}, 16},
+        {{{"natural", "peak"}, {"ele", "2103"}}, 13},
+        {{{"natural", "peak"}, {"ele", "2103"}}, 15},
+        {{{"amenity", "peak"}, {"ele", "850"}, {"name", "Hut"}}, 14},
+    };
+    const auto cached = load(kNodeTheme);
+    ASSERT_TRUE(cached);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const auto fresh = load(kNodeTheme);
+            ASSERT_TRUE(fresh);
+            EXPECT_EQ(node(*cached, cases[i].tags, cases[i].zoom), node(*fresh, cases[i].tags, cases[i].zoom))
+                << "case " << i << ", round " << round;
+        }
+    }
+    EXPECT_EQ(cached->nodeMatchingCache->size(), cases.size() - 1);
+    EXPECT_EQ(cached->matchingCache->size(), 0u);
 }
 
 TEST_F(MatchingKeys, WaysThatDifferOnlyInUntestedTagsShareOneEntry)
