@@ -3,13 +3,13 @@
 // and failed changes reported.
 #include "app/EditOnlineMapsDBDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_EditOnlineMapsDBDialog.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/ScreenPicture.h"
 #include "core/DownloadMapSource.h"
 #include "trackreader/TrackManager.h"
 #include "trackreader/support/FormattedTrackDb.h"
+#include "ui_EditOnlineMapsDBDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
