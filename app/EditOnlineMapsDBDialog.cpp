@@ -2,9 +2,9 @@
 
 #include "app/ModalDialogs.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_EditOnlineMapsDBDialog.h"
 #include "core/DownloadMapSource.h"
 #include "trackreader/TrackManager.h"
+#include "ui_EditOnlineMapsDBDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

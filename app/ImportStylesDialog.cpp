@@ -2,8 +2,8 @@
 
 #include "app/CGlobalSettings.h"
 #include "app/ModalDialogs.h"
-#include "app/Ui_ImportStylesDialog.h"
 #include "trackreader/ZipArchiveExtractor.h"
+#include "ui_ImportStylesDialog.h"
 
 #include <QDebug>
 #include <QDir>

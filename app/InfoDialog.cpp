@@ -1,6 +1,6 @@
 #include "app/InfoDialog.h"
 
-#include "app/Ui_InfoDialog.h"
+#include "ui_InfoDialog.h"
 
 InfoDialog::InfoDialog(QWidget* parent)
     : QDialog(parent)

@@ -7,13 +7,13 @@
 #include "app/OpenOnlineMapDialog.h"
 #include "app/RasterMapDownloaderDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "core/MapPosition.h"
 #include "core/MapSettings.h"
 #include "mapreader/FileOpenResult.h"
 #include "mapview/MapViewPosition.h"
 #include "rendertheme/RenderThemeHandler.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -7,7 +7,6 @@
 #include "app/ModalDialogs.h"
 #include "app/SettingsDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "canvas/AGGBitmap.h"
 #include "core/CoreMutexLocker.h"
 #include "mapview/LocationOverlay.h"
@@ -15,6 +14,7 @@
 #include "mapview/OverlayController.h"
 #include "rendertheme/BitmapProperties.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
 
 #include <QDesktopServices>
 #include <QImage>

@@ -6,7 +6,6 @@
 #include "app/CustMapViewWidget.h"
 #include "app/ModalDialogs.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "app/WaypointEditDialog.h"
 #include "canvas/AGGBitmap.h"
 #include "core/GeoPoint.h"
@@ -18,6 +17,7 @@
 #include "mapview/MapViewPosition.h"
 #include "rendertheme/BitmapProperties.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,13 +7,13 @@
 #include "app/CustMapViewWidget.h"
 #include "app/ModalDialogs.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "core/GpsTrack.h"
 #include "core/TrackPoint.h"
 #include "core/TrackSegment.h"
 #include "core/TrackWayPoint.h"
 #include "mapview/QHttpDownloader.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QJsonArray>

@@ -4,11 +4,11 @@
 
 #include "app/CustMapViewWidget.h"
 #include "app/MobileTrackManagerDialog.h"
-#include "app/Ui_MainWindow.h"
 #include "core/GeoPoint.h"
 #include "core/GpsTrack.h"
 #include "core/TrackWayPoint.h"
 #include "mapview/MapViewPosition.h"
+#include "ui_MainWindow.h"
 
 void MainWindow::actionMobileTrackManagerPressed()
 {

@@ -6,13 +6,13 @@
 #include "app/ModalDialogs.h"
 #include "app/RouteCreateDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "core/CoordinatesUtil.h"
 #include "core/GpsTrack.h"
 #include "core/TrackPoint.h"
 #include "core/TrackSegment.h"
 #include "mapview/QHttpDownloader.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

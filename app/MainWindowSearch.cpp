@@ -7,11 +7,11 @@
 #include "app/LocationQueryItem.h"
 #include "app/ModalDialogs.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "core/GeoPoint.h"
 #include "core/TrackWayPoint.h"
 #include "mapview/MapViewPosition.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -7,7 +7,6 @@
 #include "app/ModalDialogs.h"
 #include "app/TrackStatisticsDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
 #include "core/GeoPoint.h"
@@ -17,6 +16,7 @@
 #include "mapview/OverlayController.h"
 #include "rendertheme/BitmapProperties.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QDir>

@@ -7,13 +7,13 @@
 #include "app/EditOnlineMapsDBDialog.h"
 #include "app/ModalDialogs.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MobileTrackManagerDialog.h"
 #include "app/WaypointEditDialog.h"
 #include "core/GeoPoint.h"
 #include "core/GpsTrack.h"
 #include "core/TrackWayPoint.h"
 #include "mapview/MapViewPosition.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MobileTrackManagerDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

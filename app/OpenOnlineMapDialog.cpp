@@ -3,11 +3,11 @@
 #include "app/CGlobalSettings.h"
 #include "app/ModalDialogs.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_OpenOnlineMapDialog.h"
 #include "core/DownloadMapSource.h"
 #include "core/Tile.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/QHttpDownloader.h"
+#include "ui_OpenOnlineMapDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

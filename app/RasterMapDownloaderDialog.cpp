@@ -1,6 +1,6 @@
 #include "app/RasterMapDownloaderDialog.h"
 
-#include "app/Ui_RasterMapDownloaderDialog.h"
+#include "ui_RasterMapDownloaderDialog.h"
 
 RasterMapDownloaderDialog::RasterMapDownloaderDialog(CustMapViewWidget* mapWidget, QWidget* parent)
     : QDialog(parent)

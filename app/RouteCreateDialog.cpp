@@ -1,8 +1,8 @@
 #include "app/RouteCreateDialog.h"
 
 #include "app/CGlobalSettings.h"
-#include "app/Ui_RouteCreateDialog.h"
 #include "core/TrackPoint.h"
+#include "ui_RouteCreateDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

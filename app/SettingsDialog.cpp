@@ -2,9 +2,9 @@
 
 #include "app/CGlobalSettings.h"
 #include "app/ModalDialogs.h"
-#include "app/Ui_SettingsDialog.h"
 #include "core/MapSettings.h"
 #include "mapview/FileSystemTileCache.h"
+#include "ui_SettingsDialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -2,9 +2,9 @@
 
 #include "app/CGlobalSettings.h"
 #include "app/DateScaleDraw.h"
-#include "app/Ui_TrackStatisticsDialog.h"
 #include "core/GpsTrack.h"
 #include "core/MapSettings.h"
+#include "ui_TrackStatisticsDialog.h"
 
 #include <QCheckBox>
 #include <QDateTime>

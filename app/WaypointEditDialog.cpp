@@ -1,7 +1,7 @@
 #include "app/WaypointEditDialog.h"
 
-#include "app/Ui_WaypointEditDialog.h"
 #include "core/TrackWayPoint.h"
+#include "ui_WaypointEditDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

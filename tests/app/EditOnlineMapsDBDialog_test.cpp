@@ -3,7 +3,6 @@
 // and failed changes reported.
 #include "app/EditOnlineMapsDBDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_EditOnlineMapsDBDialog.h"
 #include "app/support/ListRows.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
@@ -11,6 +10,7 @@
 #include "core/DownloadMapSource.h"
 #include "trackreader/TrackManager.h"
 #include "trackreader/support/FormattedTrackDb.h"
+#include "ui_EditOnlineMapsDBDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -8,7 +8,6 @@
 #include "app/LocationQueryProcessor.h"
 #include "app/MainWindow.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
@@ -19,6 +18,7 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
 #include "mapview/support/TestHttpServer.h"
+#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,7 +6,6 @@
 #include "app/MainWindow.h"
 #include "app/ModalDialogs.h"
 #include "app/SettingsDialog.h"
-#include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
@@ -20,6 +19,7 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/Marker.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // docks as the window builds on them.
 #include "app/CustMapViewWidget.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,7 +5,6 @@
 #include "app/MainWindow.h"
 #include "app/OpenOnlineMapDialog.h"
 #include "app/RasterMapDownloaderDialog.h"
-#include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
@@ -13,6 +12,7 @@
 #include "core/MapSettings.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/support/TestHttpServer.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,10 +8,6 @@
 #include "app/MainWindow.h"
 #include "app/MobileTrackManagerDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_EditOnlineMapsDBDialog.h"
-#include "app/Ui_MainWindow.h"
-#include "app/Ui_MobileTrackManagerDialog.h"
-#include "app/Ui_WaypointEditDialog.h"
 #include "app/WaypointEditDialog.h"
 #include "app/support/ListRows.h"
 #include "app/support/FakeModalDialogs.h"
@@ -27,6 +23,10 @@
 #include "trackreader/TrackManager.h"
 #include "trackreader/support/FormattedTrackDb.h"
 #include "trackreader/support/TrackFileTestHelpers.h"
+#include "ui_EditOnlineMapsDBDialog.h"
+#include "ui_MainWindow.h"
+#include "ui_MobileTrackManagerDialog.h"
+#include "ui_WaypointEditDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

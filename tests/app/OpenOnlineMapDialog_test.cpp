@@ -6,7 +6,6 @@
 #include "app/MainWindow.h"
 #include "app/OpenOnlineMapDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
@@ -14,6 +13,7 @@
 #include "core/DownloadMapSource.h"
 #include "mapview/DownloadMapRenderer.h"
 #include "mapview/support/TestHttpServer.h"
+#include "ui_MainWindow.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

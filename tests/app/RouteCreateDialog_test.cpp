@@ -4,9 +4,9 @@
 // buttons' signals.
 #include "app/CGlobalSettings.h"
 #include "app/RouteCreateDialog.h"
-#include "app/Ui_RouteCreateDialog.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "core/TrackPoint.h"
+#include "ui_RouteCreateDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

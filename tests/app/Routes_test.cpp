@@ -7,12 +7,12 @@
 
 #include "app/RouteCreateDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_RouteCreateDialog.h"
 #include "app/support/ScreenPicture.h"
 #include "core/GpsTrack.h"
 #include "core/MapPosition.h"
 #include "core/TrackPoint.h"
 #include "core/TrackSegment.h"
+#include "ui_RouteCreateDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

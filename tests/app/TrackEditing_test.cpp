@@ -4,7 +4,6 @@
 // was, the context menus, places of the search list as waypoints, and a screenshot.
 #include "app/LocationQueryItem.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_WaypointEditDialog.h"
 #include "app/WaypointEditDialog.h"
 #include "app/support/ListRows.h"
 #include "app/support/MainWindowFixture.h"
@@ -17,6 +16,7 @@
 #include "core/MercatorProjection.h"
 #include "mapreader/support/MapFileWriter.h"
 #include "trackreader/TrackManager.h"
+#include "ui_WaypointEditDialog.h"
 
 #include <QAction>
 #include <QApplication>

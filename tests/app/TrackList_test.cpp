@@ -7,8 +7,6 @@
 #include "app/MainWindow.h"
 #include "app/TrackStatisticsDialog.h"
 #include "app/TracksListWidget.h"
-#include "app/Ui_MainWindow.h"
-#include "app/Ui_TrackStatisticsDialog.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
@@ -20,6 +18,8 @@
 #include "mapreader/support/MapFileWriter.h"
 #include "mapview/MapViewPosition.h"
 #include "trackreader/TrackManager.h"
+#include "ui_MainWindow.h"
+#include "ui_TrackStatisticsDialog.h"
 
 #include <QAction>
 #include <QApplication>

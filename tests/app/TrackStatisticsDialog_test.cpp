@@ -3,12 +3,12 @@
 #include "app/CGlobalSettings.h"
 #include "app/DateScaleDraw.h"
 #include "app/TrackStatisticsDialog.h"
-#include "app/Ui_TrackStatisticsDialog.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/ScreenPicture.h"
 #include "core/GpsTrack.h"
 #include "core/MapSettings.h"
 #include "trackreader/TrackManager.h"
+#include "ui_TrackStatisticsDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

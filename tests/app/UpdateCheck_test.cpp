@@ -5,7 +5,6 @@
 #include "app/CGlobalSettings.h"
 #include "app/CustMapViewWidget.h"
 #include "app/MainWindow.h"
-#include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "app/support/MainWindowFixture.h"
@@ -16,6 +15,7 @@
 #include "mapview/MapViewPosition.h"
 #include "mapview/QHttpDownloader.h"
 #include "mapview/support/TestHttpServer.h"
+#include "ui_MainWindow.h"
 
 #include <QAction>
 #include <QMessageBox>

@@ -1,9 +1,9 @@
 // The waypoint dialog: the fields as shown, what OK writes back (also in a locale that
 // writes decimal commas) and what Cancel leaves alone.
 #include "app/WaypointEditDialog.h"
-#include "app/Ui_WaypointEditDialog.h"
 #include "app/support/ScreenPicture.h"
 #include "core/TrackWayPoint.h"
+#include "ui_WaypointEditDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

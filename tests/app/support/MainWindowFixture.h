@@ -3,11 +3,11 @@
 #include "app/CGlobalSettings.h"
 #include "app/CustMapViewWidget.h"
 #include "app/MainWindow.h"
-#include "app/Ui_MainWindow.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/GuiTestEnvironment.h"
 #include "core/GeoPoint.h"
 #include "mapview/MapViewPosition.h"
+#include "ui_MainWindow.h"
 
 #include <QImage>
 #include <QList>
