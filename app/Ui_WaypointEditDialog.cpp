@@ -19,12 +19,12 @@ void Ui_WaypointEditDialog::setupUi(QDialog* dialog)
     verticalLayout = FormLayout::named<QVBoxLayout>(dialog, "verticalLayout");
     gridLayout = FormLayout::named<QGridLayout>(nullptr, "gridLayout");
 
-    const auto addRow = [dialog, this](int row, QLabel*& label, const char* labelName, QLineEdit*& edit,
+    const auto addRow = [dialog, this](int row, QLabel*& rowLabel, const char* labelName, QLineEdit*& edit,
                                        const char* editName) {
-        label = FormLayout::named<QLabel>(dialog, labelName);
+        rowLabel = FormLayout::named<QLabel>(dialog, labelName);
         edit = FormLayout::named<QLineEdit>(dialog, editName);
-        FormLayout::addGridRow(gridLayout, row, label, edit);
-        label->setBuddy(edit);
+        FormLayout::addGridRow(gridLayout, row, rowLabel, edit);
+        rowLabel->setBuddy(edit);
     };
     addRow(0, label, "label", edtName, "edtName");
     addRow(1, label_2, "label_2", edtDescription, "edtDescription");

@@ -501,8 +501,8 @@ void MapView::redraw()
             worker->wakeUp();
     }
 
-    if (const std::shared_ptr<OverlayController> overlays = overlayController)
-        overlays->requestRedraw();
+    if (const std::shared_ptr<OverlayController> controller = overlayController)
+        controller->requestRedraw();
     if (const std::shared_ptr<MapScaleBar> scaleBar = mapScaleBar) {
         bool shown = false;
         {
@@ -562,11 +562,11 @@ std::shared_ptr<AGGBitmap> MapView::getMapAsImage()
                   static_cast<unsigned>(image->getHeight()), image->getWidth() * 4);
 
     const unsigned char zoom = mapViewPosition ? mapViewPosition->getZoomLevel() : 0;
-    const std::shared_ptr<OverlayController> overlays = overlayController;
-    if (zoom > 3 && overlays) {
-        MapCore::CoreMutexLocker locker(overlays->mutex, __FILE__, __LINE__);
-        if (overlays->frontBitmap && overlays->frontBitmap->getWidth() > 0) {
-            const std::shared_ptr<AGGBitmap>& bitmap = overlays->frontBitmap;
+    const std::shared_ptr<OverlayController> controller = overlayController;
+    if (zoom > 3 && controller) {
+        MapCore::CoreMutexLocker locker(controller->mutex, __FILE__, __LINE__);
+        if (controller->frontBitmap && controller->frontBitmap->getWidth() > 0) {
+            const std::shared_ptr<AGGBitmap>& bitmap = controller->frontBitmap;
             Agg2D::Image overlayImage(bitmap->getPixels(), static_cast<unsigned>(bitmap->getWidth()),
                                       static_cast<unsigned>(bitmap->getHeight()), bitmap->getWidth() * 4);
             canvas.blendImage(overlayImage, 0.0, 0.0, 255);
