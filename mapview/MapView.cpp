@@ -9,6 +9,7 @@
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
+#include "core/StringHelpers.h"
 #include "core/Tile.h"
 #include "core/TrackPoint.h"
 #include "core/TrackWayPoint.h"
@@ -61,11 +62,6 @@ bool isReadable(const std::string& path)
         return false;
     std::fclose(file);
     return true;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The string hash that names the disk cache of a source without a stored id.
@@ -210,7 +206,7 @@ void MapView::initialize(MapJobProcessor::MapType type, void* /*parent*/)
     overlayController = std::make_shared<OverlayController>(this);
     overlayController->start();
 
-    if (!settings->themeFile.empty() && endsWith(settings->themeFile, "xml") && isReadable(settings->themeFile))
+    if (!settings->themeFile.empty() && MapCore::StringHelpers::endsWith(settings->themeFile, "xml") && isReadable(settings->themeFile))
         setRenderTheme(settings->themeFile, settings->themeDir, false);
     else
         setRenderTheme(settings->defaultThemeFile, settings->defaultThemeDir, false);
