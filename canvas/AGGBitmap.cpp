@@ -3,6 +3,7 @@
 #include "canvas/ImageLimits.h"
 #include "canvas/TileImageLimits.h"
 #include "core/MapSettings.h"
+#include "core/StringHelpers.h"
 
 #include <QFile>
 #include <QString>
@@ -44,12 +45,6 @@ std::string toLower(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size()
-        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // Reads up to length leading bytes of a file or Qt resource; -1 when it cannot be opened.
@@ -214,7 +209,7 @@ int AGGBitmap::getImageFormatFromData(const unsigned char* data, std::size_t len
 int AGGBitmap::getImageFormatFromFile(const std::string& path)
 {
     if (isResourcePath(path)) {
-        return endsWith(toLower(path), "png") ? FORMAT_PNG : FORMAT_JPEG;
+        return MapCore::StringHelpers::endsWith(toLower(path), "png") ? FORMAT_PNG : FORMAT_JPEG;
     }
     unsigned char head[4] = {};
     const long got = readHead(path, head, sizeof(head));
@@ -410,7 +405,7 @@ bool AGGBitmap::saveBitmapToFile(const std::string& path, MapRenderTheme::Bitmap
         || !ImageLimits::sizeAllowed(bitmap->getWidth(), bitmap->getHeight())) {
         return false;
     }
-    const bool png = endsWith(toLower(path), "png") || format == "png";
+    const bool png = MapCore::StringHelpers::endsWith(toLower(path), "png") || format == "png";
     const std::shared_ptr<ImageFormatInterface> codec = png ? m_pngProcessor : m_jpgProcessor;
     if (!codec) {
         return false;

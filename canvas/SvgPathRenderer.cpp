@@ -742,18 +742,18 @@ void path_renderer::render_gradient(rasterizer& ras, scanline& sl, renderer_base
         return;
     }
     // A gradient without stops of its own borrows those of the one it refers to.
-    gradient* colors = g;
+    gradient* stopSource = g;
     if (g->stop_count() == 0) {
         const auto it = g->attributes().find("xlink:href");
         if (it != g->attributes().end() && !it->second.empty()) {
             gradient* referenced = find_gradient(it->second.c_str() + 1);
             if (referenced != nullptr) {
-                colors = referenced;
+                stopSource = referenced;
             }
         }
     }
-    colors->prepare_lut(opacity);
-    if (!colors->lut().valid()) {
+    stopSource->prepare_lut(opacity);
+    if (!stopSource->lut().valid()) {
         // No stops at all: the gradient paints nothing.
         return;
     }
@@ -768,7 +768,7 @@ void path_renderer::render_gradient(rasterizer& ras, scanline& sl, renderer_base
                        && std::isfinite(matrix.shx) && std::isfinite(matrix.sy)
                        && std::isfinite(matrix.tx) && std::isfinite(matrix.ty));
     }
-    gradient_span_generator spans(matrix, g->type(), colors->lut(), degenerate);
+    gradient_span_generator spans(matrix, g->type(), stopSource->lut(), degenerate);
     agg::render_scanlines_aa(ras, sl, ren, m_alloc, spans);
 }
 

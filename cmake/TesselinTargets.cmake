@@ -1,8 +1,11 @@
 # tesselin_library(<name> [EXCLUDE <subfolders>...] [DEPENDS <targets>...])
 # Builds the static library of the calling folder from every source file in it
 # (subfolders included, except those named by EXCLUDE, such as a program's main).
-# Headers are included as "<folder>/<File>.h". Resource files (.qrc) are not taken: a
-# folder builds them as an object library of their own, so that linking registers them.
+# Headers are included as "<folder>/<File>.h", found through an include directory that
+# holds the folder alone: a library and its dependents see the folders it links and no
+# other, so that an include of a later folder does not compile. Resource files (.qrc) are
+# not taken: a folder builds them as an object library of their own, so that linking
+# registers them.
 function(tesselin_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -12,18 +15,22 @@ function(tesselin_library name)
     foreach(excluded IN LISTS ARG_EXCLUDE)
         list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
     endforeach()
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(include_root ${CMAKE_BINARY_DIR}/include/${folder})
+    file(MAKE_DIRECTORY ${include_root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${include_root}/${folder} SYMBOLIC)
     set(compiled ${sources})
     list(FILTER compiled INCLUDE REGEX "\\.(cpp|c)$")
     if(NOT compiled)
         # A folder whose first code has not landed yet.
         add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+        target_include_directories(${name} INTERFACE ${include_root})
         target_link_libraries(${name} INTERFACE ${ARG_DEPENDS})
         return()
     endif()
     add_library(${name} STATIC ${sources})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSELIN_UNITY_BUILD})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${name} PUBLIC ${include_root})
     target_compile_options(${name} PRIVATE ${TESSELIN_WARNINGS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()

@@ -7,7 +7,7 @@ namespace MapCore {
 template <typename Key, typename Value, typename Comparator = std::less<Key>>
 class LRUCache : public LruCacheTemplate<Key, Value, Comparator> {
 public:
-    explicit LRUCache(int capacity) : LruCacheTemplate<Key, Value, Comparator>(capacity) {}
+    explicit LRUCache(int maxEntries) : LruCacheTemplate<Key, Value, Comparator>(maxEntries) {}
 };
 
 } // namespace MapCore

@@ -12,7 +12,7 @@ namespace MapCore {
 template <typename Key, typename Value, typename Comparator = std::less<Key>>
 class LruCacheTemplate {
 public:
-    explicit LruCacheTemplate(int capacity) : capacity(capacity) {}
+    explicit LruCacheTemplate(int maxEntries) : capacity(maxEntries) {}
     virtual ~LruCacheTemplate() = default;
 
     // Inserts the pair; an equivalent key already present keeps its old value. The key

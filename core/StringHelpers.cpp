@@ -12,4 +12,9 @@ void StringHelpers::convertTextToUTF32(const std::string& text, std::vector<uint
     utf8::unchecked::utf8to32(text.begin(), validEnd, std::back_inserter(codePoints));
 }
 
+bool StringHelpers::endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 } // namespace MapCore

@@ -13,8 +13,8 @@ namespace MapReader {
 class PoiWayBundle {
 public:
     PoiWayBundle() = default;
-    PoiWayBundle(std::vector<PointOfInterest> pois, std::vector<Way> ways)
-        : pois(std::move(pois)), ways(std::move(ways))
+    PoiWayBundle(std::vector<PointOfInterest> bundlePois, std::vector<Way> bundleWays)
+        : pois(std::move(bundlePois)), ways(std::move(bundleWays))
     {
     }
 

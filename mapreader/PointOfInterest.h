@@ -13,8 +13,8 @@ namespace MapReader {
 class PointOfInterest {
 public:
     PointOfInterest() = default;
-    PointOfInterest(uint8_t layer, const MapCore::GeoPoint& position, std::vector<MapCore::Tag> tags)
-        : layer(layer), position(position), tags(std::move(tags))
+    PointOfInterest(uint8_t poiLayer, const MapCore::GeoPoint& poiPosition, std::vector<MapCore::Tag> poiTags)
+        : layer(poiLayer), position(poiPosition), tags(std::move(poiTags))
     {
     }
 

@@ -6,6 +6,7 @@
 #include "core/FileSystemUtils.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
+#include "core/StringHelpers.h"
 #include "renderer/MapGeneratorJob.h"
 
 #include <QDir>
@@ -41,12 +42,6 @@ constexpr long long RECORD_FIXED_BYTES = 8 + 8 + 1 + 4 + 4;
 const char* const TEMPORARY_FILE_TEMPLATE = "/.tmp-XXXXXX.tile";
 constexpr int TEMPORARY_FILE_SUFFIX_LENGTH = 5;
 
-bool isTileBitmap(MapRenderTheme::Bitmap& bitmap, int tileSize)
-{
-    return tileSize > 0 && bitmap.getWidth() == tileSize && bitmap.getHeight() == tileSize &&
-           bitmap.getBpp() == 4 && bitmap.getPixels() != nullptr;
-}
-
 // Whether the file is a PNG of tileSize x tileSize pixels. A tile of another size was
 // drawn at another scale factor: stretched to fit it would show blurred or cut down.
 bool isTileFileOfSize(const std::string& path, int tileSize)
@@ -68,11 +63,6 @@ bool isRegularFile(const std::string& path)
 {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The path with "." and ".." worked out and no repeated or trailing separators; "" for
@@ -656,7 +646,7 @@ void FileSystemTileCache::deleteCacheFilesAt(int directoryFd)
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(directory)) {
         const std::string name = entry->d_name;
-        if (name == SERIALIZATION_FILE_NAME || endsWith(name, IMAGE_FILE_NAME_EXTENSION)) {
+        if (name == SERIALIZATION_FILE_NAME || MapCore::StringHelpers::endsWith(name, IMAGE_FILE_NAME_EXTENSION)) {
             names.push_back(name);
         }
     }

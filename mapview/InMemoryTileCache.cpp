@@ -13,16 +13,6 @@ const int64_t InMemoryTileCache::MEMORY_BUDGET_BYTES = int64_t(256) * 1024 * 102
 const int InMemoryTileCache::BUDGET_VIEW_WIDTH = 1920;
 const int InMemoryTileCache::BUDGET_VIEW_HEIGHT = 1080;
 
-namespace {
-
-bool isTileBitmap(MapRenderTheme::Bitmap& bitmap, int tileSize)
-{
-    return bitmap.getWidth() == tileSize && bitmap.getHeight() == tileSize && bitmap.getBpp() == 4 &&
-           bitmap.getPixels() != nullptr;
-}
-
-} // namespace
-
 InMemoryTileCache::InMemoryTileCache(int capacity)
     : InMemoryTileCache(capacity, static_cast<int>(MapCore::MapSettings::getTileSizeScaled()))
 {

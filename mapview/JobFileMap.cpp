@@ -28,7 +28,7 @@ bool TileFileKey::operator<(const TileFileKey& other) const
     return std::tie(zoomLevel, tileX, tileY, hash) < std::tie(other.zoomLevel, other.tileX, other.tileY, other.hash);
 }
 
-JobFileMap::JobFileMap(int capacity) : LruCacheTemplate(capacity) {}
+JobFileMap::JobFileMap(int maxEntries) : LruCacheTemplate(maxEntries) {}
 
 JobFileMap::~JobFileMap()
 {

@@ -7,8 +7,8 @@
 
 namespace MapGenerator {
 
-JobMap::JobMap(int capacity, BitmapPool* bitmapPool, int tileSize)
-    : LruCacheTemplate(capacity), m_bitmapPool(bitmapPool), m_tileSize(tileSize)
+JobMap::JobMap(int maxEntries, BitmapPool* bitmapPool, int tileSize)
+    : LruCacheTemplate(maxEntries), m_bitmapPool(bitmapPool), m_tileSize(tileSize)
 {
 }
 

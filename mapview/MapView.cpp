@@ -9,6 +9,7 @@
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/SimpleCFile.h"
+#include "core/StringHelpers.h"
 #include "core/Tile.h"
 #include "core/TrackPoint.h"
 #include "core/TrackWayPoint.h"
@@ -62,11 +63,6 @@ bool isReadable(const std::string& path)
         return false;
     std::fclose(file);
     return true;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // The string hash that names the disk cache of a source without a stored id.
@@ -211,7 +207,7 @@ void MapView::initialize(MapJobProcessor::MapType type, void* /*parent*/)
     overlayController = std::make_shared<OverlayController>(this);
     overlayController->start();
 
-    if (!settings->themeFile.empty() && endsWith(settings->themeFile, "xml") && isReadable(settings->themeFile))
+    if (!settings->themeFile.empty() && MapCore::StringHelpers::endsWith(settings->themeFile, "xml") && isReadable(settings->themeFile))
         setRenderTheme(settings->themeFile, settings->themeDir, false);
     else
         setRenderTheme(settings->defaultThemeFile, settings->defaultThemeDir, false);
@@ -501,8 +497,8 @@ void MapView::redraw()
             worker->wakeUp();
     }
 
-    if (const std::shared_ptr<OverlayController> overlays = overlayController)
-        overlays->requestRedraw();
+    if (const std::shared_ptr<OverlayController> controller = overlayController)
+        controller->requestRedraw();
     if (const std::shared_ptr<MapScaleBar> scaleBar = mapScaleBar) {
         bool shown = false;
         {
@@ -562,11 +558,11 @@ std::shared_ptr<AGGBitmap> MapView::getMapAsImage()
                   static_cast<unsigned>(image->getHeight()), image->getWidth() * 4);
 
     const unsigned char zoom = mapViewPosition ? mapViewPosition->getZoomLevel() : 0;
-    const std::shared_ptr<OverlayController> overlays = overlayController;
-    if (zoom > 3 && overlays) {
-        MapCore::CoreMutexLocker locker(overlays->mutex, __FILE__, __LINE__);
-        if (overlays->frontBitmap && overlays->frontBitmap->getWidth() > 0) {
-            const std::shared_ptr<AGGBitmap>& bitmap = overlays->frontBitmap;
+    const std::shared_ptr<OverlayController> controller = overlayController;
+    if (zoom > 3 && controller) {
+        MapCore::CoreMutexLocker locker(controller->mutex, __FILE__, __LINE__);
+        if (controller->frontBitmap && controller->frontBitmap->getWidth() > 0) {
+            const std::shared_ptr<AGGBitmap>& bitmap = controller->frontBitmap;
             Agg2D::Image overlayImage(bitmap->getPixels(), static_cast<unsigned>(bitmap->getWidth()),
                                       static_cast<unsigned>(bitmap->getHeight()), bitmap->getWidth() * 4);
             canvas.blendImage(overlayImage, 0.0, 0.0, 255);

@@ -25,6 +25,10 @@ public:
     virtual void setPersistent(bool persistent) = 0;
     virtual void clear() = 0;
     virtual void printJobQueue() {}
+
+    // Whether the bitmap can be a tile of the cache: tileSize square, four bytes a pixel,
+    // with pixels. Anything else would be read or written past its end.
+    static bool isTileBitmap(MapRenderTheme::Bitmap& bitmap, int tileSize);
 };
 
 } // namespace MapGenerator

@@ -38,9 +38,9 @@ sh scripts/install-deps.sh
 TIMES="install: $(minutes $(( $(date +%s) - start )))
 "
 
-pass normal build 600
+pass normal build 600 -DTESSELIN_WERROR=ON
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
-pass "AddressSanitizer + UBSan" build-asan 1200 -DTESSELIN_SANITIZE=ON -DTESSELIN_BUILD_BENCH=OFF
+pass "AddressSanitizer + UBSan" build-asan 1200 -DTESSELIN_SANITIZE=ON -DTESSELIN_BUILD_BENCH=OFF -DTESSELIN_WERROR=ON

@@ -333,17 +333,9 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
     }
     handler->m_parser = parser.get();
 
-    switch (TrackFileSupport::parseFile(file.get(), parser.get())) {
-    case TrackFileSupport::ParseResult::ReadError:
+    if (!TrackFileSupport::parseTrackFile(file.get(), parser.get(), handler->m_failed,
+                                          [&handler] { handler->keepPendingData(); })) {
         return {};
-    case TrackFileSupport::ParseResult::ParseError:
-        if (handler->m_failed) {
-            return {};
-        }
-        handler->keepPendingData();
-        break;
-    case TrackFileSupport::ParseResult::Ok:
-        break;
     }
     return handler->m_track;
 }

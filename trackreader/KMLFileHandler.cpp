@@ -388,17 +388,9 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
     if (!file) {
         return {};
     }
-    switch (TrackFileSupport::parseFile(file.get(), parser.get())) {
-    case TrackFileSupport::ParseResult::ReadError:
+    if (!TrackFileSupport::parseTrackFile(file.get(), parser.get(), handler->m_failed,
+                                          [&handler] { handler->keepPendingData(); })) {
         return {};
-    case TrackFileSupport::ParseResult::ParseError:
-        if (handler->m_failed) {
-            return {};
-        }
-        handler->keepPendingData();
-        break;
-    case TrackFileSupport::ParseResult::Ok:
-        break;
     }
     return handler->m_track;
 }

@@ -279,6 +279,24 @@ TrackFileSupport::ParseResult TrackFileSupport::parseFile(FILE* file, XML_Parser
     }
 }
 
+bool TrackFileSupport::parseTrackFile(FILE* file, XML_Parser parser, const bool& failed,
+                                      const std::function<void()>& keepPending)
+{
+    switch (parseFile(file, parser)) {
+    case ParseResult::ReadError:
+        return false;
+    case ParseResult::ParseError:
+        if (failed) {
+            return false;
+        }
+        keepPending();
+        break;
+    case ParseResult::Ok:
+        break;
+    }
+    return true;
+}
+
 namespace {
 
 // The file that writing to `path` should replace: the target of a symbolic link, else

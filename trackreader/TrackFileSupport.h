@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -70,6 +71,11 @@ public:
     // read (or no buffer can be had for it); ParseError when the XML is malformed (what
     // was parsed before has been seen).
     static ParseResult parseFile(FILE* file, XML_Parser parser);
+    // parseFile for a reader: true when what it read stands. Nothing does after a read
+    // error or a failure the reader noted in failed; after malformed XML what was read
+    // before does, once keepPending has kept what the reader held of the element under way.
+    static bool parseTrackFile(FILE* file, XML_Parser parser, const bool& failed,
+                               const std::function<void()>& keepPending);
 
     // Writes the text to a temporary file in the same folder and renames it over the
     // path, so that an old file stays whole when writing fails. An old file's permission

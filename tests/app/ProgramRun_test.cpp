@@ -137,6 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr, QVariant()},
         DamagedFile{"ListsNested100000Deep", deeplyNestedList(), "nested", QVariant()},
         DamagedFile{"RandomBytes", randomBytes(), nullptr, QVariant()}),
-    [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DamagedFile>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

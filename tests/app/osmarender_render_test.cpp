@@ -397,4 +397,4 @@ TEST_P(OsmarenderBlocks, RenderAtEveryZoomLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMap, OsmarenderBlocks, ::testing::ValuesIn(mapCases()),
-                         [](const ::testing::TestParamInfo<MapCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<MapCase>& testInfo) { return testInfo.param.name; });

@@ -462,14 +462,14 @@ TEST_P(OsmarenderTagGroups, GetDrawn)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryGroup, OsmarenderTagGroups, ::testing::ValuesIn(tagCases()),
-                         [](const ::testing::TestParamInfo<TagCase>& info) {
-                             std::string name = info.param.group;
+                         [](const ::testing::TestParamInfo<TagCase>& testInfo) {
+                             std::string name = testInfo.param.group;
                              for (char& ch : name) {
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) {
                                      ch = '_';
                                  }
                              }
-                             return name + "_" + std::to_string(info.index);
+                             return name + "_" + std::to_string(testInfo.index);
                          });
 
 // What must stay away: small things in the overview, lines on areas, road names before

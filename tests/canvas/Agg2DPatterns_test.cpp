@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DegenerateDashCase{"Negative", {-1, 1}, true},
                       DegenerateDashCase{"NotANumber", {std::numeric_limits<float>::quiet_NaN(), 2}, true},
                       DegenerateDashCase{"Infinite", {std::numeric_limits<float>::infinity(), 2}, true}),
-    [](const ::testing::TestParamInfo<DegenerateDashCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DegenerateDashCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Agg2DCustomLine, FollowsTheDrawModeWhileLineAlwaysStrokes)
 {

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScriptCase{"JapaneseWithUnifont", kUnifont, 16, "東京タワー", 79, 81},
                       // Without the glyphs, three of the font's missing-glyph boxes.
                       ScriptCase{"ChineseWithoutGlyphs", kSans, 20, "北京市", 30, 42}),
-    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ScriptCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Agg2DText, CombiningMarksAddNoWidthAndDrawOverTheirBase)
 {

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                          g.drawPath(Agg2D::FillWithLineColor);
                      },
                      kSurfaceBlack, kSurfaceBlack, kSurfaceBlack}),
-    [](const ::testing::TestParamInfo<DrawModeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DrawModeCase>& testInfo) { return std::string(testInfo.param.name); });
 
 struct CapCase {
     Agg2D::LineCap cap;
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                           g.lineColor(0, 0, 0, 255);
                       },
                       [](Agg2D& g) { g.line(5, 10, 35, 10); }, 50, 27, 50, 25}),
-    [](const ::testing::TestParamInfo<TransformCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TransformCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Agg2DSurface, TransformationQueriesRoundTrip)
 {

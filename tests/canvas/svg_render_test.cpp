@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Stretched to a picture of another shape.
         RenderCase{ "stretched", svg("<rect width=\"12\" height=\"24\" fill=\"red\"/>"), 24, 24, 64, 32,
                     { { 0, 0, RED, 0 }, { 31, 31, RED, 0 }, { 33, 0, NONE, 0 }, { 63, 31, NONE, 0 } } }),
-    [](const ::testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RenderCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SvgRender, RenderingTwiceAndAtOtherSizesIsStable)
 {
@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
                      "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\"><!ENTITY i \"&h;&h;&h;&h;&h;&h;&h;&h;&h;&h;\">]>"
                      "<svg viewBox=\"0 0 4 4\"><title>&i;</title><rect width=\"4\" height=\"4\"/></svg>" }),
-    [](const ::testing::TestParamInfo<BadDocument>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadDocument>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SvgRender, MissingFileAndKeptSizeAfterAFailedOpen)
 {

@@ -150,6 +150,16 @@ TEST(StringHelpers, DecodesOnlyTheValidPrefix)
     EXPECT_EQ(appended, (std::vector<uint32_t>{1, 'x'}));
 }
 
+TEST(StringHelpers, EndsWithComparesTheLastBytes)
+{
+    EXPECT_TRUE(StringHelpers::endsWith("x/12.tile", ".tile"));
+    EXPECT_TRUE(StringHelpers::endsWith("tile", "tile"));
+    EXPECT_TRUE(StringHelpers::endsWith("theme.xml", ""));
+    EXPECT_FALSE(StringHelpers::endsWith("ile", "tile"));
+    EXPECT_FALSE(StringHelpers::endsWith("theme.XML", "xml"));
+    EXPECT_FALSE(StringHelpers::endsWith("", "x"));
+}
+
 TEST(MapSettings, DefaultsAndScaleFactor)
 {
     MapSettings::destroyInstance();

@@ -156,9 +156,9 @@ TEST_P(SegmentStatistics, FullAndStepwiseMatchHandComputedValues)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, SegmentStatistics, ::testing::ValuesIn(statsCases()),
-                         [](const ::testing::TestParamInfo<StatsCase>& info) {
+                         [](const ::testing::TestParamInfo<StatsCase>& testInfo) {
                              std::string n;
-                             for (char ch : info.param.name) {
+                             for (char ch : testInfo.param.name) {
                                  n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              }
                              return n;

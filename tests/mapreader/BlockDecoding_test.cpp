@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.ways[0].ref = std::string(100, 'x');
                       s.blockHook = [](size_t, int64_t, int64_t, std::vector<uint8_t>& block) { block.resize(60); };
                   }, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(BlockDecoding, DamagedBlockDoesNotCostTheOtherBlocks)
 {

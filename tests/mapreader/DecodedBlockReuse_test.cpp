@@ -252,7 +252,7 @@ std::vector<uint8_t> mixedBytes()
 
 INSTANTIATE_TEST_SUITE_P(Maps, DecodedBlockReuse,
                          ::testing::Values(MapCase{"denseTown", &denseTownCopy}, MapCase{"mixed", &mixedBytes}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(DecodedBlockReuse, HeldResultKeepsItsObjectsWhileOthersAreRead)
 {

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                    MapFileWriter::putLong(f, l.fileSizeOffset, static_cast<int64_t>(f.size()));
                },
                BOTH, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // A grid of 96 x 96 blocks at zoom 14: 72 index blocks of 128 entries.
 std::shared_ptr<MapReader::SubFileParameter> largeGrid(int64_t indexStart, uint8_t baseZoom = 14, double extent = 2.2)

@@ -217,7 +217,7 @@ TEST_P(MapDatabaseRoundTrip, ObjectsReadBackAtBaseFinerAndCoarserZoomLevels)
 }
 
 INSTANTIATE_TEST_SUITE_P(DebugAndPlain, MapDatabaseRoundTrip, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "debug" : "plain"; });
+                         [](const auto& testInfo) { return testInfo.param ? "debug" : "plain"; });
 
 TEST(MapDatabase, FinerTilesOfOneBlockReadItOnce)
 {

@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "reading header data has failed"},
         FailureCase{"more_sub_files_than_written", [](MapFileSpec& s) { s.numberOfSubFilesField = 200; },
                     "reading header data has failed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(MapFileHeader, FileShorterThanTheMagicAndSizeFails)
 {

@@ -130,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
             b.setBufferPosition(0); // the count was consumed; rewind for the position check
             return size;
         }}),
-    [](const auto& info) {
-        std::string name = info.param.name;
+    [](const auto& testInfo) {
+        std::string name = testInfo.param.name;
         for (char& c : name) {
             if (c == ' ' || c == '-') {
                 c = '_';

@@ -9,9 +9,7 @@
 #include "core/support/PeakMemory.h"
 #include "mapview/DownloadMapWorker.h"
 #include "mapview/FileSystemTileCache.h"
-#include "mapview/FrameBuffer.h"
 #include "mapview/InMemoryTileCache.h"
-#include "mapview/JobQueue.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/support/CoreApplication.h"
 #include "mapview/support/TestMapView.h"
@@ -86,12 +84,7 @@ TEST_F(HostileTiles, AreRefusedOnEveryRoadWithoutCostingMemory)
 
     // The view shows tile (4, 7) at zoom level 3; downloads come back to its worker.
     MapGeneratorTest::TestMapView view(256, 256);
-    view.createViewParts();
-    view.jobQueue = std::make_shared<MapGenerator::JobQueue>(&view);
-    view.frameBuffer = std::make_shared<MapGenerator::FrameBuffer>(&view);
-    view.frameBuffer->onSizeChanged();
-    view.inMemoryTileCache = std::make_shared<MapGenerator::InMemoryTileCache>(4);
-    view.fileSystemTileCache = std::make_shared<MapGenerator::FileSystemTileCache>(4, 1);
+    view.createTileParts(1);
     view.mapViewPosition->setZoomLevel(3);
     MapGenerator::DownloadMapWorker worker(&view);
 

@@ -26,6 +26,7 @@
 #include "mapview/OverlayController.h"
 #include "mapview/TrackManagerInterface.h"
 #include "mapview/support/CoreApplication.h"
+#include "mapview/support/Eventually.h"
 #include "mapview/support/TestHttpServer.h"
 #include "mapview/support/TestMapView.h"
 #include "renderer/JobParameters.h"
@@ -37,7 +38,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -50,6 +50,7 @@
 #include <sys/stat.h>
 
 using namespace MapGenerator;
+using MapGeneratorTest::eventually;
 using MapGeneratorTest::Pixels;
 using MapGeneratorTest::Rgba;
 using MapGeneratorTest::TestMapView;
@@ -65,12 +66,6 @@ int timeoutMs()
 {
     const char* value = std::getenv("TESSELIN_TEST_TIMEOUT_MS");
     return value != nullptr ? std::atoi(value) : 20000;
-}
-
-// Runs the event loop until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, timeoutMs());
 }
 
 const char* const kTheme = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -199,7 +194,7 @@ protected:
     // Waits until no job is queued and the tile worker has finished its step.
     static bool settle(MapView& view)
     {
-        if (!waitFor([&] { return view.jobQueue->isEmpty(); }))
+        if (!eventually([&] { return view.jobQueue->isEmpty(); }))
             return false;
         view.mapWorker->pause();
         view.mapWorker->awaitPausing();
@@ -259,7 +254,7 @@ TEST_F(MapViewTest, TestViewStopsItsEngineWhileItIsWhole)
         view->overlays.push_back(overlay);
     }
     view->overlayController->requestRedraw();
-    ASSERT_TRUE(waitFor([&] { return overlay->entered.load(); }));
+    ASSERT_TRUE(eventually([&] { return overlay->entered.load(); }));
     // Without the view's own teardown the repaint request would reach a view whose
     // platform part is already gone.
     view.reset();
@@ -411,7 +406,7 @@ TEST_P(MapImage, IsThePictureWithOverlaysFromZoomFourAndTheScaleBar)
     auto pin = std::make_shared<MapTrack::TrackWayPoint>(10, 10, 0.0f, 0, "pin", "", -1, true);
     pin->kind = MapTrack::TrackWayPoint::KIND_BOOKMARK;
     view.addOrUpdateWaypoint(pin, Pixels::filled(12, 20, Rgba{250, 0, 250, 255}), false);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(eventually([&] {
         MapCore::CoreMutexLocker locker(view.overlayController->mutex);
         auto& overlay = view.overlayController->frontBitmap;
         return overlay && Pixels::count(*overlay, Rgba{250, 0, 250, 255}) == 12u * 20u;
@@ -496,7 +491,7 @@ TEST_F(MapViewTest, SwitchingSourcesOverAndOverWithPansBetween)
     // The last source still works: an online map fills the view with downloaded tiles.
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::MAP_TYPE_ONLINE, -1, nullptr, online));
     EXPECT_EQ(view.getLoadedMapType(), 3);
-    EXPECT_TRUE(waitFor([&] { return Pixels::count(*view.frameBuffer->frontBitmap, VIEW_BACKGROUND) == 0; }));
+    EXPECT_TRUE(eventually([&] { return Pixels::count(*view.frameBuffer->frontBitmap, VIEW_BACKGROUND) == 0; }));
     EXPECT_GT(server.requestCount(), 0);
     view.destroy();
 }
@@ -541,7 +536,7 @@ protected:
     // The middle of the pin the overlay thread has drawn.
     bool findPin(int& x, int& y)
     {
-        return waitFor([&] {
+        return eventually([&] {
             MapCore::CoreMutexLocker locker(view.overlayController->mutex);
             auto& overlay = view.overlayController->frontBitmap;
             if (!overlay)

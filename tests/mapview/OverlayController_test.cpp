@@ -10,6 +10,7 @@
 #include "mapview/PolygonalChain.h"
 #include "mapview/Polyline.h"
 #include "mapview/support/CoreApplication.h"
+#include "mapview/support/Eventually.h"
 #include "mapview/support/TestMapView.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 
 using MapCore::GeoPoint;
 using namespace MapGenerator;
+using MapGeneratorTest::eventually;
 using MapGeneratorTest::TestMapView;
 
 namespace {
@@ -34,18 +36,6 @@ namespace {
 // failing test, since a loaded machine under the sanitizers draws fewer than a hundred
 // pictures a second.
 constexpr std::chrono::milliseconds WAIT_LIMIT(120000);
-
-bool waitForOverlays(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 uint32_t pixelAt(AGGBitmap& bitmap, int x, int y)
 {
@@ -245,7 +235,7 @@ TEST_F(OverlayControllerTest, ThreadRedrawsOnRequestAndFoldsRequestsMadeWhileBus
     auto fill = std::make_shared<FillOverlay>(1);
     view.overlays = {fill};
     controller->start();
-    ASSERT_TRUE(waitForOverlays([&] { return view.repaintCount() == 1; })) << "first drawing at the view's size";
+    ASSERT_TRUE(eventually([&] { return view.repaintCount() == 1; })) << "first drawing at the view's size";
 
     fill->hook = [&] {
         entered.release();
@@ -259,7 +249,7 @@ TEST_F(OverlayControllerTest, ThreadRedrawsOnRequestAndFoldsRequestsMadeWhileBus
     release.release();
     ASSERT_TRUE(entered.tryAcquire(1, static_cast<int>(WAIT_LIMIT.count())));
     release.release();
-    ASSERT_TRUE(waitForOverlays([&] { return view.repaintCount() == 3; }));
+    ASSERT_TRUE(eventually([&] { return view.repaintCount() == 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(fill->draws, 3);
     EXPECT_EQ(view.repaintCount(), 3);

@@ -3,6 +3,7 @@
 #include "mapview/AbstractMapWorker.h"
 #include "mapview/JobQueue.h"
 #include "mapview/PausableThread.h"
+#include "mapview/support/Eventually.h"
 #include "mapview/support/FakeMapJobProcessor.h"
 #include "mapview/support/TestMapView.h"
 
@@ -17,24 +18,11 @@
 #include <vector>
 
 using namespace MapGenerator;
+using MapGeneratorTest::eventually;
 using MapGeneratorTest::FakeMapJobProcessor;
 using MapGeneratorTest::TestMapView;
 
 namespace {
-
-// Polls until the condition holds or the time is up; true when it holds.
-template <typename Condition>
-bool eventually(Condition condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 // Does one step for every unit of work handed to it and records what the base calls.
 class CountingThread : public PausableThread {
@@ -164,7 +152,7 @@ TEST(PausableThread, PauseWaitsForTheStepUnderWay)
     EXPECT_GE(thread.done.load(), 1);
     EXPECT_LT(thread.done.load(), kSteps);
     thread.proceed();
-    ASSERT_TRUE(eventually([&] { return thread.done.load() == kSteps; }, 20000));
+    ASSERT_TRUE(eventually([&] { return thread.done.load() == kSteps; }));
 }
 
 TEST(PausableThread, AwaitPausingNeverHangs)

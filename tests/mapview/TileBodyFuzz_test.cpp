@@ -4,10 +4,6 @@
 #include "canvas/support/ImageTestFiles.h"
 #include "core/MapSettings.h"
 #include "mapview/DownloadMapWorker.h"
-#include "mapview/FileSystemTileCache.h"
-#include "mapview/FrameBuffer.h"
-#include "mapview/InMemoryTileCache.h"
-#include "mapview/JobQueue.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/support/CoreApplication.h"
 #include "mapview/support/TestHttpServer.h"
@@ -85,12 +81,7 @@ TEST(TileBodyFuzz, DamagedDownloadsAreDrawnOrDropped)
 
     // A view centred on tile (4, 7) at zoom level 3, so that every decoded tile is drawn.
     MapGeneratorTest::TestMapView view(256, 256);
-    view.createViewParts();
-    view.jobQueue = std::make_shared<MapGenerator::JobQueue>(&view);
-    view.frameBuffer = std::make_shared<MapGenerator::FrameBuffer>(&view);
-    view.frameBuffer->onSizeChanged();
-    view.inMemoryTileCache = std::make_shared<MapGenerator::InMemoryTileCache>(4);
-    view.fileSystemTileCache = std::make_shared<MapGenerator::FileSystemTileCache>(4, 3);
+    view.createTileParts(3);
     view.mapViewPosition->setCenter(MapCore::GeoPoint(MapCore::MercatorProjection::pixelYToLatitude(7.5 * 256, 3, 256),
                                                       MapCore::MercatorProjection::pixelXToLongitude(4.5 * 256, 3, 256)));
     view.mapViewPosition->setZoomLevel(3);

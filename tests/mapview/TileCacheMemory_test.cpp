@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         EvictionCase{"EqualJobKeepsOldPlace", "a b c a' d", {'b', 'c', 'd'}},
         EvictionCase{"StaleQueueEntrySkipped", "a b c a' d e f g", {'e', 'f', 'g'}},
         EvictionCase{"ManyRounds", "a b c d e f g h i j k", {'i', 'j', 'k'}}),
-    [](const ::testing::TestParamInfo<EvictionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<EvictionCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(InMemoryTileCache, KeysCompareWholeJobsNotHashes)
 {

@@ -7,11 +7,10 @@
 #include "mapview/RoundCust.h"
 #include "mapview/TouchEventHandler.h"
 #include "mapview/ZoomAnimator.h"
+#include "mapview/support/Eventually.h"
 #include "mapview/support/TestMapView.h"
 
 #include <gtest/gtest.h>
-
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <cmath>
@@ -21,6 +20,7 @@ using namespace MapGenerator;
 using MapCore::GeoPoint;
 using MapCore::MapSettings;
 using MapCore::MercatorProjection;
+using MapGeneratorTest::eventually;
 using MapGeneratorTest::TestMapView;
 
 namespace {
@@ -39,19 +39,6 @@ public:
     using MapMover::doWork;
     using MapMover::hasWork;
 };
-
-template <typename Condition>
-bool eventuallyMoved(Condition condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 class ZoomAndPanTest : public ::testing::Test {
 protected:

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Paints, LabelBoxMeasuring,
                                            MeasureCase{"strokeOnly", false, true, 40.0, 12.0},
                                            MeasureCase{"fillOnly", true, false, 30.0, 10.0},
                                            MeasureCase{"none", false, false, 1.0, 1.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct BackgroundCase {
     const char* name;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"bg-rect-over", "2"},
                                       {"bg-rect-rounded", "3"}},
                                      3.5f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(LabelCopies, KeepBoxBackgroundAndSymbolAtTheNewPosition)
 {

@@ -101,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"dashed", RenderDefs::Style::STROKE, 6.0f, RenderDefs::Cap::BUTT, {23.0f, 9.0f}},
                       Case{"dashed round", RenderDefs::Style::STROKE, 20.0f, RenderDefs::Cap::ROUND, {30.0f, 40.0f}},
                       Case{"filled", RenderDefs::Style::FILL, 0.0f, RenderDefs::Cap::BUTT, {}}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name = info.param.what;
+    [](const ::testing::TestParamInfo<Case>& testInfo) {
+        std::string name = testInfo.param.what;
         for (char& ch : name) {
             ch = ch == ' ' ? '_' : ch;
         }

@@ -163,6 +163,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SeamCase{"symbol_over_right_edge_right_first", SceneBuilder::PUB, 253, 100, 2, 1, {1, 0}},
                       SeamCase{"symbol_over_corner", SceneBuilder::PUB, 252, 259, 2, 2, {0, 1, 2, 3}},
                       SeamCase{"symbol_over_corner_reversed", SceneBuilder::PUB, 252, 259, 2, 2, {3, 2, 1, 0}}),
-    [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<SeamCase>& testInfo) { return std::string(testInfo.param.what); });
 
 } // namespace

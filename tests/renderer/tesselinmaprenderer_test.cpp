@@ -556,9 +556,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "senc-sencday-v1.xml",
                  Rgba{0xC9, 0xB9, 0x7A, 255},
                  {MapCore::Tile(8, 5, 4), MapCore::Tile(9, 5, 4), MapCore::Tile(8, 6, 4), MapCore::Tile(9, 6, 4)}}),
-    [](const ::testing::TestParamInfo<RealCase>& info) {
-        std::string name = info.param.map;
-        return name.substr(0, name.find('-')) + std::to_string(info.index);
+    [](const ::testing::TestParamInfo<RealCase>& testInfo) {
+        std::string name = testInfo.param.map;
+        return name.substr(0, name.find('-')) + std::to_string(testInfo.index);
     });
 
 // ---------------------------------------------------------------------------------------

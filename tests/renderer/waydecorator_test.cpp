@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"ownGap", {{0, 0}, {300, 0}}, true, 100, {{30, 0, 0}, {130, 0, 0}, {230, 0, 0}}},
         SymbolCase{"upwards", {{10, 300}, {10, 0}}, true, 0, {{10, 270, -90}, {10, 70, -90}}},
         SymbolCase{"singlePoint", {{10, 10}}, true, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SymbolsAlongWays, ASubPixelGapStillMovesOn)
 {
@@ -159,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"upwardsKeepsItsOrder", {{10, 100}, {10, 0}}, true, {{10, 100, 10, 0}}, {-kPi / 2}},
         NameCase{"diagonalDownLeft", {{200, 0}, {100, 100}}, true, {{100, 100, 200, 0}}, {-kPi / 4}},
         NameCase{"withoutFillNothing", {{0, 0}, {300, 0}}, false, {}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

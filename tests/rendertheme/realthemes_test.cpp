@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ThemeCase{"sellrik-hikingmap-v1/HikingMap.xml", 464, 459, 153, static_cast<int>(0xF8F8F8FFu)},
                       ThemeCase{"openmaps-LE-v1.xml", 837, 43, 538, static_cast<int>(0xFFFFEAFFu)},
                       ThemeCase{"freemap-slovakia-v4.xml", 0, 0, 0, static_cast<int>(0xFBFBF9FFu)}),
-    [](const ::testing::TestParamInfo<ThemeCase>& info) {
-        std::string name = info.param.file;
+    [](const ::testing::TestParamInfo<ThemeCase>& testInfo) {
+        std::string name = testInfo.param.file;
         for (char& ch : name) {
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';

@@ -26,6 +26,10 @@ public:
     void setSize(int newWidth, int newHeight);
     // The position, projection and zoom controls of a fresh engine, without threads.
     void createViewParts();
+    // The view parts with the job queue, the frame buffer at the view's size and both
+    // tile caches (four tiles each, the disk cache in the folder of the given id) that a
+    // tile worker draws into, without threads.
+    void createTileParts(int diskCacheId);
 
     int repaintCount() const { return repaintRequests.load(); }
     int redrawCount() const { return redrawCalls.load(); }
