@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMutexLocker>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QThread>
 #include <QWidget>
 
@@ -41,7 +42,9 @@ void TrackTransfer::run(const QStringList& names, const FileWork& work)
     box = std::make_unique<QProgressDialog>(parentWidget);
     box->setWindowTitle(title);
     box->setLabelText(labelPattern.arg(fileNames.at(0)).arg(1).arg(fileNames.size()));
-    box->setCancelButtonText(tr("Cancel"));
+    // Kept to show that a Cancel has been taken; the box owns it.
+    cancelButton = new QPushButton(tr("Cancel"), box.get());
+    box->setCancelButton(cancelButton);
     box->setRange(0, fileNames.size());
     box->setMinimumWidth(kTrackTransferBoxWidth);
     box->setWindowModality(Qt::WindowModal);
@@ -75,6 +78,7 @@ void TrackTransfer::run(const QStringList& names, const FileWork& work)
     box->removeEventFilter(this);
     box->hide();
     box.reset();
+    cancelButton = nullptr;
 }
 
 bool TrackTransfer::eventFilter(QObject* watched, QEvent* event)
@@ -96,8 +100,10 @@ void TrackTransfer::requestCancel()
     if (cancelRequested)
         return;
     cancelRequested = true;
-    if (box)
+    if (box) {
         box->setLabelText(tr("Stopping after the current file..."));
+        cancelButton->setEnabled(false);
+    }
 }
 
 void TrackTransfer::workOnFiles(const FileWork& work)

@@ -11,6 +11,7 @@
 
 class QEvent;
 class QProgressDialog;
+class QPushButton;
 class QWidget;
 
 // Moves track files into or out of a track database file by file on a thread of its
@@ -59,6 +60,7 @@ private:
     QString labelPattern;
     QStringList fileNames;
     std::unique_ptr<QProgressDialog> box;
+    QPushButton* cancelButton = nullptr; // owned by the box
     bool cancelRequested = false;
 
     // Between the two threads, under the mutex.

@@ -1100,7 +1100,8 @@ TEST_F(MobileTrackManagerTest, Screenshot)
     EXPECT_TRUE(AppTest::ScreenPicture::save("mobile_track_manager_bookmarks.png"));
 }
 
-// The progress box of an import, while the second of three files waits for a lock.
+// The progress box of an import while the second of three files waits for a lock, and
+// after Cancel, which lets that file end.
 TEST_F(MobileTrackManagerTest, ScreenshotOfImportProgress)
 {
     if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
@@ -1126,6 +1127,12 @@ TEST_F(MobileTrackManagerTest, ScreenshotOfImportProgress)
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
                 QTest::qWait(300);
                 saved = AppTest::ScreenPicture::save("track-import-progress.png");
+                auto* cancel = box->findChild<QPushButton*>();
+                ASSERT_TRUE(cancel);
+                cancel->click();
+                QTest::qWait(300);
+                EXPECT_TRUE(box->isVisible()) << "the box stays until the file at hand is done";
+                saved = AppTest::ScreenPicture::save("track-import-stopping.png") && saved;
                 lock.reset();
             });
         });
@@ -1135,7 +1142,7 @@ TEST_F(MobileTrackManagerTest, ScreenshotOfImportProgress)
                                      smallGpx(path("Vršič.gpx"), "Vršič")});
     ui().btnImportTrack->click();
     EXPECT_TRUE(saved);
-    EXPECT_EQ(ui().listTracks->count(), 3);
+    EXPECT_EQ(rowsOf(ui().listTracks), (QStringList{"Triglav", "Mojstrovka"}));
 }
 
 // The main window's side: one manager for the whole run, and what it hands over for
