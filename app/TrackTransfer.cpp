@@ -48,9 +48,9 @@ void TrackTransfer::run(const QStringList& names, const FileWork& work)
     box->setRange(0, fileNames.size());
     box->setMinimumWidth(kTrackTransferBoxWidth);
     box->setWindowModality(Qt::WindowModal);
-    // The box is shown when the work starts and stays until it has ended: it neither
-    // shows itself after a guess of the work's length nor goes away at its end or on
-    // Cancel, which only asks the work to stop before the next file.
+    // The box is shown when the work starts and goes when it has ended: it neither
+    // shows itself after a guess of the work's length nor closes on Cancel, which only
+    // asks the work to stop before the next file.
     box->setMinimumDuration(std::numeric_limits<int>::max());
     box->setAutoClose(false);
     box->setAutoReset(false);
