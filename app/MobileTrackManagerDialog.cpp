@@ -6,6 +6,7 @@
 #include "app/CustMapViewWidget.h"
 #include "app/EditOnlineMapsDBDialog.h"
 #include "app/ModalDialogs.h"
+#include "app/TrackTransfer.h"
 #include "app/TracksListWidget.h"
 #include "app/WaypointEditDialog.h"
 #include "core/GeoPoint.h"
@@ -142,23 +143,27 @@ Qt::WindowFlags MobileTrackManagerDialog::dialogFlags() const
                              | Qt::WindowCloseButtonHint);
 }
 
-void MobileTrackManagerDialog::showDatabaseError(const QString& sentence)
+QString MobileTrackManagerDialog::withDatabaseError(const QString& sentence, const MapTrack::TrackManager* manager)
 {
-    QString text = sentence;
-    if (trackManager && !trackManager->lastDatabaseError.empty())
-        text += QStringLiteral("\n\n") + fromUtf8(trackManager->lastDatabaseError);
-    ModalDialogs::instance().warning(this, tr("Error"), text);
+    if (!manager || manager->lastDatabaseError.empty())
+        return sentence;
+    return sentence + QStringLiteral("\n\n") + fromUtf8(manager->lastDatabaseError);
 }
 
-bool MobileTrackManagerDialog::askToCancelImport(const QString& sentence)
+void MobileTrackManagerDialog::showDatabaseError(const QString& sentence)
 {
-    ModalDialogs::MessageBox box;
-    box.parent = this;
-    box.icon = QMessageBox::Warning;
-    box.title = tr("Error");
-    box.text = sentence;
-    box.buttons = QMessageBox::Yes | QMessageBox::No;
-    return ModalDialogs::instance().showMessageBox(box) == QMessageBox::Yes;
+    ModalDialogs::instance().warning(this, tr("Error"), withDatabaseError(sentence, trackManager.get()));
+}
+
+std::shared_ptr<MapTrack::TrackManager> MobileTrackManagerDialog::transferManager() const
+{
+    // The transfer's thread opens its own connections through a manager nobody else
+    // uses meanwhile, so that nothing of SQLite or of the manager's error text is shared
+    // between threads.
+    auto manager = std::make_shared<MapTrack::TrackManager>();
+    manager->databasePath = trackManager->databasePath;
+    manager->databaseBusyTimeoutMs = trackManager->databaseBusyTimeoutMs;
+    return manager;
 }
 
 template <typename Entry>
@@ -182,30 +187,31 @@ bool MobileTrackManagerDialog::deleteSelected(const QString& question, const QLi
     return true;
 }
 
-bool MobileTrackManagerDialog::importFiles(
-    const QString& title, const QString& filter, const QString& storeFailure,
-    const std::function<bool(const std::shared_ptr<MapTrack::GpsTrack>&)>& store)
+bool MobileTrackManagerDialog::importFiles(const QString& title, const QString& filter, const QString& storeFailure,
+                                           const ImportStore& store)
 {
     const QStringList paths =
         ModalDialogs::instance().getOpenFileNames(this, title, settings->lastTrackDir, filter);
-    for (const QString& path : paths) {
+    if (paths.isEmpty())
+        return false;
+    QStringList names;
+    for (const QString& path : paths)
+        names << QFileInfo(path).fileName();
+    const std::shared_ptr<MapTrack::TrackManager> manager = transferManager();
+    const auto importFile = [paths, manager, storeFailure, store](int index) {
+        const QString& path = paths.at(index);
         const QString baseName = QFileInfo(path).baseName();
         const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(utf8(path));
-        if (!track) {
-            if (askToCancelImport(tr("Error while loading file: ") + baseName
-                                  + tr(". Do you want to cancel the import now?")))
-                break;
-            continue;
-        }
-        if (!store(track)) {
-            QString sentence = storeFailure.arg(baseName);
-            if (!trackManager->lastDatabaseError.empty())
-                sentence += QStringLiteral("\n\n") + fromUtf8(trackManager->lastDatabaseError);
-            if (askToCancelImport(sentence))
-                break;
-        }
-    }
-    return !paths.isEmpty();
+        if (!track)
+            return TrackTransfer::Problem{tr("Error while loading file: ") + baseName
+                                              + tr(". Do you want to cancel the import now?"),
+                                          true};
+        if (!store(*manager, track))
+            return TrackTransfer::Problem{withDatabaseError(storeFailure.arg(baseName), manager.get()), true};
+        return TrackTransfer::Problem();
+    };
+    TrackTransfer(this, title, tr("Importing %1 (file %2 of %3)")).run(names, importFile);
+    return true;
 }
 
 // ---- Database and lists ----
@@ -503,8 +509,8 @@ void MobileTrackManagerDialog::btnImportTrackPressed()
 {
     if (!trackManager)
         return;
-    const auto store = [this](const std::shared_ptr<MapTrack::GpsTrack>& track) {
-        return trackManager->addTrackToDB(track, false, false) >= 0;
+    const auto store = [](MapTrack::TrackManager& manager, const std::shared_ptr<MapTrack::GpsTrack>& track) {
+        return manager.addTrackToDB(track, false, false) >= 0;
     };
     if (importFiles(tr("Import GPS track(s)"), tr(TRACK_FILE_FILTER),
                     tr("Error while storing the track of file %1 in the database. "
@@ -521,37 +527,54 @@ void MobileTrackManagerDialog::slot_exportTracks()
     if (selected.empty())
         return;
 
-    auto exportTrack = [this](const MapTrack::GpsTrack& listed, const QString& path) {
-        const std::shared_ptr<MapTrack::GpsTrack> track = trackManager->getFullTrackFromDB(listed.dbRowId);
-        if (!track) {
-            showDatabaseError(tr("Error while reading the track %1 from the database.").arg(fromUtf8(listed.name)));
-            return;
-        }
-        if (!MapTrack::TrackManager::exportTrackToFile(utf8(path), track.get()))
-            ModalDialogs::instance().warning(
-                this, tr("Error"), tr("Error while exporting track ") + fromUtf8(track->name) + tr(" to ") + path);
+    // What to write where, taken from the list before the work starts.
+    struct TrackExport {
+        int64_t rowId;
+        QString name;
+        QString path;
     };
-
+    std::vector<TrackExport> exports;
     if (selected.size() == 1) {
         const QString path = ModalDialogs::instance().getSaveFileName(this, tr("Save track to file"),
                                                                       settings->lastTrackDir, QStringLiteral("(*.gpx)"));
-        if (!path.isEmpty())
-            exportTrack(*tracks[selected.front()], path);
-        return;
+        if (path.isEmpty())
+            return;
+        const MapTrack::GpsTrack& listed = *tracks[selected.front()];
+        exports.push_back({listed.dbRowId, fromUtf8(listed.name), path});
+    } else {
+        const QString chosen =
+            ModalDialogs::instance().getExistingDirectory(this, tr("Select a target folder"), settings->lastTrackDir);
+        if (chosen.isEmpty())
+            return;
+        const QString folder = CGlobalSettings::checkPathEndsWithSeparator(chosen);
+        QSet<QString> written;
+        for (const size_t index : selected) {
+            const MapTrack::GpsTrack& listed = *tracks[index];
+            const QString base =
+                QDateTime::fromSecsSinceEpoch(listed.time).toString(QStringLiteral("yyyy-MM-dd hh_mm_ss"));
+            exports.push_back(
+                {listed.dbRowId, fromUtf8(listed.name), unusedPath(folder, base, QStringLiteral(".gpx"), written)});
+        }
     }
 
-    const QString chosen =
-        ModalDialogs::instance().getExistingDirectory(this, tr("Select a target folder"), settings->lastTrackDir);
-    if (chosen.isEmpty())
-        return;
-    const QString folder = CGlobalSettings::checkPathEndsWithSeparator(chosen);
-    QSet<QString> written;
-    for (const size_t index : selected) {
-        const MapTrack::GpsTrack& listed = *tracks[index];
-        const QString base =
-            QDateTime::fromSecsSinceEpoch(listed.time).toString(QStringLiteral("yyyy-MM-dd hh_mm_ss"));
-        exportTrack(listed, unusedPath(folder, base, QStringLiteral(".gpx"), written));
-    }
+    QStringList names;
+    for (const TrackExport& entry : exports)
+        names << entry.name;
+    const std::shared_ptr<MapTrack::TrackManager> manager = transferManager();
+    const auto exportTrack = [exports, manager](int index) {
+        const TrackExport& entry = exports[static_cast<size_t>(index)];
+        const std::shared_ptr<MapTrack::GpsTrack> track = manager->getFullTrackFromDB(entry.rowId);
+        if (!track)
+            return TrackTransfer::Problem{
+                withDatabaseError(tr("Error while reading the track %1 from the database.").arg(entry.name),
+                                  manager.get()),
+                false};
+        if (!MapTrack::TrackManager::exportTrackToFile(utf8(entry.path), track.get()))
+            return TrackTransfer::Problem{
+                tr("Error while exporting track ") + fromUtf8(track->name) + tr(" to ") + entry.path, false};
+        return TrackTransfer::Problem();
+    };
+    TrackTransfer(this, tr("Export tracks"), tr("Exporting %1 (track %2 of %3)")).run(names, exportTrack);
 }
 
 // ---- Waypoints: editing, import and export ----
@@ -615,12 +638,8 @@ void MobileTrackManagerDialog::btnImportWaypointsPressed()
     const int64_t trackId = getCurrentTrackId(&hasTarget);
     if (!hasTarget || !trackManager)
         return;
-    const auto store = [this, trackId](const std::shared_ptr<MapTrack::GpsTrack>& track) {
-        for (const auto& waypoint : track->waypoints) {
-            if (waypoint && trackManager->addWaypointToDB(waypoint, trackId) < 0)
-                return false;
-        }
-        return true;
+    const auto store = [trackId](MapTrack::TrackManager& manager, const std::shared_ptr<MapTrack::GpsTrack>& track) {
+        return manager.addWaypointsToDB(track->waypoints, trackId);
     };
     if (importFiles(tr("Import waypoints"), tr("GPX (*.gpx)"),
                     tr("Error while storing the waypoints of file %1 in the database. "

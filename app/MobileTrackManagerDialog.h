@@ -92,19 +92,24 @@ private:
     Qt::WindowFlags dialogFlags() const;
     // A warning with the sentence and, below it, what the database reported.
     void showDatabaseError(const QString& sentence);
-    // An import failure: true when the user wants to stop the import.
-    bool askToCancelImport(const QString& sentence);
+    // The sentence and, below it, what the manager's database last reported.
+    static QString withDatabaseError(const QString& sentence, const MapTrack::TrackManager* manager);
+    // A manager of its own on the open database, for the thread of a transfer.
+    std::shared_ptr<MapTrack::TrackManager> transferManager() const;
     // After the question, deletes the selected entries one by one and names those the
     // database kept in one warning; false when there was nothing to do or the user declined.
     template <typename Entry>
     bool deleteSelected(const QString& question, const QListWidget* list,
                         const std::vector<std::shared_ptr<Entry>>& entries,
                         bool (MapTrack::TrackManager::*remove)(int64_t), const QString& failureSentence);
-    // Reads each chosen file and hands its track to store; a file that cannot be read or
-    // stored (storeFailure names it with %1) asks whether to go on. True when any file
-    // was chosen.
+    // Store of an import: puts a file's track into the database through the manager, in
+    // one transaction; runs on the transfer's thread.
+    using ImportStore = std::function<bool(MapTrack::TrackManager&, const std::shared_ptr<MapTrack::GpsTrack>&)>;
+    // Reads each chosen file and hands its track to store, off the GUI thread behind a
+    // progress box; a file that cannot be read or stored (storeFailure names it with %1)
+    // asks whether to go on. True when any file was chosen.
     bool importFiles(const QString& title, const QString& filter, const QString& storeFailure,
-                     const std::function<bool(const std::shared_ptr<MapTrack::GpsTrack>&)>& store);
+                     const ImportStore& store);
 
     std::unique_ptr<Ui_MobileTrackManagerDialog> ui;
     CustMapViewWidget* mapWidget;      // not owned

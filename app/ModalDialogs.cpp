@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 
 namespace {
 
@@ -106,6 +107,12 @@ bool ModalDialogs::execPrintDialog(QPrinter* printer, QWidget* parent)
 QAction* ModalDialogs::execMenu(QMenu* menu, const QPoint& globalPosition)
 {
     return menu ? menu->exec(globalPosition) : nullptr;
+}
+
+void ModalDialogs::showProgress(QProgressDialog* box)
+{
+    if (box)
+        box->show();
 }
 
 namespace {

@@ -16,6 +16,7 @@ class QDialog;
 class QMenu;
 class QPoint;
 class QPrinter;
+class QProgressDialog;
 class QWidget;
 
 // Every modal interaction of the program runs through here: message boxes, file,
@@ -76,6 +77,10 @@ public:
     virtual bool execPrintDialog(QPrinter* printer, QWidget* parent);
     // The chosen action, or nullptr when the menu was closed.
     virtual QAction* execMenu(QMenu* menu, const QPoint& globalPosition);
+    // Shows the progress box of work that goes on while the event loop runs; the caller
+    // sets it up, updates it and closes it when the work ends. Its Cancel reaches the
+    // caller through the box's canceled signal.
+    virtual void showProgress(QProgressDialog* box);
 
     // The boxes the program uses most.
     void warning(QWidget* parent, const QString& title, const QString& text);

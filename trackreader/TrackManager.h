@@ -117,6 +117,9 @@ public:
     // Stores the waypoint under the track row id (-1: a bookmark); returns the new row
     // id, also put into the waypoint, or -1 on failure (the waypoint is then unchanged).
     int64_t addWaypointToDB(const std::shared_ptr<TrackWayPoint>& waypoint, int64_t trackRowId) override;
+    // Stores all the waypoints under the track row id in one transaction: all or none.
+    // Row ids are put into the waypoints only once all are stored.
+    bool addWaypointsToDB(const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, int64_t trackRowId);
     // Rewrites the waypoint's row (found by its dbRowId); the owning track stays.
     bool updateWaypointInDB(const std::shared_ptr<TrackWayPoint>& waypoint) override;
     bool deleteWaypointFromDB(int64_t rowId) override;

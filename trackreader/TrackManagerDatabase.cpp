@@ -387,6 +387,38 @@ int64_t TrackManager::addWaypointToDB(const std::shared_ptr<TrackWayPoint>& wayp
     return rowId;
 }
 
+bool TrackManager::addWaypointsToDB(const std::vector<std::shared_ptr<TrackWayPoint>>& waypoints,
+                                    int64_t trackRowId)
+{
+    SqliteDatabase db;
+    if (!openDatabase(db)) {
+        return false;
+    }
+    SqliteTransaction transaction(db);
+    SqliteStatus status = transaction.begin(SqliteTransaction::Mode::Immediate);
+    if (!status.ok()) {
+        return databaseFailed("Cannot write to the track database", status);
+    }
+    std::vector<int64_t> rowIds;
+    for (const auto& waypoint : waypoints) {
+        const int64_t rowId = waypoint ? insertWaypoint(db, *waypoint, trackRowId) : 0;
+        if (rowId < 0) {
+            return false;
+        }
+        rowIds.push_back(rowId);
+    }
+    status = transaction.commit();
+    if (!status.ok()) {
+        return databaseFailed("Cannot store the waypoints", status);
+    }
+    for (size_t i = 0; i < waypoints.size(); ++i) {
+        if (waypoints[i]) {
+            waypoints[i]->dbRowId = rowIds[i];
+        }
+    }
+    return true;
+}
+
 bool TrackManager::updateWaypointInDB(const std::shared_ptr<TrackWayPoint>& waypoint)
 {
     SqliteDatabase db;

@@ -16,6 +16,9 @@
 #include "app/support/ScreenPicture.h"
 #include "app/support/UrlRecorder.h"
 #include "core/GpsTrack.h"
+#include "core/SqliteDatabase.h"
+#include "core/SqliteStatement.h"
+#include "core/SqliteTransaction.h"
 #include "core/TrackPoint.h"
 #include "core/TrackSegment.h"
 #include "core/TrackWayPoint.h"
@@ -37,10 +40,13 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +135,46 @@ QString smallGpx(const QString& path, const QString& trackName, const QStringLis
                 .arg(trackName);
     writeText(path, body.toUtf8());
     return path;
+}
+
+// One track of `points` points in one segment, generated.
+QString writeLongTrackGpx(const QString& path, const QString& trackName, int points)
+{
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<gpx version=\"1.1\" creator=\"test\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+                      "<trk><name>"
+        + trackName.toUtf8() + "</name><trkseg>\n";
+    body.reserve(points * 80);
+    for (int i = 0; i < points; ++i) {
+        body += "<trkpt lat=\"" + QByteArray::number(46.0 + i * 1e-6, 'f', 7) + "\" lon=\""
+            + QByteArray::number(13.5 + i * 2e-6, 'f', 7) + "\"><ele>" + QByteArray::number(800 + i % 500)
+            + "</ele></trkpt>\n";
+    }
+    body += "</trkseg></trk></gpx>\n";
+    writeText(path, body);
+    return path;
+}
+
+// Rows of the table as the file holds them, read past the dialog; -1 when unreadable.
+int64_t storedRowCount(const QString& database, const std::string& table)
+{
+    MapCore::SqliteDatabase db;
+    if (!db.open(database.toStdString(), MapCore::SqliteDatabase::OpenMode::ReadOnly).ok())
+        return -1;
+    MapCore::SqliteStatement count = db.prepare("SELECT COUNT(*) FROM " + table);
+    return count.step().isRow() ? count.columnInt64(0) : -1;
+}
+
+// Runs the action as the progress box's value (the files done) reaches the number, on
+// the window's thread while the work waits to start the next file.
+void atFilesDone(QProgressDialog* box, int filesDone, const std::function<void()>& action)
+{
+    auto* bar = box->findChild<QProgressBar*>();
+    ASSERT_TRUE(bar);
+    QObject::connect(bar, &QProgressBar::valueChanged, box, [filesDone, action](int value) {
+        if (value == filesDone)
+            action();
+    });
 }
 
 // Accepts a waypoint editor after letting the test fill it in.
@@ -511,6 +557,72 @@ TEST_F(MobileTrackManagerTest, ImportStopsOrGoesOnAfterAnUnreadableFile)
     EXPECT_EQ(rowsOf(ui().listWaypoints), QStringList{"Spring"});
 }
 
+// The import runs beside the window's event loop: a lock on the database that only a
+// timer of the window's thread lifts would keep the first file out otherwise. Cancel
+// counts between files: the files done stay whole, the rest is not read; the question of
+// an unreadable file comes after the file before it is stored.
+TEST_F(MobileTrackManagerTest, ImportRunsBesideTheEventLoopAndCancelsBetweenFiles)
+{
+    const QString database = path("transfer.sqlite");
+    open(database);
+    // Only a bound for a failing run: the timer lifts the lock at once.
+    manager()->databaseBusyTimeoutMs = 60000;
+    constexpr int kLongTrackPoints = 200000;
+    const QString longFile = writeLongTrackGpx(path("long.gpx"), "Long", kLongTrackPoints);
+    // Unreadable: gone between the choice and the import, and no track file at all.
+    const QString gone = path("gone.gpx");
+    const QString later = path("later.txt");
+    writeText(later, "not a track");
+    const QString small = smallGpx(path("small.gpx"), "Small");
+
+    MapCore::SqliteDatabase holder;
+    ASSERT_TRUE(holder.open(database.toStdString()).ok());
+    auto lock = std::make_unique<MapCore::SqliteTransaction>(holder);
+    ASSERT_TRUE(lock->begin(MapCore::SqliteTransaction::Mode::Immediate).ok());
+    bool lockLifted = false;
+    QTimer::singleShot(0, [&] {
+        lock.reset();
+        lockLifted = true;
+    });
+
+    int64_t pointsWhenSecondFileStarted = -1;
+    size_t questionsWhenSecondFileStarted = 99;
+    dialogs().progressWatcher = [&](QProgressDialog* box) {
+        atFilesDone(box, 1, [&] {
+            pointsWhenSecondFileStarted = storedRowCount(database, "TRACK_POINT");
+            questionsWhenSecondFileStarted = messages().size();
+        });
+        // The user presses Cancel once two files are done.
+        atFilesDone(box, 2, [box] {
+            auto* cancel = box->findChild<QPushButton*>();
+            ASSERT_TRUE(cancel);
+            cancel->click();
+        });
+    };
+    dialogs().interactions.clear();
+    dialogs().fileAnswers.push_back({longFile, gone, later, small});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    ui().btnImportTrack->click();
+
+    EXPECT_TRUE(lockLifted) << "the window's timers ran during the import";
+    std::vector<Kind> met;
+    for (const Interaction& interaction : dialogs().interactions)
+        met.push_back(interaction.kind);
+    ASSERT_EQ(met, (std::vector<Kind>{Kind::OpenFiles, Kind::Progress, Kind::MessageBox}));
+    const Interaction& progress = dialogs().interactions[1];
+    EXPECT_EQ(progress.title, QStringLiteral("Import GPS track(s)"));
+    EXPECT_EQ(progress.parent, dialog.get());
+    EXPECT_EQ(progress.text, QStringLiteral("Importing long.gpx (file 1 of 4)"));
+    EXPECT_EQ(lastMessage(), QStringLiteral("Error while loading file: gone. Do you want to cancel the import now?"));
+    EXPECT_EQ(pointsWhenSecondFileStarted, kLongTrackPoints);
+    EXPECT_EQ(questionsWhenSecondFileStarted, 0u);
+
+    EXPECT_EQ(rowsOf(ui().listTracks), QStringList{"Long"});
+    EXPECT_EQ(storedRowCount(database, "TRACKS"), 1);
+    EXPECT_EQ(storedRowCount(database, "TRACK_SEGMENT"), 1);
+    EXPECT_EQ(storedRowCount(database, "TRACK_POINT"), kLongTrackPoints);
+}
+
 // Import every sample track file into a new database, rename every track, export them
 // as GPX into a folder and one by one as KML, import both sets into new databases: the
 // same tracks come back.
@@ -785,6 +897,32 @@ TEST_F(MobileTrackManagerTest, WaypointsAreAddedEditedDeletedImportedAndExported
     EXPECT_EQ(storedTracks().size(), 3u);
 }
 
+// A file's waypoints are stored together or not at all: the database refuses one of
+// them, and the others of that file stay out too.
+TEST_F(MobileTrackManagerTest, AWaypointFileIsStoredWhollyOrNotAtAll)
+{
+    const QString database = path("refusing.sqlite");
+    open(database);
+    {
+        MapCore::SqliteDatabase db;
+        ASSERT_TRUE(db.open(database.toStdString()).ok());
+        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_waypoint BEFORE INSERT ON POI WHEN NEW.poi_name = 'Refused' "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                        .ok());
+    }
+    ui().cbxShowBookmarks->setChecked(true);
+    const QString refused = smallGpx(path("refused.gpx"), "R", {"Cave", "Refused", "Spring"});
+    const QString accepted = smallGpx(path("accepted.gpx"), "A", {"Hut"});
+    dialogs().fileAnswers.push_back({refused, accepted});
+    dialogs().messageBoxAnswers.push_back(QMessageBox::No);
+    ui().btnImportWaypoints->click();
+
+    EXPECT_TRUE(lastMessage().startsWith(
+        QStringLiteral("Error while storing the waypoints of file refused in the database.")))
+        << lastMessage().toStdString();
+    EXPECT_EQ(rowsOf(ui().listWaypoints), QStringList{"Hut"});
+}
+
 // Every database failure reaches the user: the file is made unreadable between the
 // listing and the operation.
 TEST_F(MobileTrackManagerTest, EveryDatabaseFailureIsShown)
@@ -955,6 +1093,51 @@ TEST_F(MobileTrackManagerTest, Screenshot)
     ui().cbxShowBookmarks->setChecked(true);
     QTest::qWait(300);
     EXPECT_TRUE(AppTest::ScreenPicture::save("mobile_track_manager_bookmarks.png"));
+}
+
+// The progress box of an import while the second of three files waits for a lock, and
+// after Cancel, which lets that file end.
+TEST_F(MobileTrackManagerTest, ScreenshotOfImportProgress)
+{
+    if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    const QString database = path("progress.sqlite");
+    open(database);
+    dialog->move(0, 0);
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+
+    MapCore::SqliteDatabase holder;
+    ASSERT_TRUE(holder.open(database.toStdString()).ok());
+    std::unique_ptr<MapCore::SqliteTransaction> lock;
+    bool saved = false;
+    dialogs().progressWatcher = [&](QProgressDialog* box) {
+        box->show();
+        atFilesDone(box, 1, [&, box] {
+            // The work waits for this answer: the second file is stored only once the
+            // picture is taken.
+            lock = std::make_unique<MapCore::SqliteTransaction>(holder);
+            EXPECT_TRUE(lock->begin(MapCore::SqliteTransaction::Mode::Immediate).ok());
+            QTimer::singleShot(0, box, [&, box] {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+                QTest::qWait(300);
+                saved = AppTest::ScreenPicture::save("track-import-progress.png");
+                auto* cancel = box->findChild<QPushButton*>();
+                ASSERT_TRUE(cancel);
+                cancel->click();
+                QTest::qWait(300);
+                EXPECT_TRUE(box->isVisible()) << "the box stays until the file at hand is done";
+                saved = AppTest::ScreenPicture::save("track-import-stopping.png") && saved;
+                lock.reset();
+            });
+        });
+    };
+    dialogs().fileAnswers.push_back({smallGpx(path("Mojstrovka.gpx"), "Mojstrovka"),
+                                     smallGpx(path("Triglav north face.gpx"), "Triglav"),
+                                     smallGpx(path("Vršič.gpx"), "Vršič")});
+    ui().btnImportTrack->click();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(rowsOf(ui().listTracks), (QStringList{"Triglav", "Mojstrovka"}));
 }
 
 // The main window's side: one manager for the whole run, and what it hands over for

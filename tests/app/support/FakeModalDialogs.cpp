@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <QProgressDialog>
 
 namespace AppTest {
 
@@ -179,6 +180,19 @@ QAction* FakeModalDialogs::execMenu(QMenu* menu, const QPoint& globalPosition)
     return nullptr;
 }
 
+void FakeModalDialogs::showProgress(QProgressDialog* box)
+{
+    Interaction& interaction =
+        record(Kind::Progress, box ? box->parentWidget() : nullptr, box ? box->windowTitle() : QString());
+    if (!box) {
+        return;
+    }
+    interaction.text = box->labelText();
+    if (progressWatcher) {
+        progressWatcher(box);
+    }
+}
+
 std::vector<FakeModalDialogs::Interaction> FakeModalDialogs::ofKind(Kind kind) const
 {
     std::vector<Interaction> result;
@@ -200,6 +214,7 @@ void FakeModalDialogs::reset()
     dialogAnswers.clear();
     printAnswers.clear();
     menuAnswers.clear();
+    progressWatcher = nullptr;
 }
 
 } // namespace AppTest

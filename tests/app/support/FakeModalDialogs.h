@@ -15,16 +15,17 @@ namespace AppTest {
 // Answers every modal interaction at once and remembers what was asked. Without a
 // prepared answer it cancels: message boxes give their escape button (the one the box
 // names, else Ok for a box with Ok, else No), file and text dialogs give nothing,
-// dialogs are rejected, the print dialog is refused and menus are closed.
+// dialogs are rejected, the print dialog is refused and menus are closed. Progress boxes
+// are not shown, and their work runs to its end unless the watcher cancels it.
 class FakeModalDialogs : public ModalDialogs {
 public:
-    enum class Kind { MessageBox, OpenFile, OpenFiles, SaveFile, Directory, Text, Color, Dialog, Print, Menu };
+    enum class Kind { MessageBox, OpenFile, OpenFiles, SaveFile, Directory, Text, Color, Dialog, Print, Menu, Progress };
 
     struct Interaction {
         Kind kind = Kind::MessageBox;
         QWidget* parent = nullptr;
         QString title;     // window title or caption
-        QString text;      // box text, text field contents, start directory
+        QString text;      // box text, text field contents, start directory, progress label
         QString label;     // text-dialog label, file filter
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         Qt::TextFormat textFormat = Qt::AutoText;
@@ -52,6 +53,7 @@ public:
     int execDialog(QDialog* dialog) override;
     bool execPrintDialog(QPrinter* printer, QWidget* parent) override;
     QAction* execMenu(QMenu* menu, const QPoint& globalPosition) override;
+    void showProgress(QProgressDialog* box) override;
 
     // Answers, used first in first out, one per interaction of their kind.
     std::deque<QMessageBox::StandardButton> messageBoxAnswers;
@@ -62,6 +64,9 @@ public:
     std::deque<std::function<int(QDialog*)>> dialogAnswers;
     std::deque<bool> printAnswers;
     std::deque<QString> menuAnswers; // text of the action to trigger; empty closes
+    // Gets each progress box as it is to be shown, e.g. to press its Cancel at some
+    // point or to show it for a picture.
+    std::function<void(QProgressDialog*)> progressWatcher;
 
     std::vector<Interaction> interactions;
 
