@@ -102,8 +102,13 @@ void PausableThread::unlock(const char* /*file*/, int /*line*/)
 void PausableThread::stopThread()
 {
     interrupt();
-    if (QThread::currentThread() != this)
+    if (QThread::currentThread() != this) {
         wait();
+        // The thread's last act was under the wake lock. Taking it once more orders all
+        // the thread did before what the caller does next, the destruction of this object
+        // above all, for a race checker that cannot see into QThread::wait.
+        const std::lock_guard<ThreadLock> joined(waitMutex);
+    }
 }
 
 void PausableThread::run()

@@ -147,6 +147,8 @@ public:
 class RecordingView : public TestMapView {
 public:
     using TestMapView::TestMapView;
+    // The engine threads call the view's overrides: they stop before this part goes.
+    ~RecordingView() override { destroy(); }
     void wayPointClicked(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) override { clicked.push_back(waypoint); }
     void wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) override { moved.push_back(waypoint); }
     void trackPointAdded(std::shared_ptr<MapTrack::TrackPoint> point) override { added.push_back(point); }
