@@ -233,7 +233,7 @@ void MapView::destroy()
             thread->interrupt();
     for (const auto& thread : threads)
         if (thread)
-            thread->wait();
+            thread->stopThread();
     overlayController.reset();
     zoomAnimator.reset();
     mapMover.reset();

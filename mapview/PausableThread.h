@@ -57,6 +57,9 @@ public:
     void interrupt();
     // Announces work: wakes the thread if it sleeps, or makes its next sleep return.
     void wakeUp();
+    // Interrupts, wakes and joins the thread; safe to call more than once. Whatever the
+    // thread did comes before what the caller does next, also for a race checker.
+    void stopThread();
 
     // The thread mutex, the work lock of the subclasses. The arguments are the caller's
     // source position, kept for tracing only.
@@ -79,8 +82,6 @@ protected:
     virtual QThread::Priority getThreadPriority() = 0;
     virtual bool hasWork() = 0;
 
-    // Interrupts, wakes and joins the thread; safe to call more than once.
-    void stopThread();
 
     // The thread mutex (see lock/unlock).
     ThreadLock mutex;
