@@ -2,11 +2,17 @@
 
 #include "core/CoreMutex.h"
 
+#ifdef TESSELIN_STD_SYNC
+#include <mutex>
+#else
 #include <QMutex>
+#endif
 
 namespace MapGenerator {
 
-// The engine's lock over a Qt mutex. Not recursive: a thread must not lock it twice.
+// The engine's lock over a Qt mutex, or over the standard one in builds that a thread
+// checker must see through (TESSELIN_STD_SYNC). Not recursive: a thread must not lock it
+// twice.
 class AGGMutex : public MapCore::CoreMutex {
 public:
     AGGMutex() = default;
@@ -19,7 +25,11 @@ public:
     void unlock(const char* file, int line) override;
 
 private:
+#ifdef TESSELIN_STD_SYNC
+    std::mutex m_mutex;
+#else
     QMutex m_mutex;
+#endif
 };
 
 } // namespace MapGenerator

@@ -10,7 +10,7 @@
 #include "mapview/MapView.h"
 #include "renderer/MapGeneratorJob.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 namespace MapGenerator {
 
@@ -33,7 +33,7 @@ DownloadMapWorker::~DownloadMapWorker()
     // The tile source may outlive this worker; it must not hand it another download.
     DownloadMapRenderer* renderer = nullptr;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         renderer = downloadRenderer;
     }
     if (renderer != nullptr) {
@@ -46,7 +46,7 @@ void DownloadMapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> pro
     DownloadMapRenderer* previous = nullptr;
     DownloadMapRenderer* next = dynamic_cast<DownloadMapRenderer*>(processor.get());
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         previous = downloadRenderer;
         mapJobProcessor = std::move(processor);
         downloadRenderer = next;
@@ -69,7 +69,7 @@ bool DownloadMapWorker::hasWork()
     }
     DownloadMapRenderer* renderer = nullptr;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         renderer = downloadRenderer;
     }
     // Without a free slot (or any tile source yet) the jobs wait in the queue and the
@@ -83,7 +83,7 @@ void DownloadMapWorker::doWork()
     std::shared_ptr<MapJobProcessor> processor;
     DownloadMapRenderer* renderer = nullptr;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         processor = mapJobProcessor;
         renderer = downloadRenderer;
     }
@@ -108,7 +108,7 @@ bool DownloadMapWorker::downloadedJob(const std::shared_ptr<MapGeneratorJob>& jo
     if (data == nullptr || size <= 0) {
         return false;
     }
-    QMutexLocker locker(&mutex);
+    const std::lock_guard<ThreadLock> locker(mutex);
     // The decoder refuses bytes that are no tile before it allocates anything.
     const std::shared_ptr<AGGBitmap> bitmap =
         AGGBitmap::getBitmapFromCompressedData(data, static_cast<std::size_t>(size), "auto", tileBitmap);

@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
+#include <optional>
 
 namespace MapGenerator {
 
@@ -229,7 +230,7 @@ void MapView::destroy()
             thread->interrupt();
     for (const auto& thread : threads)
         if (thread)
-            thread->wait();
+            thread->stopThread();
     overlayController.reset();
     zoomAnimator.reset();
     mapMover.reset();
@@ -596,7 +597,12 @@ bool MapView::saveMapToImage(const std::string& fileName)
 
 std::shared_ptr<OverlayItem> MapView::getOverlayItemUnderPixelPosition(float x, float y)
 {
-    MapCore::CoreMutexLocker locker(viewMutex, __FILE__, __LINE__);
+    // The list is the overlay thread's and changes under that thread's lock (an overlay's
+    // own lock comes after it); without an engine there is no such thread.
+    const std::shared_ptr<OverlayController> controller = overlayController;
+    std::optional<MapCore::CoreMutexLocker> locker;
+    if (controller)
+        locker.emplace(controller->mutex, __FILE__, __LINE__);
     for (const std::shared_ptr<Overlay>& overlay : overlays) {
         if (!overlay)
             continue;

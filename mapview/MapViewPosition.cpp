@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace MapGenerator {
 
@@ -57,12 +58,30 @@ double MapViewPosition::getLongitude() const
 
 MapCore::GeoPoint MapViewPosition::getCenter() const
 {
-    return MapCore::GeoPoint(getLatitude(), getLongitude());
+    return getMapPosition().geoPoint;
 }
 
 MapCore::MapPosition MapViewPosition::getMapPosition() const
 {
-    return MapCore::MapPosition(getCenter(), getZoomLevel());
+    for (;;) {
+        const unsigned before = changeCount.load();
+        const double lat = latitude.load();
+        const double lon = longitude.load();
+        const unsigned char zoom = zoomLevel.load();
+        if ((before & 1u) == 0 && changeCount.load() == before)
+            return MapCore::MapPosition(MapCore::GeoPoint(validLatitude(lat), validLongitude(lon)), zoom);
+        // A change is under way on another thread; it is three stores long.
+        std::this_thread::yield();
+    }
+}
+
+void MapViewPosition::publish(double newLatitude, double newLongitude, unsigned char newZoomLevel)
+{
+    changeCount.fetch_add(1);
+    latitude.store(newLatitude);
+    longitude.store(newLongitude);
+    zoomLevel.store(newZoomLevel);
+    changeCount.fetch_add(1);
 }
 
 void MapViewPosition::setCenter(const MapCore::GeoPoint& point)
@@ -81,8 +100,7 @@ void MapViewPosition::setCenterInternal(const MapCore::GeoPoint& point)
         MapCore::CoreMutexLocker locker(mutex);
         const MapCore::GeoPoint oldCenter = getCenter();
         const unsigned char zoom = zoomLevel.load();
-        latitude.store(point.latitude);
-        longitude.store(point.longitude);
+        publish(point.latitude, point.longitude, zoom);
         pixelOf(oldCenter, zoom, oldX, oldY);
         pixelOf(MapCore::GeoPoint(point.latitude, point.longitude), zoom, newX, newY);
     }
@@ -127,24 +145,31 @@ void MapViewPosition::setZoomLevelInternal(unsigned char level, int pivotX, int 
     {
         MapCore::CoreMutexLocker locker(mutex);
         const unsigned char oldZoom = zoomLevel.load();
-        factor = setZoomLevelNew(level);
-        const double offsetX = static_cast<double>(pivotX - mapView->getViewWidth() / 2);
-        const double offsetY = static_cast<double>(pivotY - mapView->getViewHeight() / 2);
-        if (factor != 1.0f && (offsetX != 0.0 || offsetY != 0.0)) {
-            // The picture is scaled about the pivot, so the centre must follow: the point under
-            // the pivot stays there, or the redraw shows the new level about the old centre and
-            // the picture jumps. The scaled picture already shows this move, so only the values
-            // change here.
-            const int size = tileSize();
-            const unsigned char newZoom = zoomLevel.load();
-            const double pivotMapX =
-                MercatorProjection::longitudeToPixelX(getLongitude(), oldZoom, size) + offsetX;
-            const double pivotMapY = MercatorProjection::latitudeToPixelY(getLatitude(), oldZoom, size) + offsetY;
-            const double mapSize = static_cast<double>(MercatorProjection::getMapSize(newZoom, size));
-            const double centreX = std::min(std::max(0.0, pivotMapX * factor - offsetX), mapSize);
-            const double centreY = std::min(std::max(0.0, pivotMapY * factor - offsetY), mapSize);
-            latitude.store(MercatorProjection::pixelYToLatitude(centreY, newZoom, size));
-            longitude.store(MercatorProjection::pixelXToLongitude(centreX, newZoom, size));
+        const unsigned char newZoom = limitZoomLevel(level);
+        if (newZoom != oldZoom) {
+            double newLatitude = latitude.load();
+            double newLongitude = longitude.load();
+            const double offsetX = static_cast<double>(pivotX - mapView->getViewWidth() / 2);
+            const double offsetY = static_cast<double>(pivotY - mapView->getViewHeight() / 2);
+            const double scale = std::ldexp(1.0, static_cast<int>(newZoom) - static_cast<int>(oldZoom));
+            if (offsetX != 0.0 || offsetY != 0.0) {
+                // The picture is scaled about the pivot, so the centre must follow: the point
+                // under the pivot stays there, or the redraw shows the new level about the old
+                // centre and the picture jumps. The scaled picture already shows this move, so
+                // only the values change here, together with the level.
+                const int size = tileSize();
+                const double pivotMapX =
+                    MercatorProjection::longitudeToPixelX(getLongitude(), oldZoom, size) + offsetX;
+                const double pivotMapY =
+                    MercatorProjection::latitudeToPixelY(getLatitude(), oldZoom, size) + offsetY;
+                const double mapSize = static_cast<double>(MercatorProjection::getMapSize(newZoom, size));
+                const double centreX = std::min(std::max(0.0, pivotMapX * scale - offsetX), mapSize);
+                const double centreY = std::min(std::max(0.0, pivotMapY * scale - offsetY), mapSize);
+                newLatitude = MercatorProjection::pixelYToLatitude(centreY, newZoom, size);
+                newLongitude = MercatorProjection::pixelXToLongitude(centreX, newZoom, size);
+            }
+            publish(newLatitude, newLongitude, newZoom);
+            factor = zoomLevelChanged(oldZoom, newZoom);
         }
     }
     postScale(factor, static_cast<float>(pivotX), static_cast<float>(pivotY));
@@ -156,10 +181,15 @@ float MapViewPosition::setZoomLevelNew(int level)
     const unsigned char old = zoomLevel.load();
     if (limited == old)
         return 1.0f;
-    zoomLevel.store(limited);
+    publish(latitude.load(), longitude.load(), limited);
+    return zoomLevelChanged(old, limited);
+}
+
+float MapViewPosition::zoomLevelChanged(unsigned char oldLevel, unsigned char newLevel)
+{
     if (mapView->mapZoomControls)
-        mapView->mapZoomControls->onZoomLevelChange(limited);
-    return std::ldexp(1.0f, static_cast<int>(limited) - static_cast<int>(old));
+        mapView->mapZoomControls->onZoomLevelChange(newLevel);
+    return std::ldexp(1.0f, static_cast<int>(newLevel) - static_cast<int>(oldLevel));
 }
 
 unsigned char MapViewPosition::limitZoomLevel(int level) const

@@ -19,7 +19,10 @@ class MapView;
 // The lock is held while the values change; it is released before the frame buffer is
 // touched and before the redraw, so this lock and the frame buffer's are never held
 // together. Other threads read the values without the lock, through the getters, which
-// treat a value out of range as 0.
+// treat a value out of range as 0. A change publishes latitude, longitude and zoom level
+// together (a sequence count, odd while it is under way), and getMapPosition and
+// getCenter return them as one set: a reader never pairs the latitude of one pan step
+// with the longitude of another, nor a new level with the centre of the old one.
 class MapViewPosition {
 public:
     explicit MapViewPosition(MapView* mapView);
@@ -51,7 +54,9 @@ public:
     // The geographic box the view shows, clamped to the map's edges.
     std::shared_ptr<MapCore::BoundingBox> getBoundingBox();
 
-    // Readers for any thread, without the lock; out-of-range values read as 0.
+    // Readers for any thread, without the lock; out-of-range values read as 0. The
+    // centre and the position are consistent snapshots; threads that need more than one
+    // of the values read them through getMapPosition.
     double getLatitude() const;
     double getLongitude() const;
     MapCore::GeoPoint getCenter() const;
@@ -65,6 +70,15 @@ public:
     std::atomic<unsigned char> zoomLevel{0};
 
 private:
+    // Stores the three values as one change; the caller holds the lock. Calls nothing
+    // else, so no reader on this thread can wait for its end.
+    void publish(double newLatitude, double newLongitude, unsigned char newZoomLevel);
+    // The zoom controls follow a new level; returns the scale from the old level to it.
+    float zoomLevelChanged(unsigned char oldLevel, unsigned char newLevel);
+
+    // Even when the values are whole; see publish.
+    std::atomic<unsigned> changeCount{0};
+
     // The frame buffer's pending picture and the zoom animation follow every change;
     // without a frame buffer or an animator (no engine yet) these only skip.
     void postTranslate(float dx, float dy);

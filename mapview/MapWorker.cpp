@@ -9,7 +9,7 @@
 #include "mapview/MapView.h"
 #include "renderer/MapJobProcessor.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 namespace MapGenerator {
 
@@ -35,7 +35,7 @@ MapWorker::~MapWorker()
 void MapWorker::setDatabaseRenderer(std::shared_ptr<MapJobProcessor> processor)
 {
     // The thread may already be running; the job lock keeps a step from seeing half.
-    QMutexLocker locker(&mutex);
+    const std::lock_guard<ThreadLock> locker(mutex);
     mapJobProcessor = std::move(processor);
 }
 
@@ -58,7 +58,7 @@ void MapWorker::doWork()
 
     bool drawn = false;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         if (!mapJobProcessor)
             return;
         const bool ok = mapJobProcessor->executeJob(job, tileBitmap);

@@ -1,6 +1,6 @@
 #include "mapview/PausableThread.h"
 
-#include <QMutexLocker>
+#include <chrono>
 
 namespace MapGenerator {
 
@@ -27,7 +27,7 @@ void PausableThread::proceed()
     {
         // Under the wake lock, so the thread cannot clear nothing and then set
         // "waiting" again after the pause has already ended.
-        QMutexLocker locker(&waitMutex);
+        std::unique_lock<ThreadLock> locker(waitMutex);
         pausing.store(false);
         waiting.store(false);
     }
@@ -37,10 +37,10 @@ void PausableThread::proceed()
 
 void PausableThread::awaitPausing()
 {
-    QMutexLocker locker(&waitMutex);
+    std::unique_lock<ThreadLock> locker(waitMutex);
     // The time limit only bounds how late a thread that ends without parking is noticed.
     while (pausing.load() && !waiting.load() && !interrupted.load() && isRunning())
-        parkedCondition.wait(&waitMutex, 100);
+        sleepOn(parkedCondition, locker, 100);
 }
 
 void PausableThread::interrupt()
@@ -51,9 +51,42 @@ void PausableThread::interrupt()
 
 void PausableThread::wakeUp()
 {
-    QMutexLocker locker(&waitMutex);
+    std::unique_lock<ThreadLock> locker(waitMutex);
     wakePending = true;
-    condition.wakeOne();
+    wakeOneOn(condition);
+}
+
+void PausableThread::sleepOn(WakeCondition& sleeper, std::unique_lock<ThreadLock>& held, unsigned long timeoutMs)
+{
+#ifdef TESSELIN_STD_SYNC
+    if (timeoutMs == 0)
+        sleeper.wait(held);
+    else
+        sleeper.wait_for(held, std::chrono::milliseconds(timeoutMs));
+#else
+    if (timeoutMs == 0)
+        sleeper.wait(held.mutex());
+    else
+        sleeper.wait(held.mutex(), timeoutMs);
+#endif
+}
+
+void PausableThread::wakeOneOn(WakeCondition& sleeper)
+{
+#ifdef TESSELIN_STD_SYNC
+    sleeper.notify_one();
+#else
+    sleeper.wakeOne();
+#endif
+}
+
+void PausableThread::wakeAllOn(WakeCondition& sleeper)
+{
+#ifdef TESSELIN_STD_SYNC
+    sleeper.notify_all();
+#else
+    sleeper.wakeAll();
+#endif
 }
 
 void PausableThread::lock(const char* /*file*/, int /*line*/)
@@ -69,8 +102,13 @@ void PausableThread::unlock(const char* /*file*/, int /*line*/)
 void PausableThread::stopThread()
 {
     interrupt();
-    if (QThread::currentThread() != this)
+    if (QThread::currentThread() != this) {
         wait();
+        // The thread's last act was under the wake lock. Taking it once more orders all
+        // the thread did before what the caller does next, the destruction of this object
+        // above all, for a race checker that cannot see into QThread::wait.
+        const std::lock_guard<ThreadLock> joined(waitMutex);
+    }
 }
 
 void PausableThread::run()
@@ -90,19 +128,19 @@ void PausableThread::run()
         }
     }
     afterRun();
-    QMutexLocker locker(&waitMutex);
-    parkedCondition.wakeAll();
+    std::unique_lock<ThreadLock> locker(waitMutex);
+    wakeAllOn(parkedCondition);
 }
 
 void PausableThread::park()
 {
-    QMutexLocker locker(&waitMutex);
+    std::unique_lock<ThreadLock> locker(waitMutex);
     // Announced again after every wake-up: a pause that ended and was asked for anew
     // before this thread woke finds it still parked, and must see it as parked.
     while (pausing.load() && !interrupted.load()) {
         if (!waiting.exchange(true))
-            parkedCondition.wakeAll();
-        condition.wait(&waitMutex);
+            wakeAllOn(parkedCondition);
+        sleepOn(condition, locker);
     }
     // A wake-up that only ended the pause announces no work.
     wakePending = false;
@@ -110,9 +148,9 @@ void PausableThread::park()
 
 void PausableThread::waitForWork()
 {
-    QMutexLocker locker(&waitMutex);
+    std::unique_lock<ThreadLock> locker(waitMutex);
     while (!wakePending && !pausing.load() && !interrupted.load())
-        condition.wait(&waitMutex);
+        sleepOn(condition, locker);
     wakePending = false;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
-#include <QMutex>
 #include <QThread>
+
+#ifdef TESSELIN_STD_SYNC
+#include <condition_variable>
+#else
+#include <QMutex>
 #include <QWaitCondition>
+#endif
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
 namespace MapGenerator {
@@ -17,6 +23,10 @@ namespace MapGenerator {
 // not the thread mutex: subclasses hold the thread mutex for whole work steps, and a
 // caller that only wants to announce work must not wait for a step to finish.
 //
+// The locks and sleeps are Qt's, or the standard library's in builds that a thread
+// checker must see through (TESSELIN_STD_SYNC); subclasses hold the thread mutex through
+// std::lock_guard<ThreadLock>, which takes either.
+//
 // Every concrete subclass calls stopThread() first thing in its destructor, so the
 // thread is joined while the object is still whole and never calls into a
 // half-destroyed subclass.
@@ -24,6 +34,12 @@ class PausableThread : public QThread {
     Q_OBJECT
 
 public:
+#ifdef TESSELIN_STD_SYNC
+    using ThreadLock = std::mutex;
+#else
+    using ThreadLock = QMutex;
+#endif
+
     explicit PausableThread(QObject* parent = nullptr);
     ~PausableThread() override;
     PausableThread(const PausableThread&) = delete;
@@ -41,6 +57,9 @@ public:
     void interrupt();
     // Announces work: wakes the thread if it sleeps, or makes its next sleep return.
     void wakeUp();
+    // Interrupts, wakes and joins the thread; safe to call more than once. Whatever the
+    // thread did comes before what the caller does next, also for a race checker.
+    void stopThread();
 
     // The thread mutex, the work lock of the subclasses. The arguments are the caller's
     // source position, kept for tracing only.
@@ -63,13 +82,23 @@ protected:
     virtual QThread::Priority getThreadPriority() = 0;
     virtual bool hasWork() = 0;
 
-    // Interrupts, wakes and joins the thread; safe to call more than once.
-    void stopThread();
 
     // The thread mutex (see lock/unlock).
-    QMutex mutex;
+    ThreadLock mutex;
 
 private:
+#ifdef TESSELIN_STD_SYNC
+    using WakeCondition = std::condition_variable;
+#else
+    using WakeCondition = QWaitCondition;
+#endif
+
+    // Sleeps on `condition` with the wake lock held by `held`; a timeout of 0 waits
+    // without limit.
+    static void sleepOn(WakeCondition& condition, std::unique_lock<ThreadLock>& held, unsigned long timeoutMs = 0);
+    static void wakeOneOn(WakeCondition& condition);
+    static void wakeAllOn(WakeCondition& condition);
+
     // Sleeps until a pause ends or the thread is interrupted.
     void park();
     // Sleeps until work is announced, a pause is requested or the thread is interrupted.
@@ -80,10 +109,10 @@ private:
     std::atomic<bool> interrupted{false};
     // Set by wakeUp, consumed by the next sleep; keeps an early wake-up from being lost.
     bool wakePending = false;
-    QMutex waitMutex;
-    QWaitCondition condition;
+    ThreadLock waitMutex;
+    WakeCondition condition;
     // Signalled when the thread parks or ends, for awaitPausing.
-    QWaitCondition parkedCondition;
+    WakeCondition parkedCondition;
     int threadNumber;
 
     static std::atomic<int> s_count;

@@ -4,9 +4,8 @@
 #include "mapview/FrameBuffer.h"
 #include "mapview/MapView.h"
 
-#include <QMutexLocker>
-
 #include <algorithm>
+#include <mutex>
 
 namespace MapGenerator {
 
@@ -26,7 +25,7 @@ ZoomAnimator::~ZoomAnimator()
 void ZoomAnimator::startAnimation(float start, float end, float pivotXValue, float pivotYValue)
 {
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         scaleStart = start;
         pivotX = pivotXValue;
         pivotY = pivotYValue;
@@ -45,7 +44,7 @@ void ZoomAnimator::doWork()
     float stepPivotY = 0.0f;
     bool finished = false;
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         const int64_t elapsed = clock() - timeStart;
         const float fraction =
             std::min(1.0f, static_cast<float>(elapsed) / static_cast<float>(ANIMATION_DURATION_MS));

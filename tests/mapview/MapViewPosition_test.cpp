@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace MapGenerator;
 using MapCore::GeoPoint;
@@ -265,6 +268,42 @@ TEST_F(MapViewPositionTest, ValuesOutOfRangeReadAsZero)
         EXPECT_EQ(read.longitude, std::isnan(c[1]) || std::fabs(c[1]) > 180.0 ? 0.0 : c[1]);
         EXPECT_FALSE(std::isnan(projection().fromPixels(256, 128).latitude));
     }
+}
+
+TEST_F(MapViewPositionTest, OtherThreadsReadEachPanStepWhole)
+{
+    // Every step puts the centre on the diagonal (latitude == longitude); a reader that
+    // pairs the latitude of one step with the longitude of another sees it off it.
+    setLevel(5);
+    std::atomic<bool> panning{true};
+    std::atomic<int> readersStarted{0};
+    std::atomic<long> mixedReads{0};
+    std::atomic<long> reads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+        readers.emplace_back([&] {
+            ++readersStarted;
+            while (panning.load()) {
+                const MapCore::MapPosition seen = position().getMapPosition();
+                const GeoPoint centre = position().getCenter();
+                if (seen.geoPoint.latitude != seen.geoPoint.longitude || centre.latitude != centre.longitude ||
+                    seen.zoomLevel != 5)
+                    ++mixedReads;
+                ++reads;
+            }
+        });
+    }
+    while (readersStarted.load() < 2)
+        std::this_thread::yield();
+    for (int step = 0; step < 200000; ++step) {
+        const double degrees = static_cast<double>(step % 120) * 0.5 - 30.0;
+        position().setCenterInternal(GeoPoint(degrees, degrees));
+    }
+    panning = false;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(mixedReads.load(), 0) << "of " << reads.load() << " reads";
 }
 
 TEST_F(MapViewPositionTest, BoundingBoxIsTheVisibleAreaClampedToTheMap)

@@ -24,6 +24,7 @@
 #include "mapview/MapViewProjection.h"
 #include "mapview/Overlay.h"
 #include "mapview/OverlayController.h"
+#include "mapview/OverlayItem.h"
 #include "mapview/TrackManagerInterface.h"
 #include "mapview/support/CoreApplication.h"
 #include "mapview/support/Eventually.h"
@@ -48,6 +49,7 @@
 #include <functional>
 #include <iterator>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace MapGenerator;
 using MapGeneratorTest::eventually;
@@ -140,6 +142,8 @@ public:
 class RecordingView : public TestMapView {
 public:
     using TestMapView::TestMapView;
+    // The engine threads call the view's overrides: they stop before this part goes.
+    ~RecordingView() override { destroy(); }
     void wayPointClicked(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) override { clicked.push_back(waypoint); }
     void wayPointMoved(std::shared_ptr<MapTrack::TrackWayPoint> waypoint) override { moved.push_back(waypoint); }
     void trackPointAdded(std::shared_ptr<MapTrack::TrackPoint> point) override { added.push_back(point); }
@@ -258,6 +262,68 @@ TEST_F(MapViewTest, TestViewStopsItsEngineWhileItIsWhole)
     // Without the view's own teardown the repaint request would reach a view whose
     // platform part is already gone.
     view.reset();
+}
+
+// An overlay that is always hit, or never, drawing nothing.
+class FixedAnswerOverlay : public Overlay {
+public:
+    explicit FixedAnswerOverlay(std::shared_ptr<OverlayItem> answer = nullptr) : item(std::move(answer)) {}
+    void draw(const MapCore::BoundingBox&, uint8_t, const std::shared_ptr<MapRenderTheme::Bitmap>&, float) override {}
+    std::shared_ptr<OverlayItem> isUnderPixelPosition(float, float) override { return item; }
+
+    const std::shared_ptr<OverlayItem> item;
+};
+
+class HitItem : public OverlayItem {
+public:
+    bool draw(const MapCore::BoundingBox&, uint8_t, const std::shared_ptr<MapRenderTheme::Bitmap>&,
+              const MapCore::Point&, float) override
+    {
+        return false;
+    }
+    bool isUnderPixelPosition(float, float) override { return true; }
+};
+
+TEST_F(MapViewTest, HitTestWhileAnotherThreadEditsTheOverlayList)
+{
+    startAt(20, 20, 3);
+    RecordingView view(64, 64);
+    ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::MAP_TYPE_SQLITE_TILES, 7, nullptr, tileDatabase()));
+    const auto hit = std::make_shared<HitItem>();
+    {
+        MapCore::CoreMutexLocker locker(view.overlayController->mutex);
+        view.overlays.push_back(std::make_shared<FixedAnswerOverlay>(hit));
+    }
+
+    // Overlays that miss go in ahead of the one that is hit and out again, the list
+    // growing past its capacity and shrinking, under the list's lock as the track
+    // display takes it.
+    std::atomic<bool> hitTesting{false};
+    std::atomic<bool> editing{true};
+    std::thread editor([&] {
+        while (!hitTesting.load())
+            std::this_thread::yield();
+        for (int round = 0; round < 10000; ++round) {
+            for (int i = 0; i < 24; ++i) {
+                MapCore::CoreMutexLocker locker(view.overlayController->mutex);
+                view.overlays.insert(view.overlays.begin(), std::make_shared<FixedAnswerOverlay>());
+            }
+            for (int i = 0; i < 24; ++i) {
+                MapCore::CoreMutexLocker locker(view.overlayController->mutex);
+                view.overlays.erase(view.overlays.begin());
+            }
+        }
+        editing = false;
+    });
+    int wrongAnswers = 0;
+    do {
+        if (view.getOverlayItemUnderPixelPosition(10.0f, 10.0f) != hit)
+            ++wrongAnswers;
+        hitTesting = true;
+    } while (editing.load());
+    editor.join();
+    EXPECT_EQ(wrongAnswers, 0);
+    EXPECT_EQ(view.getOverlayItemUnderPixelPosition(10.0f, 10.0f), hit);
 }
 
 TEST_F(MapViewTest, CacheIdFromTheNameWhenNoneIsGiven)

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
-#include <QMutexLocker>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -68,7 +68,7 @@ public:
 
     void setDatabaseRenderer(std::shared_ptr<MapJobProcessor> newProcessor) override
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         processor = std::move(newProcessor);
     }
 
@@ -77,7 +77,7 @@ public:
 protected:
     void doWork() override
     {
-        QMutexLocker locker(&mutex);
+        const std::lock_guard<ThreadLock> locker(mutex);
         const std::shared_ptr<MapGeneratorJob> job = mapView->jobQueue->poll();
         if (job && processor && processor->executeJob(job, bitmap))
             ++produced;
