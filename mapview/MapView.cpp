@@ -821,8 +821,7 @@ std::shared_ptr<MapTrack::TrackWayPoint> MapView::waypointAtPixel(float x, float
         if (track && std::find(track->waypoints.begin(), track->waypoints.end(), waypoint) == track->waypoints.end())
             waypoint.reset();
     }
-    if (halfHeight)
-        *halfHeight = waypoint ? itemHalfHeight : 0.0f;
+    *halfHeight = waypoint ? itemHalfHeight : 0.0f;
     return waypoint;
 }
 

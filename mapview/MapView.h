@@ -164,10 +164,11 @@ public:
     void refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> bitmap);
 
     // The pointer, in view pixels. A press of button 1 picks up the waypoint under it
-    // (while a track is edited, only one of its own) or else begins to drag the map; a move drags what the press
-    // picked; a release reports a click or a move of the waypoint, or adds a point to the
-    // edited track, and ends the press. A platform view that reports clicks its own way
-    // ends a press with endMousePress instead of handleMouseRelease.
+    // (while a track is edited, only one of its own) or else begins to drag the map; a
+    // move drags what the press picked; a release reports a click or a move of the
+    // waypoint, or adds a point to the edited track, and ends the press. A platform view
+    // that reports clicks its own way ends a press with endMousePress instead of
+    // handleMouseRelease.
     bool handleMousePress(float x, float y, int button);
     bool handleMouseMove(float x, float y, bool pressed);
     bool handleMouseRelease(float x, float y);
@@ -231,7 +232,7 @@ private:
     std::shared_ptr<MapTrack::GpsTrack> editedTrack() const;
     void requestOverlayRedraw();
     // The waypoint whose marker is under the view pixel; while a track is edited only one
-    // of its own. `halfHeight`, when given, receives half the marker's height.
+    // of its own. `halfHeight` receives half the marker's height.
     std::shared_ptr<MapTrack::TrackWayPoint> waypointAtPixel(float x, float y, float* halfHeight);
     // Route waypoints stay where the route put them.
     static bool isDraggable(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint);
