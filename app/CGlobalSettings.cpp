@@ -1,6 +1,7 @@
 #include "app/CGlobalSettings.h"
 
 #include "app/SettingsFileCheck.h"
+#include "app/SettingsKeys.h"
 #include "core/DownloadMapSource.h"
 #include "core/GeoPoint.h"
 #include "core/MapPosition.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,29 @@ QString firstStandardLocation(QStandardPaths::StandardLocation location)
 std::string utf8(const QString& text)
 {
     return text.toUtf8().toStdString();
+}
+
+QVariant fallbackValue(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+template <typename T>
+QVariant fallbackValue(T value)
+{
+    return QVariant::fromValue(value);
+}
+
+// The stored value, or the key's default when the store has none.
+template <typename T>
+QVariant storedValue(const QSettings& settings, const SettingsKeys::Key<T>& key)
+{
+    return settings.value(key.key(), fallbackValue(key.fallback));
+}
+
+QVariant storedValue(const QSettings& settings, const SettingsKeys::Name& name, const QVariant& fallback = QVariant())
+{
+    return settings.value(name.key(), fallback);
 }
 
 QString defaultOnlineMapUrl()
@@ -128,30 +153,11 @@ CGlobalSettings::~CGlobalSettings()
 
 const SettingsFileCheck::KeyKinds& CGlobalSettings::storedKinds()
 {
-    using Kind = SettingsFileCheck::ValueKind;
     static const SettingsFileCheck::KeyKinds kinds = [] {
         SettingsFileCheck::KeyKinds table;
-        for (const char* key :
-             {"firstStart", "checkForUpdatesOnStart", "lastMapType", "hideTrackDockWidget", "hideSearchDockWidget",
-              "rememberMapPosition", "rememberLoadedTracks", "trackColor", "selectedTrackColor", "trackWidth",
-              "positionIsDefined", "mapLatitude", "mapLongitude", "mapZoom", "mapsettings/USE_UNIFONT",
-              "mapsettings/persistentMapCache", "mapsettings/useMetricUnits", "mapsettings/mapScaleFactor",
-              "routing_limitedAccess", "routing_tollRoads", "routing_ferry", "routing_unpaved",
-              "routing_seasonalClosure", "routing_countryCrossing", "routing_optimizedRoute", "routing_cyclingFactor",
-              "routing_routeTypeIdx", "routing_gradeIdx"}) {
-            table.insert(QString::fromLatin1(key), Kind::Number);
+        for (const SettingsKeys::Name& name : SettingsKeys::all()) {
+            table.insert(name.key(), name.kind);
         }
-        for (const char* key :
-             {"cacheDir", "lastMapDir", "lastStyleDir", "lastMapSaveDir", "lastTrackDir", "lastMobileDatabaseFile",
-              "lastOnlineMapUrl", "onlineMapUserAgent", "lastSearchQuery", "services/placeSearchUrl",
-              "services/elevationUrl", "services/directionsUrl", "services/updateSiteUrl", "services/webMapUrl",
-              "services/elevationKey", "services/directionsKey"}) {
-            table.insert(QString::fromLatin1(key), Kind::Text);
-        }
-        for (const char* key : {"recentMaps", "recentStyles", "recentTracks", "onlineMaps", "loadedTracks"}) {
-            table.insert(QString::fromLatin1(key), Kind::TextList);
-        }
-        table.insert(QStringLiteral("windowState"), Kind::Bytes);
         return table;
     }();
     return kinds;
@@ -170,29 +176,29 @@ void CGlobalSettings::loadSettings()
 
     QSettings settings{QString::fromLatin1(ORGANIZATION_NAME), QString::fromLatin1(APPLICATION_NAME)};
     MapCore::MapSettings* engine = m_engineSettings.get();
+    using Keys = SettingsKeys;
 
-    firstStart = settings.value(QStringLiteral("firstStart"), true).toBool();
-    checkForUpdatesOnStart = settings.value(QStringLiteral("checkForUpdatesOnStart"), false).toBool();
+    firstStart = storedValue(settings, Keys::firstStart).toBool();
+    checkForUpdatesOnStart = storedValue(settings, Keys::checkForUpdatesOnStart).toBool();
 
     const QString documents = firstStandardLocation(QStandardPaths::DocumentsLocation);
     cacheDir = QDir::toNativeSeparators(
-        settings
-            .value(QStringLiteral("cacheDir"),
-                   firstStandardLocation(QStandardPaths::CacheLocation) + QStringLiteral("/maps/"))
+        storedValue(settings, Keys::cacheDir,
+                    firstStandardLocation(QStandardPaths::CacheLocation) + QStringLiteral("/maps/"))
             .toString());
-    lastMapDir = QDir::toNativeSeparators(settings.value(QStringLiteral("lastMapDir"), documents).toString());
-    lastStyleDir = QDir::toNativeSeparators(settings.value(QStringLiteral("lastStyleDir"), documents).toString());
+    lastMapDir = QDir::toNativeSeparators(storedValue(settings, Keys::lastMapDir, documents).toString());
+    lastStyleDir = QDir::toNativeSeparators(storedValue(settings, Keys::lastStyleDir, documents).toString());
     lastMapSaveDir = QDir::toNativeSeparators(
-        settings.value(QStringLiteral("lastMapSaveDir"), firstStandardLocation(QStandardPaths::PicturesLocation))
+        storedValue(settings, Keys::lastMapSaveDir, firstStandardLocation(QStandardPaths::PicturesLocation))
             .toString());
-    lastTrackDir = QDir::toNativeSeparators(settings.value(QStringLiteral("lastTrackDir"), documents).toString());
+    lastTrackDir = QDir::toNativeSeparators(storedValue(settings, Keys::lastTrackDir, documents).toString());
 
     if (!QDir(cacheDir).exists()) {
         QDir().mkpath(cacheDir);
     }
     cacheDir = checkPathEndsWithSeparator(cacheDir);
 
-    lastMobileDatabaseFile = settings.value(QStringLiteral("lastMobileDatabaseFile"), QString()).toString();
+    lastMobileDatabaseFile = storedValue(settings, Keys::lastMobileDatabaseFile).toString();
     if (lastMobileDatabaseFile.isEmpty()) {
         lastMobileDatabaseFile = documents;
     }
@@ -221,68 +227,59 @@ void CGlobalSettings::loadSettings()
         engine->themeDir = utf8(checkPathEndsWithSeparator(styleInfo.absolutePath()));
     }
 
-    recentMaps = settings.value(QStringLiteral("recentMaps")).toStringList();
-    recentStyles = settings.value(QStringLiteral("recentStyles")).toStringList();
-    recentTracks = settings.value(QStringLiteral("recentTracks")).toStringList();
-    onlineMaps = settings.value(QStringLiteral("onlineMaps")).toStringList();
-    lastMapType = settings.value(QStringLiteral("lastMapType"), 3).toInt();
-    lastOnlineMapUrl = settings.value(QStringLiteral("lastOnlineMapUrl"), defaultOnlineMapUrl()).toString();
-    onlineMapUserAgent =
-        settings.value(QStringLiteral("onlineMapUserAgent"), QStringLiteral("Mozilla Firefox")).toString();
-    lastSearchQuery = settings.value(QStringLiteral("lastSearchQuery"), QString()).toString();
-    windowState = settings.value(QStringLiteral("windowState"), QByteArray()).toByteArray();
-    hideTrackDockWidget = settings.value(QStringLiteral("hideTrackDockWidget"), false).toBool();
-    hideSearchDockWidget = settings.value(QStringLiteral("hideSearchDockWidget"), false).toBool();
-    rememberMapPosition = settings.value(QStringLiteral("rememberMapPosition"), true).toBool();
-    rememberLoadedTracks = settings.value(QStringLiteral("rememberLoadedTracks"), true).toBool();
-    loadedTracks = settings.value(QStringLiteral("loadedTracks")).toStringList();
+    recentMaps = storedValue(settings, Keys::recentMaps).toStringList();
+    recentStyles = storedValue(settings, Keys::recentStyles).toStringList();
+    recentTracks = storedValue(settings, Keys::recentTracks).toStringList();
+    onlineMaps = storedValue(settings, Keys::onlineMaps).toStringList();
+    lastMapType = storedValue(settings, Keys::lastMapType).toInt();
+    lastOnlineMapUrl = storedValue(settings, Keys::lastOnlineMapUrl, defaultOnlineMapUrl()).toString();
+    onlineMapUserAgent = storedValue(settings, Keys::onlineMapUserAgent).toString();
+    lastSearchQuery = storedValue(settings, Keys::lastSearchQuery).toString();
+    windowState = storedValue(settings, Keys::windowState, QByteArray()).toByteArray();
+    hideTrackDockWidget = storedValue(settings, Keys::hideTrackDockWidget).toBool();
+    hideSearchDockWidget = storedValue(settings, Keys::hideSearchDockWidget).toBool();
+    rememberMapPosition = storedValue(settings, Keys::rememberMapPosition).toBool();
+    rememberLoadedTracks = storedValue(settings, Keys::rememberLoadedTracks).toBool();
+    loadedTracks = storedValue(settings, Keys::loadedTracks).toStringList();
 
-    trackColor = QColor::fromRgba(settings.value(QStringLiteral("trackColor"), QColor(0, 0, 255, 255).rgba()).toUInt());
-    selectedTrackColor = QColor::fromRgba(
-        settings.value(QStringLiteral("selectedTrackColor"), QColor(255, 0, 0, 255).rgba()).toUInt());
-    trackWidth = settings.value(QStringLiteral("trackWidth"), 4.0f).toFloat();
+    trackColor = QColor::fromRgba(storedValue(settings, Keys::trackColor).toUInt());
+    selectedTrackColor = QColor::fromRgba(storedValue(settings, Keys::selectedTrackColor).toUInt());
+    trackWidth = storedValue(settings, Keys::trackWidth).toFloat();
 
-    if (settings.value(QStringLiteral("positionIsDefined"), false).toBool()) {
-        const double latitude = settings.value(QStringLiteral("mapLatitude"), 0.0).toDouble();
-        const double longitude = settings.value(QStringLiteral("mapLongitude"), 0.0).toDouble();
-        const int zoom = settings.value(QStringLiteral("mapZoom"), 0).toInt();
+    if (storedValue(settings, Keys::positionIsDefined).toBool()) {
+        const double latitude = storedValue(settings, Keys::mapLatitude).toDouble();
+        const double longitude = storedValue(settings, Keys::mapLongitude).toDouble();
+        const int zoom = storedValue(settings, Keys::mapZoom).toInt();
         // GeoPoint replaces a coordinate that is out of range or not a number by 0.
         engine->startMapPosition = std::make_shared<MapCore::MapPosition>(MapCore::GeoPoint(latitude, longitude),
                                                                           static_cast<uint8_t>(zoom));
     }
 
-    engine->USE_UNIFONT = settings.value(QStringLiteral("mapsettings/USE_UNIFONT"), false).toBool();
-    engine->persistentMapCache = settings.value(QStringLiteral("mapsettings/persistentMapCache"), true).toBool();
+    engine->USE_UNIFONT = storedValue(settings, Keys::useUnifont).toBool();
+    engine->persistentMapCache = storedValue(settings, Keys::persistentMapCache).toBool();
     engine->userAgent = utf8(onlineMapUserAgent);
-    engine->useMetricUnits = settings.value(QStringLiteral("mapsettings/useMetricUnits"), true).toBool();
-    mapScaleFactor = usableScaleFactor(settings.value(QStringLiteral("mapsettings/mapScaleFactor"), 1.0f).toFloat());
+    engine->useMetricUnits = storedValue(settings, Keys::useMetricUnits).toBool();
+    mapScaleFactor = usableScaleFactor(storedValue(settings, Keys::mapScaleFactor).toFloat());
     MapCore::MapSettings::setScaleFactor(mapScaleFactor);
 
-    routing_limitedAccess = settings.value(QStringLiteral("routing_limitedAccess"), false).toBool();
-    routing_tollRoads = settings.value(QStringLiteral("routing_tollRoads"), false).toBool();
-    routing_ferry = settings.value(QStringLiteral("routing_ferry"), false).toBool();
-    routing_unpaved = settings.value(QStringLiteral("routing_unpaved"), false).toBool();
-    routing_seasonalClosure = settings.value(QStringLiteral("routing_seasonalClosure"), false).toBool();
-    routing_countryCrossing = settings.value(QStringLiteral("routing_countryCrossing"), false).toBool();
-    routing_optimizedRoute = settings.value(QStringLiteral("routing_optimizedRoute"), false).toBool();
-    routing_cyclingFactor = settings.value(QStringLiteral("routing_cyclingFactor"), 1.0f).toFloat();
-    routing_routeTypeIdx = settings.value(QStringLiteral("routing_routeTypeIdx"), 0).toInt();
-    routing_gradeIdx = settings.value(QStringLiteral("routing_gradeIdx"), 0).toInt();
+    routing_limitedAccess = storedValue(settings, Keys::routingLimitedAccess).toBool();
+    routing_tollRoads = storedValue(settings, Keys::routingTollRoads).toBool();
+    routing_ferry = storedValue(settings, Keys::routingFerry).toBool();
+    routing_unpaved = storedValue(settings, Keys::routingUnpaved).toBool();
+    routing_seasonalClosure = storedValue(settings, Keys::routingSeasonalClosure).toBool();
+    routing_countryCrossing = storedValue(settings, Keys::routingCountryCrossing).toBool();
+    routing_optimizedRoute = storedValue(settings, Keys::routingOptimizedRoute).toBool();
+    routing_cyclingFactor = storedValue(settings, Keys::routingCyclingFactor).toFloat();
+    routing_routeTypeIdx = storedValue(settings, Keys::routingRouteTypeIdx).toInt();
+    routing_gradeIdx = storedValue(settings, Keys::routingGradeIdx).toInt();
 
-    settings.beginGroup(QStringLiteral("services"));
-    placeSearchServiceUrl =
-        settings.value(QStringLiteral("placeSearchUrl"), QStringLiteral("https://nominatim.openstreetmap.org"))
-            .toString();
-    elevationServiceUrl =
-        settings.value(QStringLiteral("elevationUrl"), QStringLiteral("https://open.mapquestapi.com")).toString();
-    directionsServiceUrl =
-        settings.value(QStringLiteral("directionsUrl"), QStringLiteral("https://open.mapquestapi.com")).toString();
-    updateSiteUrl =
-        settings.value(QStringLiteral("updateSiteUrl"), QStringLiteral("https://tesselin.example.org")).toString();
-    webMapUrl = settings.value(QStringLiteral("webMapUrl"), QStringLiteral("https://www.openstreetmap.org")).toString();
-    elevationAccessKey = settings.value(QStringLiteral("elevationKey"), QString()).toString();
-    directionsAccessKey = settings.value(QStringLiteral("directionsKey"), QString()).toString();
-    settings.endGroup();
+    placeSearchServiceUrl = storedValue(settings, Keys::placeSearchUrl).toString();
+    elevationServiceUrl = storedValue(settings, Keys::elevationUrl).toString();
+    directionsServiceUrl = storedValue(settings, Keys::directionsUrl).toString();
+    updateSiteUrl = storedValue(settings, Keys::updateSiteUrl).toString();
+    webMapUrl = storedValue(settings, Keys::webMapUrl).toString();
+    elevationAccessKey = storedValue(settings, Keys::elevationKey).toString();
+    directionsAccessKey = storedValue(settings, Keys::directionsKey).toString();
 }
 
 void CGlobalSettings::saveSettings()
@@ -290,59 +287,61 @@ void CGlobalSettings::saveSettings()
     QSettings settings{QString::fromLatin1(ORGANIZATION_NAME), QString::fromLatin1(APPLICATION_NAME)};
     const MapCore::MapSettings* engine = m_engineSettings.get();
 
-    settings.setValue(QStringLiteral("firstStart"), firstStart);
-    settings.setValue(QStringLiteral("checkForUpdatesOnStart"), checkForUpdatesOnStart);
-    settings.setValue(QStringLiteral("cacheDir"), cacheDir);
-    settings.setValue(QStringLiteral("lastMapDir"), lastMapDir);
-    settings.setValue(QStringLiteral("lastStyleDir"), lastStyleDir);
-    settings.setValue(QStringLiteral("lastMapSaveDir"), lastMapSaveDir);
-    settings.setValue(QStringLiteral("lastTrackDir"), lastTrackDir);
-    settings.setValue(QStringLiteral("lastMobileDatabaseFile"), lastMobileDatabaseFile);
-    settings.setValue(QStringLiteral("recentMaps"), recentMaps);
-    settings.setValue(QStringLiteral("recentStyles"), recentStyles);
-    settings.setValue(QStringLiteral("recentTracks"), recentTracks);
-    settings.setValue(QStringLiteral("onlineMaps"), onlineMaps);
-    settings.setValue(QStringLiteral("lastMapType"), lastMapType);
-    settings.setValue(QStringLiteral("lastOnlineMapUrl"), lastOnlineMapUrl);
-    settings.setValue(QStringLiteral("lastSearchQuery"), lastSearchQuery);
-    settings.setValue(QStringLiteral("windowState"), windowState);
-    settings.setValue(QStringLiteral("hideTrackDockWidget"), hideTrackDockWidget);
-    settings.setValue(QStringLiteral("hideSearchDockWidget"), hideSearchDockWidget);
-    settings.setValue(QStringLiteral("rememberMapPosition"), rememberMapPosition);
-    settings.setValue(QStringLiteral("rememberLoadedTracks"), rememberLoadedTracks);
+    using Keys = SettingsKeys;
+
+    settings.setValue(Keys::firstStart.key(), firstStart);
+    settings.setValue(Keys::checkForUpdatesOnStart.key(), checkForUpdatesOnStart);
+    settings.setValue(Keys::cacheDir.key(), cacheDir);
+    settings.setValue(Keys::lastMapDir.key(), lastMapDir);
+    settings.setValue(Keys::lastStyleDir.key(), lastStyleDir);
+    settings.setValue(Keys::lastMapSaveDir.key(), lastMapSaveDir);
+    settings.setValue(Keys::lastTrackDir.key(), lastTrackDir);
+    settings.setValue(Keys::lastMobileDatabaseFile.key(), lastMobileDatabaseFile);
+    settings.setValue(Keys::recentMaps.key(), recentMaps);
+    settings.setValue(Keys::recentStyles.key(), recentStyles);
+    settings.setValue(Keys::recentTracks.key(), recentTracks);
+    settings.setValue(Keys::onlineMaps.key(), onlineMaps);
+    settings.setValue(Keys::lastMapType.key(), lastMapType);
+    settings.setValue(Keys::lastOnlineMapUrl.key(), lastOnlineMapUrl);
+    settings.setValue(Keys::lastSearchQuery.key(), lastSearchQuery);
+    settings.setValue(Keys::windowState.key(), windowState);
+    settings.setValue(Keys::hideTrackDockWidget.key(), hideTrackDockWidget);
+    settings.setValue(Keys::hideSearchDockWidget.key(), hideSearchDockWidget);
+    settings.setValue(Keys::rememberMapPosition.key(), rememberMapPosition);
+    settings.setValue(Keys::rememberLoadedTracks.key(), rememberLoadedTracks);
     if (!rememberLoadedTracks) {
         loadedTracks.clear();
     }
-    settings.setValue(QStringLiteral("loadedTracks"), loadedTracks);
-    settings.setValue(QStringLiteral("trackColor"), trackColor.rgba());
-    settings.setValue(QStringLiteral("selectedTrackColor"), selectedTrackColor.rgba());
-    settings.setValue(QStringLiteral("trackWidth"), trackWidth);
+    settings.setValue(Keys::loadedTracks.key(), loadedTracks);
+    settings.setValue(Keys::trackColor.key(), trackColor.rgba());
+    settings.setValue(Keys::selectedTrackColor.key(), selectedTrackColor.rgba());
+    settings.setValue(Keys::trackWidth.key(), trackWidth);
 
     if (engine->startMapPosition) {
-        settings.setValue(QStringLiteral("positionIsDefined"), true);
-        settings.setValue(QStringLiteral("mapLatitude"), engine->startMapPosition->geoPoint.latitude);
-        settings.setValue(QStringLiteral("mapLongitude"), engine->startMapPosition->geoPoint.longitude);
-        settings.setValue(QStringLiteral("mapZoom"), static_cast<int>(engine->startMapPosition->zoomLevel));
+        settings.setValue(Keys::positionIsDefined.key(), true);
+        settings.setValue(Keys::mapLatitude.key(), engine->startMapPosition->geoPoint.latitude);
+        settings.setValue(Keys::mapLongitude.key(), engine->startMapPosition->geoPoint.longitude);
+        settings.setValue(Keys::mapZoom.key(), static_cast<int>(engine->startMapPosition->zoomLevel));
     } else {
-        settings.setValue(QStringLiteral("positionIsDefined"), false);
+        settings.setValue(Keys::positionIsDefined.key(), false);
     }
 
-    settings.setValue(QStringLiteral("mapsettings/USE_UNIFONT"), engine->USE_UNIFONT);
-    settings.setValue(QStringLiteral("mapsettings/persistentMapCache"), engine->persistentMapCache);
-    settings.setValue(QStringLiteral("mapsettings/useMetricUnits"), engine->useMetricUnits);
-    settings.setValue(QStringLiteral("mapsettings/mapScaleFactor"), mapScaleFactor);
-    settings.setValue(QStringLiteral("onlineMapUserAgent"), onlineMapUserAgent);
+    settings.setValue(Keys::useUnifont.key(), engine->USE_UNIFONT);
+    settings.setValue(Keys::persistentMapCache.key(), engine->persistentMapCache);
+    settings.setValue(Keys::useMetricUnits.key(), engine->useMetricUnits);
+    settings.setValue(Keys::mapScaleFactor.key(), mapScaleFactor);
+    settings.setValue(Keys::onlineMapUserAgent.key(), onlineMapUserAgent);
 
-    settings.setValue(QStringLiteral("routing_limitedAccess"), routing_limitedAccess);
-    settings.setValue(QStringLiteral("routing_tollRoads"), routing_tollRoads);
-    settings.setValue(QStringLiteral("routing_ferry"), routing_ferry);
-    settings.setValue(QStringLiteral("routing_unpaved"), routing_unpaved);
-    settings.setValue(QStringLiteral("routing_seasonalClosure"), routing_seasonalClosure);
-    settings.setValue(QStringLiteral("routing_countryCrossing"), routing_countryCrossing);
-    settings.setValue(QStringLiteral("routing_optimizedRoute"), routing_optimizedRoute);
-    settings.setValue(QStringLiteral("routing_cyclingFactor"), routing_cyclingFactor);
-    settings.setValue(QStringLiteral("routing_routeTypeIdx"), routing_routeTypeIdx);
-    settings.setValue(QStringLiteral("routing_gradeIdx"), routing_gradeIdx);
+    settings.setValue(Keys::routingLimitedAccess.key(), routing_limitedAccess);
+    settings.setValue(Keys::routingTollRoads.key(), routing_tollRoads);
+    settings.setValue(Keys::routingFerry.key(), routing_ferry);
+    settings.setValue(Keys::routingUnpaved.key(), routing_unpaved);
+    settings.setValue(Keys::routingSeasonalClosure.key(), routing_seasonalClosure);
+    settings.setValue(Keys::routingCountryCrossing.key(), routing_countryCrossing);
+    settings.setValue(Keys::routingOptimizedRoute.key(), routing_optimizedRoute);
+    settings.setValue(Keys::routingCyclingFactor.key(), routing_cyclingFactor);
+    settings.setValue(Keys::routingRouteTypeIdx.key(), routing_routeTypeIdx);
+    settings.setValue(Keys::routingGradeIdx.key(), routing_gradeIdx);
 
     settings.sync();
 }

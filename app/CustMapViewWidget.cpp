@@ -4,7 +4,6 @@
 #include "app/LocationQueryProcessor.h"
 #include "app/ModalDialogs.h"
 #include "canvas/AGGBitmap.h"
-#include "canvas/AGGMatrix.h"
 #include "canvas/AGGPaint.h"
 #include "canvas/QtImageProcessor.h"
 #include "canvas/QtSVGProcessor.h"
@@ -16,11 +15,8 @@
 #include "core/GpsTrack.h"
 #include "core/MapSettings.h"
 #include "core/TrackWayPoint.h"
-#include "mapview/FrameBuffer.h"
 #include "mapview/MapMover.h"
-#include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
-#include "mapview/OverlayController.h"
 #include "mapview/OverlayItem.h"
 #include "mapview/QHttpDownloader.h"
 #include "mapview/TouchEventHandler.h"
@@ -29,7 +25,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDesktopServices>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -51,37 +46,6 @@
 using MapCore::CoreMutexLocker;
 
 namespace {
-
-// Draws an engine bitmap (BGRA bytes, i.e. ARGB32 words) in place, through the
-// transform, without copying its pixels.
-void drawEngineBitmap(QPainter& painter, MapGenerator::AGGBitmap& bitmap, const QTransform& transform)
-{
-    const int width = bitmap.getWidth();
-    const int height = bitmap.getHeight();
-    unsigned char* pixels = bitmap.getPixels();
-    if (!pixels || width <= 0 || height <= 0) {
-        return;
-    }
-    const QImage image(pixels, width, height, width * 4, QImage::Format_ARGB32);
-    painter.setTransform(transform);
-    painter.drawImage(0, 0, image);
-    painter.resetTransform();
-}
-
-// The pending pan and zoom of a picture; rotation and shear are not shown.
-QTransform pictureTransform(const MapGenerator::AGGMatrix* matrix)
-{
-    if (!matrix) {
-        return QTransform();
-    }
-    double sx = 1.0;
-    double sy = 1.0;
-    double tx = 0.0;
-    double ty = 0.0;
-    matrix->m_affine.scaling(&sx, &sy);
-    matrix->m_affine.translation(&tx, &ty);
-    return QTransform(sx, 0.0, 0.0, sy, tx, ty);
-}
 
 // Degrees as plain decimals, never in e-notation: eleven significant digits away from
 // the zero lines, at most ten decimals near them, without trailing zeros.
@@ -148,7 +112,6 @@ CustMapViewWidget::~CustMapViewWidget()
 {
     delete m_downloader;
     m_downloader = nullptr;
-    m_grabbedWaypoint.reset();
     // The engine threads call postInvalidate, getWidth and getHeight of this object:
     // they must be joined while it is still whole, not by the base destructor.
     MapGenerator::MapView::destroy();
@@ -206,54 +169,15 @@ void CustMapViewWidget::resizeEvent(QResizeEvent* /*event*/)
 void CustMapViewWidget::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
-    const unsigned int background = static_cast<unsigned int>(MapGenerator::FrameBuffer::MAP_VIEW_BACKGROUND);
-    painter.fillRect(0, 0, width(), height(),
-                     QColor((background >> 24) & 0xFF, (background >> 16) & 0xFF, (background >> 8) & 0xFF));
-
-    if (!frameBuffer) {
+    if (!m_pinchActive) {
+        composeMap(painter, width(), height(), nullptr);
         return;
     }
-
-    QTransform pinch;
-    if (m_pinchActive) {
-        const double cx = width() / 2.0;
-        const double cy = height() / 2.0;
-        pinch = QTransform(m_pinchScale, 0.0, 0.0, m_pinchScale, cx - cx * m_pinchScale, cy - cy * m_pinchScale);
-    }
-
-    {
-        CoreMutexLocker lock(frameBuffer->mutex, __FILE__, __LINE__);
-        if (frameBuffer->frontBitmap) {
-            drawEngineBitmap(painter, *frameBuffer->frontBitmap,
-                             m_pinchActive ? pinch : pictureTransform(frameBuffer->matrix.get()));
-        }
-    }
-
-    int zoomLevel = 0;
-    if (mapViewPosition) {
-        CoreMutexLocker lock(mapViewPosition->mutex, __FILE__, __LINE__);
-        zoomLevel = mapViewPosition->getZoomLevel();
-    }
-
-    if (zoomLevel > 3 && overlayController) {
-        CoreMutexLocker lock(overlayController->mutex, __FILE__, __LINE__);
-        if (overlayController->frontBitmap) {
-            drawEngineBitmap(painter, *overlayController->frontBitmap,
-                             m_pinchActive ? pinch : pictureTransform(overlayController->matrix.get()));
-        }
-    }
-
-    if (mapScaleBar) {
-        CoreMutexLocker lock(mapScaleBar->mutex, __FILE__, __LINE__);
-        const std::shared_ptr<MapGenerator::AGGBitmap> bitmap = mapScaleBar->getBitmap();
-        if (mapScaleBar->shown && bitmap) {
-            const float s = MapCore::MapSettings::getScaleFactor();
-            const int x = static_cast<int>(5.0f * s);
-            const int y = static_cast<int>(static_cast<float>(height()) -
-                                           static_cast<float>(MapGenerator::MapScaleBar::BITMAP_HEIGHT) * s - 5.0f * s);
-            drawEngineBitmap(painter, *bitmap, QTransform::fromTranslate(x, y));
-        }
-    }
+    // The pictures follow the fingers about the centre until the pinch ends in a zoom.
+    const double cx = width() / 2.0;
+    const double cy = height() / 2.0;
+    const QTransform pinch(m_pinchScale, 0.0, 0.0, m_pinchScale, cx - cx * m_pinchScale, cy - cy * m_pinchScale);
+    composeMap(painter, width(), height(), &pinch);
 }
 
 MapCore::GeoPoint CustMapViewWidget::geoPointAt(int x, int y) const
@@ -607,12 +531,6 @@ void CustMapViewWidget::slot_getGeoForMousePositionLocation()
 
 // --- Input ---
 
-bool CustMapViewWidget::isWaypointOfEditedTrack(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint) const
-{
-    const std::shared_ptr<MapTrack::GpsTrack> track = m_trackManager->editedTrack;
-    return track && std::find(track->waypoints.begin(), track->waypoints.end(), waypoint) != track->waypoints.end();
-}
-
 bool CustMapViewWidget::leftDragDistance(int x, int y) const
 {
     return (QPoint(x, y) - m_leftPressPosition).manhattanLength() >= QApplication::startDragDistance();
@@ -645,22 +563,8 @@ void CustMapViewWidget::mousePressEvent(QMouseEvent* event)
     // The second press of a double click comes as the double click itself, so a press
     // here always begins something new.
     m_releaseEndsDoubleClick = false;
-    m_grabbedWaypoint.reset();
-    const std::shared_ptr<MapGenerator::OverlayItem> item =
-        getOverlayItemUnderPixelPosition(static_cast<float>(x), static_cast<float>(y));
-    if (item) {
-        m_grabbedWaypoint = std::dynamic_pointer_cast<MapTrack::TrackWayPoint>(item->payload);
-    }
-    if (m_trackEditingMode && m_grabbedWaypoint && !isWaypointOfEditedTrack(m_grabbedWaypoint)) {
-        m_grabbedWaypoint.reset();
-    }
-    if (m_grabbedWaypoint) {
-        return;
-    }
-    if (touchEventHandler) {
-        touchEventHandler->onActionDown(static_cast<float>(x), static_cast<float>(y),
-                                        static_cast<int>(event->button()));
-    }
+    // A press on a waypoint grabs it; anywhere else it begins to drag the map.
+    handleMousePress(static_cast<float>(x), static_cast<float>(y), 1);
 }
 
 void CustMapViewWidget::mouseMoveEvent(QMouseEvent* event)
@@ -674,16 +578,18 @@ void CustMapViewWidget::mouseMoveEvent(QMouseEvent* event)
     if (m_leftPressed && leftDragDistance(qRound(position.x()), qRound(position.y()))) {
         m_pressPans = true;
     }
-    if (m_trackEditingMode && m_grabbedWaypoint) {
-        const MapCore::GeoPoint point = geoPointAt(qRound(position.x()), qRound(position.y()));
-        m_grabbedWaypoint->latitude = point.latitude;
-        m_grabbedWaypoint->longitude = point.longitude;
-        m_trackManager->requestEditedTrackWaypointRedraw(m_grabbedWaypoint.get());
+    if (draggedWaypoint) {
+        // The edited track's waypoint stands where the pointer is; outside editing a
+        // waypoint is only clicked.
+        if (m_trackEditingMode) {
+            const MapCore::GeoPoint point = geoPointAt(qRound(position.x()), qRound(position.y()));
+            draggedWaypoint->latitude = point.latitude;
+            draggedWaypoint->longitude = point.longitude;
+            m_trackManager->requestEditedTrackWaypointRedraw(draggedWaypoint.get());
+        }
         return;
     }
-    if (touchEventHandler) {
-        touchEventHandler->onActionMove(static_cast<float>(position.x()), static_cast<float>(position.y()));
-    }
+    handleMouseMove(static_cast<float>(position.x()), static_cast<float>(position.y()), m_leftPressed);
 }
 
 void CustMapViewWidget::endPinch()
@@ -718,15 +624,15 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
     m_pressPans = false;
     m_releaseEndsDoubleClick = false;
     m_lastClickAddedPoint = false;
-    if (m_grabbedWaypoint) {
+    if (draggedWaypoint) {
         if (m_trackEditingMode) {
-            emit sig_editWaypoint(m_grabbedWaypoint);
+            emit sig_editWaypoint(draggedWaypoint);
         } else {
             ModalDialogs::instance().information(this, QStringLiteral("Waypoint"),
                                                  QStringLiteral("Name: ") +
-                                                     QString::fromStdString(m_grabbedWaypoint->name) +
+                                                     QString::fromStdString(draggedWaypoint->name) +
                                                      QLatin1Char('\n') +
-                                                     QString::fromStdString(m_grabbedWaypoint->description));
+                                                     QString::fromStdString(draggedWaypoint->description));
         }
     } else if (m_trackEditingMode && clicked) {
         const MapCore::GeoPoint point = geoPointAt(x, y);
@@ -734,10 +640,7 @@ void CustMapViewWidget::mouseReleaseEvent(QMouseEvent* event)
         m_lastClickPoint = point;
         emit sig_addTrackpoint(point.latitude, point.longitude);
     }
-    if (touchEventHandler) {
-        touchEventHandler->onActionUp(static_cast<float>(x), static_cast<float>(y));
-    }
-    m_grabbedWaypoint.reset();
+    endMousePress(static_cast<float>(x), static_cast<float>(y));
 }
 
 void CustMapViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -755,7 +658,7 @@ void CustMapViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
     }
     m_lastClickAddedPoint = false;
     m_releaseEndsDoubleClick = true;
-    mapViewPosition->zoomWithoutAnimation(m_shiftHeld ? -1 : 1, x, y);
+    handleDoubleClick(static_cast<float>(x), static_cast<float>(y), m_shiftHeld);
     updateMouseStatusInfo(x, y);
 }
 

@@ -129,7 +129,6 @@ private:
     void startRequest(RequestKind kind, const QString& url, const QString& title, const QString& label);
     void endPinch();
     void refreshStatus();
-    bool isWaypointOfEditedTrack(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint) const;
     MapCore::GeoPoint geoPointAt(int x, int y) const;
     // The pointer has left the drag distance around the left press: the press pans.
     bool leftDragDistance(int x, int y) const;
@@ -148,7 +147,6 @@ private:
     bool m_releaseEndsDoubleClick = false;
     bool m_lastClickAddedPoint = false;
     MapCore::GeoPoint m_lastClickPoint;
-    std::shared_ptr<MapTrack::TrackWayPoint> m_grabbedWaypoint;
     int m_runningBuildNumber = -1;
     // The pixel the status describes (negative: the centre) and whether a refresh for a
     // view change is already on its way to the GUI thread.

@@ -1,7 +1,7 @@
 #include "mapview/MapView.h"
 
 #include "canvas/AGGBitmap.h"
-#include "canvas/Agg2D.h"
+#include "canvas/AGGMatrix.h"
 #include "core/CoordinatesUtil.h"
 #include "core/CoreMutexLocker.h"
 #include "core/DownloadMapSource.h"
@@ -44,7 +44,11 @@
 #include "rendertheme/XmlRenderTheme.h"
 
 
+#include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QThread>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstdio>
@@ -539,49 +543,108 @@ unsigned char MapView::getZoomLevelMax() const
 
 // --- The view as an image ----------------------------------------------------------------
 
+namespace {
+
+// Draws an engine bitmap (BGRA bytes, i.e. ARGB32 words) in place, through the
+// transform, without copying its pixels.
+void paintViewLayer(QPainter& painter, AGGBitmap& bitmap, const QTransform& transform)
+{
+    const int width = bitmap.getWidth();
+    const int height = bitmap.getHeight();
+    unsigned char* pixels = bitmap.getPixels();
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    const QImage image(pixels, width, height, width * 4, QImage::Format_ARGB32);
+    painter.setTransform(transform);
+    painter.drawImage(0, 0, image);
+    painter.resetTransform();
+}
+
+// The pending pan and zoom of a picture; rotation and shear are not shown.
+QTransform pendingMovesTransform(const AGGMatrix* matrix)
+{
+    if (!matrix)
+        return QTransform();
+    double sx = 1.0;
+    double sy = 1.0;
+    double tx = 0.0;
+    double ty = 0.0;
+    matrix->m_affine.scaling(&sx, &sy);
+    matrix->m_affine.translation(&tx, &ty);
+    return QTransform(sx, 0.0, 0.0, sy, tx, ty);
+}
+
+} // namespace
+
+void MapView::composeMap(QPainter& painter, int width, int height, const QTransform* pictureTransform)
+{
+    const unsigned int background = static_cast<unsigned int>(FrameBuffer::MAP_VIEW_BACKGROUND);
+    painter.fillRect(0, 0, width, height,
+                     QColor((background >> 24) & 0xFF, (background >> 16) & 0xFF, (background >> 8) & 0xFF));
+
+    const std::shared_ptr<FrameBuffer> frame = frameBuffer;
+    if (!frame)
+        return;
+    {
+        MapCore::CoreMutexLocker locker(frame->mutex, __FILE__, __LINE__);
+        if (frame->frontBitmap)
+            paintViewLayer(painter, *frame->frontBitmap,
+                           pictureTransform ? *pictureTransform : pendingMovesTransform(frame->matrix.get()));
+    }
+
+    int zoomLevel = 0;
+    if (const std::shared_ptr<MapViewPosition> position = mapViewPosition) {
+        MapCore::CoreMutexLocker locker(position->mutex, __FILE__, __LINE__);
+        zoomLevel = position->getZoomLevel();
+    }
+
+    const std::shared_ptr<OverlayController> overlayThread = overlayController;
+    if (zoomLevel > 3 && overlayThread) {
+        MapCore::CoreMutexLocker locker(overlayThread->mutex, __FILE__, __LINE__);
+        if (overlayThread->frontBitmap)
+            paintViewLayer(painter, *overlayThread->frontBitmap,
+                           pictureTransform ? *pictureTransform : pendingMovesTransform(overlayThread->matrix.get()));
+    }
+
+    if (const std::shared_ptr<MapScaleBar> scaleBar = mapScaleBar) {
+        MapCore::CoreMutexLocker locker(scaleBar->mutex, __FILE__, __LINE__);
+        const std::shared_ptr<AGGBitmap> bitmap = scaleBar->getBitmap();
+        if (scaleBar->shown && bitmap) {
+            const float factor = MapCore::MapSettings::getScaleFactor();
+            const int x = static_cast<int>(5.0f * factor);
+            const int y = static_cast<int>(static_cast<float>(height) -
+                                           static_cast<float>(MapScaleBar::BITMAP_HEIGHT) * factor - 5.0f * factor);
+            paintViewLayer(painter, *bitmap, QTransform::fromTranslate(x, y));
+        }
+    }
+}
+
 std::shared_ptr<AGGBitmap> MapView::getMapAsImage()
 {
     const std::shared_ptr<FrameBuffer> frame = frameBuffer;
     if (!frame)
         return nullptr;
-    std::shared_ptr<AGGBitmap> image;
+    int width = 0;
+    int height = 0;
     {
         MapCore::CoreMutexLocker locker(frame->mutex, __FILE__, __LINE__);
-        if (frame->frontBitmap && frame->frontBitmap->getWidth() > 0)
-            image = AGGBitmap::getBitmapFromData(frame->frontBitmap->getPixels(), frame->frontBitmap->getWidth(),
-                                                 frame->frontBitmap->getHeight(), 4);
+        if (frame->frontBitmap) {
+            width = frame->frontBitmap->getWidth();
+            height = frame->frontBitmap->getHeight();
+        }
     }
-    if (!image || image->getWidth() < 1)
+    if (width < 1 || height < 1)
         return nullptr;
 
-    Agg2D canvas;
-    canvas.attach(image->getPixels(), static_cast<unsigned>(image->getWidth()),
-                  static_cast<unsigned>(image->getHeight()), image->getWidth() * 4);
-
-    const unsigned char zoom = mapViewPosition ? mapViewPosition->getZoomLevel() : 0;
-    const std::shared_ptr<OverlayController> controller = overlayController;
-    if (zoom > 3 && controller) {
-        MapCore::CoreMutexLocker locker(controller->mutex, __FILE__, __LINE__);
-        if (controller->frontBitmap && controller->frontBitmap->getWidth() > 0) {
-            const std::shared_ptr<AGGBitmap>& bitmap = controller->frontBitmap;
-            Agg2D::Image overlayImage(bitmap->getPixels(), static_cast<unsigned>(bitmap->getWidth()),
-                                      static_cast<unsigned>(bitmap->getHeight()), bitmap->getWidth() * 4);
-            canvas.blendImage(overlayImage, 0.0, 0.0, 255);
-        }
-    }
-    if (const std::shared_ptr<MapScaleBar> scaleBar = mapScaleBar) {
-        MapCore::CoreMutexLocker locker(scaleBar->mutex, __FILE__, __LINE__);
-        if (scaleBar->shown && scaleBar->mapScaleBitmap && scaleBar->mapScaleBitmap->getWidth() > 0) {
-            const float factor = MapCore::MapSettings::getScaleFactor();
-            const std::shared_ptr<AGGBitmap>& bitmap = scaleBar->mapScaleBitmap;
-            Agg2D::Image barImage(bitmap->getPixels(), static_cast<unsigned>(bitmap->getWidth()),
-                                  static_cast<unsigned>(bitmap->getHeight()), bitmap->getWidth() * 4);
-            const int x = static_cast<int>(5.0f * factor);
-            const int y = static_cast<int>(static_cast<float>(image->getHeight()) -
-                                           static_cast<float>(MapScaleBar::BITMAP_HEIGHT) * factor - 5.0f * factor);
-            canvas.blendImage(barImage, x, y, 255);
-        }
-    }
+    auto image = std::make_shared<AGGBitmap>(width, height, 4);
+    // Painted as the screen is painted, so that both blend alike to the last bit. The
+    // background makes every pixel opaque, and opaque premultiplied pixels are the
+    // bitmap's own.
+    QImage target(image->getPixels(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&target);
+    // The pictures as drawn: a zoom or pan still under way is not part of the saved map.
+    const QTransform asDrawn;
+    composeMap(painter, width, height, &asDrawn);
     return image;
 }
 
@@ -745,6 +808,25 @@ void MapView::refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> bitmap)
     requestOverlayRedraw();
 }
 
+std::shared_ptr<MapTrack::TrackWayPoint> MapView::waypointAtPixel(float x, float y, float* halfHeight)
+{
+    std::shared_ptr<MapTrack::TrackWayPoint> waypoint;
+    float itemHalfHeight = 0.0f;
+    if (const std::shared_ptr<OverlayItem> item = getOverlayItemUnderPixelPosition(x, y)) {
+        waypoint = std::dynamic_pointer_cast<MapTrack::TrackWayPoint>(item->payload);
+        if (waypoint)
+            itemHalfHeight = item->getHeight() / 2.0f;
+    }
+    // While a track is edited only its own waypoints can be picked up.
+    if (waypoint) {
+        const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
+        if (track && std::find(track->waypoints.begin(), track->waypoints.end(), waypoint) == track->waypoints.end())
+            waypoint.reset();
+    }
+    *halfHeight = waypoint ? itemHalfHeight : 0.0f;
+    return waypoint;
+}
+
 bool MapView::handleMousePress(float x, float y, int button)
 {
     lastPressX = x;
@@ -755,20 +837,9 @@ bool MapView::handleMousePress(float x, float y, int button)
     pressedItemHalfHeight = 0.0f;
     if (button != 1)
         return false;
-    if (const std::shared_ptr<OverlayItem> item = getOverlayItemUnderPixelPosition(x, y)) {
-        if (auto waypoint = std::dynamic_pointer_cast<MapTrack::TrackWayPoint>(item->payload)) {
-            draggedWaypoint = waypoint;
-            pressedItemHalfHeight = item->getHeight() / 2.0f;
-        }
-    }
-    // While a track is edited only its own waypoints can be picked up.
-    if (draggedWaypoint && draggedWaypoint->kind == MapTrack::TrackWayPoint::KIND_TRACK) {
-        const std::shared_ptr<MapTrack::GpsTrack> track = editedTrack();
-        if (track && std::find(track->waypoints.begin(), track->waypoints.end(), draggedWaypoint) ==
-                         track->waypoints.end())
-            draggedWaypoint.reset();
-    }
-    if (!isDraggable(draggedWaypoint) && touchEventHandler)
+    draggedWaypoint = waypointAtPixel(x, y, &pressedItemHalfHeight);
+    // A press on a waypoint is about the waypoint: the map stays where it is.
+    if (!draggedWaypoint && touchEventHandler)
         touchEventHandler->onActionDown(x, y, 1);
     return true;
 }
@@ -829,13 +900,27 @@ bool MapView::handleMouseRelease(float x, float y)
             trackPointAdded(trackPoint);
             handled = true;
         }
-        // Ends the drag the press began, whatever the release did.
-        if (!isDraggable(waypoint) && touchEventHandler)
-            touchEventHandler->onActionUp(x, y);
     }
+    endMousePress(x, y);
+    return handled;
+}
+
+void MapView::endMousePress(float x, float y)
+{
+    // Ends the drag the press began, whatever the release did.
+    if (pressedButton == 1 && touchEventHandler)
+        touchEventHandler->onActionUp(x, y);
     draggedWaypoint.reset();
     pressedButton = -1;
-    return handled;
+}
+
+bool MapView::handleDoubleClick(float x, float y, bool zoomOut)
+{
+    const std::shared_ptr<MapViewPosition> position = mapViewPosition;
+    if (!position)
+        return false;
+    position->zoomWithoutAnimation(zoomOut ? -1 : 1, static_cast<int>(x), static_cast<int>(y));
+    return true;
 }
 
 } // namespace MapGenerator

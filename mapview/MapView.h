@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
+class QTransform;
+
 namespace MapReader {
 class FileOpenResult;
 class MapDatabase;
@@ -137,7 +140,13 @@ public:
     unsigned char getZoomLevelMax() const;
 
     // --- The view as an image ---
-    // A copy of the picture with the overlays (from zoom level 4) and the scale bar over
+    // What the view shows, painted over a width x height area: the background, the
+    // picture, the overlays from zoom level 4 and the scale bar 5 x scale pixels from the
+    // bottom left corner. Each layer is read under its own lock, one after another.
+    // `pictureTransform` places the picture and the overlays (a pinch in progress, or
+    // none to show them as drawn); null places each by its own pending moves.
+    void composeMap(QPainter& painter, int width, int height, const QTransform* pictureTransform);
+    // The picture with the overlays and the scale bar over it, composed as the view shows
     // it; empty without a picture.
     std::shared_ptr<AGGBitmap> getMapAsImage();
     // PNG or JPEG by the file name; false without a picture or when writing fails.
@@ -154,10 +163,19 @@ public:
                              bool databaseOnly);
     void refreshBookmarkOverlay(std::shared_ptr<AGGBitmap> bitmap);
 
-    // The view's own pointer handling (the map widget handles the pointer itself).
+    // The pointer, in view pixels. A press of button 1 picks up the waypoint under it
+    // (while a track is edited, only one of its own) or else begins to drag the map; a
+    // move drags what the press picked; a release reports a click or a move of the
+    // waypoint, or adds a point to the edited track, and ends the press. A platform view
+    // that reports clicks its own way ends a press with endMousePress instead of
+    // handleMouseRelease.
     bool handleMousePress(float x, float y, int button);
     bool handleMouseMove(float x, float y, bool pressed);
     bool handleMouseRelease(float x, float y);
+    void endMousePress(float x, float y);
+    // Zooms one level in, or out, about the view pixel, without animation; false without
+    // a map.
+    bool handleDoubleClick(float x, float y, bool zoomOut);
 
     // --- Members (public: the engine objects and the track manager reach them) ---
     MapGenerator::AGGMutex viewMutex;
@@ -213,6 +231,9 @@ private:
     void placeViewAtStart();
     std::shared_ptr<MapTrack::GpsTrack> editedTrack() const;
     void requestOverlayRedraw();
+    // The waypoint whose marker is under the view pixel; while a track is edited only one
+    // of its own. `halfHeight` receives half the marker's height.
+    std::shared_ptr<MapTrack::TrackWayPoint> waypointAtPixel(float x, float y, float* halfHeight);
     // Route waypoints stay where the route put them.
     static bool isDraggable(const std::shared_ptr<MapTrack::TrackWayPoint>& waypoint);
 };

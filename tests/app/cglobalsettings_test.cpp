@@ -219,6 +219,136 @@ TEST_F(SettingsTest, EveryValueSurvivesSaveAndLoad)
     EXPECT_EQ(e->themeDir, "/styles/");
 }
 
+// A settings file as the program writes it: a save with every value changed, its
+// temporary folder written as @FOLDER@.
+constexpr char kWrittenSettingsFile[] = R"([General]
+cacheDir=@FOLDER@/cache/
+checkForUpdatesOnStart=true
+firstStart=false
+hideSearchDockWidget=true
+hideTrackDockWidget=true
+lastMapDir=/maps/alps.map
+lastMapSaveDir=/pictures
+lastMapType=1
+lastMobileDatabaseFile=/db/tracks.sqlite
+lastOnlineMapUrl=https://tiles.example/%z/%x/%y.png
+lastSearchQuery=Stra\xdf\x65 & Co
+lastStyleDir=@FOLDER@/styles/\xdcn\xef\x63ode theme.xml
+lastTrackDir=/tracks
+loadedTracks=/t1.gpx, /t2.kml
+mapLatitude=48.137154712
+mapLongitude=-11.5753822
+mapZoom=14
+onlineMapUserAgent=Agent/1.0
+onlineMaps=https://tiles.example/%z/%x/%y.png, http://b.example/%z/%x/%y.jpg
+positionIsDefined=true
+recentMaps=/a.map, "/b, c.map"
+recentStyles=/a.xml
+recentTracks=/t1.gpx, /t2.kml
+rememberLoadedTracks=true
+rememberMapPosition=false
+routing_countryCrossing=true
+routing_cyclingFactor=@Variant(\0\0\0\x87?@\0\0)
+routing_ferry=true
+routing_gradeIdx=1
+routing_limitedAccess=true
+routing_optimizedRoute=true
+routing_routeTypeIdx=2
+routing_seasonalClosure=true
+routing_tollRoads=true
+routing_unpaved=true
+selectedTrackColor=1345469510
+trackColor=671749150
+trackWidth=@Variant(\0\0\0\x87@ \0\0)
+windowState=@ByteArray(\x1\0\xff geometry)
+
+[mapsettings]
+USE_UNIFONT=true
+mapScaleFactor=@Variant(\0\0\0\x87?\xc0\0\0)
+persistentMapCache=false
+useMetricUnits=false
+
+[services]
+directionsKey=dir%2Bkey
+directionsUrl=https://directions.example
+elevationKey=elev%2Bkey
+elevationUrl=https://elevation.example
+placeSearchUrl=https://search.example
+updateSiteUrl=https://updates.example
+webMapUrl=https://web.example
+)";
+
+// Stored settings load as they were written, and a save writes them back byte for byte.
+TEST_F(SettingsTest, WrittenFileLoadsEveryValueAndIsWrittenBackAsItWas)
+{
+    const QString folder = GuiTestEnvironment::temporaryRoot() + "/written";
+    const QString fileName = store()->fileName();
+    {
+        QFile file(fileName);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(kWrittenSettingsFile).replace("@FOLDER@", folder.toUtf8()));
+    }
+    GuiTestEnvironment::restartSettings();
+    CGlobalSettings* s = CGlobalSettings::getInstance();
+
+    EXPECT_FALSE(s->firstStart);
+    EXPECT_TRUE(s->checkForUpdatesOnStart);
+    EXPECT_EQ(s->cacheDir, folder + "/cache/");
+    EXPECT_EQ(s->lastMapDir, "/maps/alps.map");
+    EXPECT_EQ(s->lastStyleDir, folder + "/styles/Ünïcode theme.xml");
+    EXPECT_EQ(s->lastMapSaveDir, "/pictures");
+    EXPECT_EQ(s->lastTrackDir, "/tracks");
+    EXPECT_EQ(s->lastMobileDatabaseFile, "/db/tracks.sqlite");
+    EXPECT_EQ(s->recentMaps, (QStringList{"/a.map", "/b, c.map"}));
+    EXPECT_EQ(s->recentStyles, QStringList{"/a.xml"});
+    EXPECT_EQ(s->recentTracks, (QStringList{"/t1.gpx", "/t2.kml"}));
+    EXPECT_EQ(s->onlineMaps, (QStringList{"https://tiles.example/%z/%x/%y.png", "http://b.example/%z/%x/%y.jpg"}));
+    EXPECT_EQ(s->lastMapType, 1);
+    EXPECT_EQ(s->lastOnlineMapUrl, "https://tiles.example/%z/%x/%y.png");
+    EXPECT_EQ(s->onlineMapUserAgent, "Agent/1.0");
+    EXPECT_EQ(s->lastSearchQuery, "Straße & Co");
+    EXPECT_EQ(s->windowState, QByteArray("\x01\x00\xff geometry", 12));
+    EXPECT_TRUE(s->hideTrackDockWidget);
+    EXPECT_TRUE(s->hideSearchDockWidget);
+    EXPECT_FALSE(s->rememberMapPosition);
+    EXPECT_TRUE(s->rememberLoadedTracks);
+    EXPECT_EQ(s->loadedTracks, (QStringList{"/t1.gpx", "/t2.kml"}));
+    EXPECT_EQ(s->trackColor, QColor(10, 20, 30, 40));
+    EXPECT_EQ(s->selectedTrackColor, QColor(50, 60, 70, 80));
+    EXPECT_EQ(s->trackWidth, 2.5f);
+    EXPECT_TRUE(s->routing_limitedAccess && s->routing_tollRoads && s->routing_ferry && s->routing_unpaved &&
+                s->routing_seasonalClosure && s->routing_countryCrossing && s->routing_optimizedRoute);
+    EXPECT_EQ(s->routing_cyclingFactor, 0.75f);
+    EXPECT_EQ(s->routing_routeTypeIdx, 2);
+    EXPECT_EQ(s->routing_gradeIdx, 1);
+    EXPECT_EQ(s->mapScaleFactor, 1.5f);
+    EXPECT_EQ(s->placeSearchServiceUrl, "https://search.example");
+    EXPECT_EQ(s->elevationServiceUrl, "https://elevation.example");
+    EXPECT_EQ(s->directionsServiceUrl, "https://directions.example");
+    EXPECT_EQ(s->updateSiteUrl, "https://updates.example");
+    EXPECT_EQ(s->webMapUrl, "https://web.example");
+    EXPECT_EQ(s->elevationAccessKey, "elev%2Bkey");
+    EXPECT_EQ(s->directionsAccessKey, "dir%2Bkey");
+
+    const MapSettings* engine = MapSettings::getInstance();
+    EXPECT_TRUE(engine->USE_UNIFONT);
+    EXPECT_FALSE(engine->persistentMapCache);
+    EXPECT_FALSE(engine->useMetricUnits);
+    EXPECT_EQ(engine->userAgent, "Agent/1.0");
+    EXPECT_EQ(MapSettings::getScaleFactor(), 1.5f);
+    EXPECT_EQ(engine->tileCacheDir, (folder + "/cache/").toStdString());
+    EXPECT_EQ(engine->themeFile, (folder + "/styles/Ünïcode theme.xml").toStdString());
+    ASSERT_TRUE(engine->startMapPosition);
+    EXPECT_DOUBLE_EQ(engine->startMapPosition->geoPoint.latitude, 48.137154712);
+    EXPECT_DOUBLE_EQ(engine->startMapPosition->geoPoint.longitude, -11.5753822);
+    EXPECT_EQ(engine->startMapPosition->zoomLevel, 14);
+
+    s->saveSettings();
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().replace(folder.toUtf8(), "@FOLDER@").toStdString(), std::string(kWrittenSettingsFile));
+}
+
 TEST_F(SettingsTest, StartPositionIsRepairedAndTruncated)
 {
     const MapSettings* engine = MapSettings::getInstance();
@@ -411,3 +541,4 @@ TEST(SettingsProcesses, StoresOfParallelProcessesAreApart)
 }
 
 } // namespace
+

@@ -8,10 +8,13 @@
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
 #include "core/CoreMutexLocker.h"
+#include "core/GpsTrack.h"
 #include "core/MapPosition.h"
 #include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "core/Tile.h"
+#include "core/TrackPoint.h"
+#include "core/TrackSegment.h"
 #include "mapview/CircleOverlay.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/JobQueue.h"
@@ -21,6 +24,7 @@
 #include "mapview/MapWorker.h"
 #include "mapview/OverlayController.h"
 #include "mapview/QHttpDownloader.h"
+#include "trackreader/TrackManager.h"
 #include "mapview/support/FakeMapJobProcessor.h"
 #include "mapview/support/TestHttpServer.h"
 
@@ -277,6 +281,77 @@ TEST_F(MapWidgetTest, OverlaysArePaintedFromZoomFour)
         GuiTestEnvironment::waitMs()));
     QTest::qWait(50);
     EXPECT_FALSE(sameRgb(pixelAt(*widget, 200, 150), Qt::red));
+}
+
+// Saving and printing take the map as the widget shows it: the same pixels, the track's
+// anti-aliased edges and the scale bar included.
+TEST_F(MapWidgetTest, SavedMapIsThePaintedMap)
+{
+    const int64_t tx = 2200;
+    const int64_t ty = 1400;
+    makeWidget(1.0f, 400, 300, tx, ty, 12);
+    ASSERT_TRUE(openTiles(tx, ty, 12));
+    MapCore::GeoPoint corner[2] = {widget->getMapViewPosition()->getGeoPointForPosition(60, 40, false),
+                                   widget->getMapViewPosition()->getGeoPointForPosition(330, 250, false)};
+    auto segment = std::make_shared<MapTrack::TrackSegment>();
+    for (const MapCore::GeoPoint& point : {corner[0], MapCore::GeoPoint(corner[0].latitude, corner[1].longitude),
+                                           corner[1]}) {
+        segment->addTrackPoint(std::make_shared<MapTrack::TrackPoint>(point.latitude, point.longitude, 0.0f, 0, 0.0f,
+                                                                      int16_t(0), 0.0f, int64_t(-1)));
+    }
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    track->segments.push_back(segment);
+    auto paint = std::make_shared<MapGenerator::AGGPaint>();
+    paint->setStyle(MapRenderTheme::RenderDefs::Style::STROKE);
+    paint->setColor(static_cast<int>(0x0000FFFFu));
+    paint->setStrokeWidth(4.5f);
+    widget->getTrackManager()->displayTrack(track, nullptr, paint, false, nullptr);
+
+    const auto rgb = [](const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); };
+    const auto saved = [&] {
+        const std::shared_ptr<MapGenerator::AGGBitmap> bitmap = widget->getMapAsImage();
+        return bitmap ? rgb(QImage(bitmap->getPixels(), bitmap->getWidth(), bitmap->getHeight(),
+                                   bitmap->getWidth() * 4, QImage::Format_ARGB32))
+                      : QImage();
+    };
+    // Tiles, track and scale bar drawn, and nothing moving: both pictures agree.
+    const QColor background(238, 238, 238);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage shown = rgb(widget->grab().toImage());
+            return shown.pixelColor(200, 40) == QColor(0, 0, 255) && shown.pixelColor(200, 150) != background;
+        },
+        GuiTestEnvironment::waitMs()))
+        << describe(pixelAt(*widget, 200, 40)) << " " << describe(pixelAt(*widget, 200, 150));
+    int differing = 0;
+    QTest::qWaitFor(
+        [&] {
+            const QImage shown = rgb(widget->grab().toImage());
+            const QImage image = saved();
+            differing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    differing += image.isNull() || shown.pixel(x, y) != image.pixel(x, y) ? 1 : 0;
+            return differing == 0;
+        },
+        GuiTestEnvironment::waitMs());
+    EXPECT_EQ(differing, 0) << "pixels that differ";
+    const QImage shown = rgb(widget->grab().toImage());
+    const QColor tile = tileColour(tx, ty - 1);
+    int edges = 0;
+    for (int y = 30; y < 50; ++y) {
+        const QColor colour = shown.pixelColor(250, y);
+        edges += colour != QColor(0, 0, 255) && !sameRgb(colour, tile, 0) ? 1 : 0;
+    }
+    EXPECT_GT(edges, 0) << "the track's edges are blended over the tiles";
+    int dark = 0;
+    for (int y = 300 - 5 - MapGenerator::MapScaleBar::BITMAP_HEIGHT; y < 295; ++y) {
+        for (int x = 5; x < 5 + MapGenerator::MapScaleBar::BITMAP_WIDTH; ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            dark += colour.red() < 60 && colour.green() < 60 && colour.blue() < 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 20) << "the scale bar";
 }
 
 // Tile completions arrive from the worker thread in bursts; while the GUI thread is busy

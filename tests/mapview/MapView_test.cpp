@@ -707,6 +707,52 @@ TEST_F(Editing, ClickInTrackEditingAddsAPointToTheEditedTrack)
     EXPECT_FALSE(manager->editedTrack);
 }
 
+// While a track is edited only its own waypoints are picked up: a press on a bookmark
+// drags the map instead and its release adds a track point.
+TEST_F(Editing, InTrackEditingOtherWaypointsAreNotPickedUp)
+{
+    auto pin = bookmark(20, 20);
+    view.addOrUpdateWaypoint(pin, Pixels::filled(10, 16, PIN), false);
+    int x = 0, y = 0;
+    ASSERT_TRUE(findPin(x, y));
+    view.startTrackEditingMode(nullptr);
+    ASSERT_TRUE(manager->editedTrack);
+
+    const MapCore::GeoPoint pinBefore(pin->latitude, pin->longitude);
+    const MapCore::GeoPoint centre = view.mapViewPosition->getCenter();
+    view.handleMousePress(x, y, 1);
+    view.handleMouseMove(x + 40, y + 30, true);
+    view.handleMouseRelease(x + 40, y + 30);
+    EXPECT_TRUE(view.clicked.empty() && view.moved.empty());
+    EXPECT_EQ(MapCore::GeoPoint(pin->latitude, pin->longitude), pinBefore);
+    EXPECT_NE(view.mapViewPosition->getCenter(), centre) << "the press dragged the map";
+
+    view.handleMousePress(x, y, 1);
+    view.handleMouseRelease(x, y);
+    EXPECT_TRUE(view.clicked.empty());
+    EXPECT_EQ(view.added.size(), 1u);
+}
+
+// A double click zooms one level about the pointer: the point under it stays there.
+TEST_F(Editing, DoubleClickZoomsAboutThePointer)
+{
+    const int start = view.mapViewPosition->getZoomLevel();
+    ASSERT_GE(start, 2);
+    const struct {
+        bool zoomOut;
+        int zoom;
+    } steps[] = {{true, start - 1}, {true, start - 2}, {false, start - 1}};
+    for (const auto& step : steps) {
+        const MapCore::GeoPoint under = view.mapViewPosition->getGeoPointForPosition(100, 80, false);
+        EXPECT_TRUE(view.handleDoubleClick(100, 80, step.zoomOut));
+        EXPECT_EQ(view.mapViewPosition->getZoomLevel(), step.zoom);
+        const MapCore::GeoPoint now = view.mapViewPosition->getGeoPointForPosition(100, 80, false);
+        const double pixel = 360.0 / (256 << step.zoom);
+        EXPECT_NEAR(now.longitude, under.longitude, pixel);
+        EXPECT_NEAR(now.latitude, under.latitude, 2 * pixel);
+    }
+}
+
 TEST_F(Editing, BookmarksAreReadFreshFromTheDatabase)
 {
     view.addOrUpdateWaypoint(bookmark(1, 1), nullptr, false);

@@ -1,6 +1,7 @@
 #include "app/support/GuiTestEnvironment.h"
 
 #include "app/CGlobalSettings.h"
+#include "app/SettingsKeys.h"
 #include "app/support/FakeModalDialogs.h"
 #include "app/support/UrlRecorder.h"
 
@@ -121,10 +122,12 @@ void GuiTestEnvironment::seedSettings(const QString& serverBase)
 {
     QSettings settings{QString::fromLatin1(CGlobalSettings::ORGANIZATION_NAME),
                        QString::fromLatin1(CGlobalSettings::APPLICATION_NAME)};
-    settings.setValue(QStringLiteral("lastOnlineMapUrl"), serverBase + QStringLiteral("/%z/%x/%y.png"));
-    settings.setValue(QStringLiteral("checkForUpdatesOnStart"), false);
-    for (const char* key : {"placeSearchUrl", "elevationUrl", "directionsUrl", "updateSiteUrl", "webMapUrl"}) {
-        settings.setValue(QStringLiteral("services/") + QLatin1String(key), serverBase);
+    settings.setValue(SettingsKeys::lastOnlineMapUrl.key(), serverBase + QStringLiteral("/%z/%x/%y.png"));
+    settings.setValue(SettingsKeys::checkForUpdatesOnStart.key(), false);
+    for (const SettingsKeys::Name& service : {SettingsKeys::placeSearchUrl, SettingsKeys::elevationUrl,
+                                              SettingsKeys::directionsUrl, SettingsKeys::updateSiteUrl,
+                                              SettingsKeys::webMapUrl}) {
+        settings.setValue(service.key(), serverBase);
     }
     settings.sync();
 }

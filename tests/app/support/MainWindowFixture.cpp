@@ -1,5 +1,6 @@
 #include "app/support/MainWindowFixture.h"
 
+#include "app/SettingsKeys.h"
 #include "app/support/SampleTileDatabase.h"
 #include "canvas/AGGBitmap.h"
 #include "core/MercatorProjection.h"
@@ -72,8 +73,10 @@ void MainWindowFixture::seedTileDatabaseMap(const QString& folder, const MapCore
         SampleTileDatabase::write(dir.filePath(QStringLiteral("tiles.sqlitedb")),
                                   MapCore::MercatorProjection::longitudeToTileX(centre.longitude, zoom),
                                   MapCore::MercatorProjection::latitudeToTileY(centre.latitude, zoom), zoom, reach);
-    seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)}, {"mapsettings/persistentMapCache", false},
-          {"cacheDir", dir.filePath(QStringLiteral("cache"))}});
+    seed({{SettingsKeys::lastMapType.key(), 2},
+          {SettingsKeys::lastMapDir.key(), QString::fromStdString(tiles)},
+          {SettingsKeys::persistentMapCache.key(), false},
+          {SettingsKeys::cacheDir.key(), dir.filePath(QStringLiteral("cache"))}});
 }
 
 void MainWindowFixture::startWindow(std::unique_ptr<MainWindow>& window, const QSize& size)

@@ -1,5 +1,6 @@
 #include "app/support/ServiceRequestFixture.h"
 
+#include "app/SettingsKeys.h"
 #include "app/TracksListWidget.h"
 #include "app/support/SampleTileDatabase.h"
 #include "core/GpsTrack.h"
@@ -66,9 +67,12 @@ void ServiceRequestFixture::SetUpTestSuite()
     const std::string tiles = SampleTileDatabase::write(
         s_folder->filePath("munich.sqlitedb"), MapCore::MercatorProjection::longitudeToTileX(kLon, kZoom),
         MapCore::MercatorProjection::latitudeToTileY(kLat, kZoom), kZoom, 2);
-    seed({{"lastMapType", 2}, {"lastMapDir", QString::fromStdString(tiles)},
-          {"mapsettings/persistentMapCache", false}, {"cacheDir", s_folder->filePath("cache")},
-          {"services/elevationKey", kElevationKey}, {"services/directionsKey", kDirectionsKey}});
+    seed({{SettingsKeys::lastMapType.key(), 2},
+          {SettingsKeys::lastMapDir.key(), QString::fromStdString(tiles)},
+          {SettingsKeys::persistentMapCache.key(), false},
+          {SettingsKeys::cacheDir.key(), s_folder->filePath("cache")},
+          {SettingsKeys::elevationKey.key(), kElevationKey},
+          {SettingsKeys::directionsKey.key(), kDirectionsKey}});
     startSuiteWindow(QSize(1000, 700));
 }
 

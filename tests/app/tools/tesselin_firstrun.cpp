@@ -5,6 +5,7 @@
 // map writer. A store that already holds settings is left alone.
 //
 // Usage: tesselin_firstrun <sample-maps-folder> <written-map-path> <default-style-folder>
+#include "app/SettingsKeys.h"
 #include "app/support/TownMapBuilder.h"
 #include "mapreader/support/MapFileWriter.h"
 
@@ -128,16 +129,16 @@ int main(int argc, char** argv)
         sample = {writtenMap, centre.latitude, centre.longitude, SampleTown::kZoom};
     }
 
-    settings.setValue(QStringLiteral("lastMapType"), 1);
-    settings.setValue(QStringLiteral("lastMapDir"), sample.path);
-    settings.setValue(QStringLiteral("recentMaps"), QStringList{sample.path});
+    settings.setValue(SettingsKeys::lastMapType.key(), 1);
+    settings.setValue(SettingsKeys::lastMapDir.key(), sample.path);
+    settings.setValue(SettingsKeys::recentMaps.key(), QStringList{sample.path});
     // A folder stands for the default style.
-    settings.setValue(QStringLiteral("lastStyleDir"), styleFolder);
-    settings.setValue(QStringLiteral("checkForUpdatesOnStart"), false);
-    settings.setValue(QStringLiteral("positionIsDefined"), true);
-    settings.setValue(QStringLiteral("mapLatitude"), sample.latitude);
-    settings.setValue(QStringLiteral("mapLongitude"), sample.longitude);
-    settings.setValue(QStringLiteral("mapZoom"), sample.zoom);
+    settings.setValue(SettingsKeys::lastStyleDir.key(), styleFolder);
+    settings.setValue(SettingsKeys::checkForUpdatesOnStart.key(), false);
+    settings.setValue(SettingsKeys::positionIsDefined.key(), true);
+    settings.setValue(SettingsKeys::mapLatitude.key(), sample.latitude);
+    settings.setValue(SettingsKeys::mapLongitude.key(), sample.longitude);
+    settings.setValue(SettingsKeys::mapZoom.key(), sample.zoom);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         std::fprintf(stderr, "Cannot write the settings %s\n", qPrintable(settings.fileName()));
