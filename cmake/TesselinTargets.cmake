@@ -89,9 +89,13 @@ function(tesselin_tests folder)
         # gtest headers, so batching them pays even more than for the libraries; their
         # file-local names are therefore unique within a folder. A fixture in an anonymous
         # namespace is fine in its own file, and stays fine when batched.
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ${TESSELIN_UNITY_BUILD})
-        if(TESSELIN_UNITY_BUILD)
-            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        list(LENGTH sources source_count)
+        if(TESSELIN_UNITY_BUILD AND source_count GREATER 1)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
+            # In a batch, one file's local names would "shadow" another file's file-local
+            # ones; shadowing within a file is still reported, and a program per file (the
+            # sanitizer build) checks the whole of -Wshadow.
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage -Wno-shadow -Wshadow=local)
         endif()
         # Under the sanitizers the test files' own code is compiled without optimisation,
         # which halves their compile time; what they test is the libraries, still built

@@ -282,7 +282,7 @@ webMapUrl=https://web.example
 TEST_F(SettingsTest, WrittenFileLoadsEveryValueAndIsWrittenBackAsItWas)
 {
     const QString folder = GuiTestEnvironment::temporaryRoot() + "/written";
-    const QString fileName = store()->fileName();
+    const QString fileName = settingsStore()->fileName();
     {
         QFile file(fileName);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -324,7 +324,8 @@ TEST_F(MapWidgetTest, SavedMapIsThePaintedMap)
         GuiTestEnvironment::waitMs()))
         << describe(pixelAt(*widget, 200, 40)) << " " << describe(pixelAt(*widget, 200, 150));
     int differing = 0;
-    QTest::qWaitFor(
+    // Waits for the two to agree; the count below says how far apart they stayed.
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             const QImage shown = rgb(widget->grab().toImage());
             const QImage image = saved();
@@ -334,7 +335,7 @@ TEST_F(MapWidgetTest, SavedMapIsThePaintedMap)
                     differing += image.isNull() || shown.pixel(x, y) != image.pixel(x, y) ? 1 : 0;
             return differing == 0;
         },
-        GuiTestEnvironment::waitMs());
+        GuiTestEnvironment::waitMs()));
     EXPECT_EQ(differing, 0) << "pixels that differ";
     const QImage shown = rgb(widget->grab().toImage());
     const QColor tile = tileColour(tx, ty - 1);

@@ -201,6 +201,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"CentreThreePixelsFromTheWestEdgeAtZoom1", 1, 3, 256},
                       PlacementCase{"NearTheNorthWestCornerAtZoom2", 2, 40, 30},
                       PlacementCase{"FourPixelsFromTheSouthEastCornerAtZoom3", 3, 2044, 2044}),
-    [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PlacementCase>& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace

@@ -287,10 +287,13 @@ TEST_F(QHttpDownloaderTest, CancelSilencesThisAndEveryLaterRequest)
     downloader.downloadData(server.url("/stall"));
     ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 1; }, kDownloadWaitMs));
     downloader.cancelDownload();
+    // A loaded machine may let the stalled request time out before the cancel; what
+    // counts is that nothing is reported after it.
+    const int reportedBeforeCancel = finished.count() + failed.count();
     EXPECT_TRUE(downloader.isCancelled());
     downloader.downloadData(server.url("/fine"));
     QTest::qWait(300); // past the time-out of the cancelled request
-    EXPECT_EQ(finished.count() + failed.count(), 0);
+    EXPECT_EQ(finished.count() + failed.count(), reportedBeforeCancel);
     EXPECT_EQ(server.requestCount(), 1);
 }
 

@@ -172,10 +172,10 @@ TEST_F(ZoomAndPanTest, AnimatorThreadRunsTheAnimationWhenWoken)
     const int redraws = view.redrawCount();
     position().zoom(-1, 1.0f);
     EXPECT_EQ(position().getZoomLevel(), 2);
-    ASSERT_TRUE(eventuallyMoved([&] { return view.repaintCount() > 0; }));
+    ASSERT_TRUE(eventually([&] { return view.repaintCount() > 0; }));
     now += 250;
     // The animation ends first, so that its closing redraw is not turned away.
-    ASSERT_TRUE(eventuallyMoved([&] { return view.redrawCount() == redraws + 1; }));
+    ASSERT_TRUE(eventually([&] { return view.redrawCount() == redraws + 1; }));
     EXPECT_FALSE(view.isZoomAnimatorRunning());
     EXPECT_NEAR(matrix().sx, 0.5, 1e-5);
 }
@@ -243,7 +243,7 @@ TEST_F(ZoomAndPanTest, MoverThreadPansWhileAKeyIsHeld)
     const auto start = centrePixel();
     mover->moveDown();
     now += 50;
-    ASSERT_TRUE(eventuallyMoved([&] { return centrePixel().second > start.second; }));
+    ASSERT_TRUE(eventually([&] { return centrePixel().second > start.second; }));
     mover->stopMove();
     mover->pause();
     mover->awaitPausing();
