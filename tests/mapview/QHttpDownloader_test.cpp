@@ -285,16 +285,19 @@ TEST_F(QHttpDownloaderTest, CancelSilencesThisAndEveryLaterRequest)
     QSignalSpy finished(&downloader, &QHttpDownloader::downloadFinished);
     QSignalSpy failed(&downloader, &QHttpDownloader::downloadFailed);
     downloader.downloadData(server.url("/stall"));
-    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 1; }, kDownloadWaitMs));
+    // On a loaded machine the short time-out may end the stalled request before the
+    // cancel, even before the server has read it; what counts is that nothing is
+    // reported, and nothing asked, after the cancel.
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 1 || failed.count() > 0; },
+                                kDownloadWaitMs));
     downloader.cancelDownload();
-    // A loaded machine may let the stalled request time out before the cancel; what
-    // counts is that nothing is reported after it.
     const int reportedBeforeCancel = finished.count() + failed.count();
     EXPECT_TRUE(downloader.isCancelled());
     downloader.downloadData(server.url("/fine"));
     QTest::qWait(300); // past the time-out of the cancelled request
     EXPECT_EQ(finished.count() + failed.count(), reportedBeforeCancel);
-    EXPECT_EQ(server.requestCount(), 1);
+    for (const TestHttpServer::Request& request : server.requests())
+        EXPECT_NE(request.path, QByteArray("/fine"));
 }
 
 TEST_F(QHttpDownloaderTest, AbortDropsTheCurrentRequestAndLeavesTheDownloaderUsable)
