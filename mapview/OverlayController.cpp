@@ -108,9 +108,11 @@ bool OverlayController::changeSize()
         return false;
     }
     if (w == width && h == height) {
+        // Nothing to remake. A redraw asked for since the last one still follows: the
+        // view asks for a size check whenever it opens a source, and a bookmark added
+        // just then must not wait for the next pan to show.
         sizeChanged.store(false);
-        redrawNeeded.store(false);
-        return false;
+        return true;
     }
     auto front = std::make_shared<AGGBitmap>(w, h, 4);
     auto back = std::make_shared<AGGBitmap>(w, h, 4);

@@ -131,14 +131,20 @@ TEST_F(OverlayControllerTest, MakesBitmapsOnlyForAViewWithASizeAndOnlyOnce)
     EXPECT_EQ(fill->draws, 1) << "a new size draws at once";
     EXPECT_EQ(view.repaintCount(), 1);
 
-    // The same size again: both flags are cleared and nothing is drawn, even with a
-    // redraw pending.
+    // The same size again makes no bitmaps and draws nothing of its own, but a redraw
+    // asked for beside it is drawn, not lost.
+    const std::shared_ptr<AGGBitmap> kept = controller->backBitmap;
+    controller->sizeChanged = true;
+    step();
+    EXPECT_FALSE(controller->sizeChanged);
+    EXPECT_EQ(fill->draws, 1);
     controller->sizeChanged = true;
     controller->redrawNeeded = true;
     step();
     EXPECT_FALSE(controller->sizeChanged);
     EXPECT_FALSE(controller->redrawNeeded);
-    EXPECT_EQ(fill->draws, 1);
+    EXPECT_EQ(fill->draws, 2);
+    EXPECT_EQ(controller->frontBitmap, kept) << "drawn into the bitmaps of that size";
 }
 
 TEST_F(OverlayControllerTest, RedrawDrawsTheListInOrderAndShowsItBySwapping)
