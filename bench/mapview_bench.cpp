@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,15 @@ double processMilliseconds()
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// Minor page faults of the whole process so far: every first touch of fresh memory, which
+// on some machines costs more than filling the page.
+double pageFaults()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
 // Opens the map at zoom 14 on the point in a fresh engine and waits for the tile worker
 // to put the last visible tile into the view.
 void coldView(benchmark::State& state, const std::string& map, const std::string& themeFile,
@@ -142,9 +152,11 @@ void coldView(benchmark::State& state, const std::string& map, const std::string
     const int height = static_cast<int>(state.range(1));
     BenchView view(width, height);
     double processorTime = 0.0;
+    double faults = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = processMilliseconds();
+        const double faultsStart = pageFaults();
         if (!view.switchMapGenerator(MapJobProcessor::MAP_TYPE_VECTOR_FILE, 1, nullptr, map)) {
             state.SkipWithError("map did not open");
             break;
@@ -155,10 +167,13 @@ void coldView(benchmark::State& state, const std::string& map, const std::string
         view.mapWorker->awaitPausing();
         const auto end = std::chrono::steady_clock::now();
         processorTime += processMilliseconds() - cpuStart;
+        faults += pageFaults() - faultsStart;
         view.mapWorker->proceed();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.counters["cpu_ms"] = processorTime / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    const double views = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["cpu_ms"] = processorTime / views;
+    state.counters["page_faults"] = faults / views;
 }
 
 void BM_ColdViewZoom14(benchmark::State& state)

@@ -68,6 +68,7 @@ void FrameBuffer::onSizeChanged()
     canvas->attach(frontBitmap->getPixels(), static_cast<unsigned>(width), static_cast<unsigned>(height), width * 4);
     // The context keeps the clip box of the buffer it was first attached to.
     canvas->clipBox(0, 0, width, height);
+    blank = false;
     clearUnlocked();
 }
 
@@ -83,6 +84,9 @@ void FrameBuffer::clear(bool takeLock)
 
 void FrameBuffer::clearUnlocked()
 {
+    if (blank)
+        return;
+    blank = true;
     if (frontBitmap)
         eraseColor(frontBitmap.get(), MAP_VIEW_BACKGROUND);
     if (backBitmap)
@@ -136,11 +140,16 @@ bool FrameBuffer::drawBitmap(const MapCore::Tile& tile, const std::shared_ptr<Ma
     Agg2D::Image image = imageOf(*bitmap);
     canvas->blendImage(image, static_cast<float>(static_cast<double>(tileLeft) - left),
                        static_cast<float>(static_cast<double>(tileTop) - top), 255);
+    blank = false;
     return true;
 }
 
 void FrameBuffer::applyPendingMatrix()
 {
+    if (blank) {
+        matrix->resetMatrix();
+        return;
+    }
     eraseColor(backBitmap.get(), MAP_VIEW_BACKGROUND);
     canvas->attach(backBitmap->getPixels(), static_cast<unsigned>(width), static_cast<unsigned>(height), width * 4);
     Agg2D::Image front = imageOf(*frontBitmap);

@@ -78,6 +78,11 @@ public:
     int width = 0;
 
 private:
+    // True while the picture holds nothing but the background: moving it or erasing it
+    // again changes no pixel, so both are skipped (a view opened on a new map otherwise
+    // resamples a whole empty picture for the jump to its start position).
+    bool blank = false;
+
     void clearUnlocked();
     void destroyUnlocked();
     // Redraws the picture through the pending transform once and resets it.

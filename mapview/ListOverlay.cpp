@@ -5,6 +5,8 @@
 #include "mapview/OverlayItem.h"
 #include "mapview/WorldPixels.h"
 
+#include <algorithm>
+
 namespace MapGenerator {
 
 void ListOverlay::draw(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
@@ -23,6 +25,12 @@ void ListOverlay::drawAt(const MapCore::BoundingBox& boundingBox, uint8_t zoomLe
             item->draw(boundingBox, zoomLevel, target, origin, minimumStepKm);
         }
     }
+}
+
+bool ListOverlay::isEmpty()
+{
+    MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+    return std::none_of(items.begin(), items.end(), [](const std::shared_ptr<OverlayItem>& item) { return item; });
 }
 
 std::shared_ptr<OverlayItem> ListOverlay::isUnderPixelPosition(float x, float y)

@@ -23,6 +23,7 @@ public:
     void drawAt(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
                 const std::shared_ptr<MapRenderTheme::Bitmap>& target, const MapCore::Point& origin,
                 float minimumStepKm) override;
+    bool isEmpty() override;
     // The first item in list order that is hit.
     std::shared_ptr<OverlayItem> isUnderPixelPosition(float x, float y) override;
 

@@ -27,6 +27,7 @@ public:
     void drawAt(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
                 const std::shared_ptr<MapRenderTheme::Bitmap>& target, const MapCore::Point& origin,
                 float minimumStepKm) override;
+    bool isEmpty() override { return !visible; }
     // The circle is tested before the marker.
     std::shared_ptr<OverlayItem> isUnderPixelPosition(float x, float y) override;
 

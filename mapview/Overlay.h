@@ -32,6 +32,9 @@ public:
     {
         draw(boundingBox, zoomLevel, target, minimumStepKm);
     }
+    // True when a drawing now would put nothing on the target (nothing shown, no items),
+    // so that a redraw of only such overlays can leave a transparent picture as it is.
+    virtual bool isEmpty() { return false; }
     // The item under the pixel of the overlay bitmap (the view's pixels), answered from
     // where the items were last drawn; empty when none is.
     virtual std::shared_ptr<OverlayItem> isUnderPixelPosition(float x, float y) = 0;

@@ -121,10 +121,10 @@ bool OverlayController::changeSize()
         front.reset();
         back.reset();
     } else {
-        // The widget may paint the front bitmap before the first redraw has swapped.
+        // The widget may paint the front bitmap before the first redraw has swapped;
+        // the back one is cleared by every redraw before it is shown.
         const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
         std::memset(front->getPixels(), 0, bytes);
-        std::memset(back->getPixels(), 0, bytes);
     }
     recycleBitmaps();
     {
@@ -133,6 +133,7 @@ bool OverlayController::changeSize()
         height = h;
         frontBitmap = front;
         backBitmap = back;
+        frontBlank = true;
         sizeChanged.store(false);
         redrawNeeded.store(true);
     }
@@ -159,6 +160,19 @@ void OverlayController::redraw()
         }
         target = backBitmap;
         overlays = view->overlays;
+    }
+    // Nothing to draw onto a picture that shows nothing: clearing and swapping a
+    // view-sized bitmap would change no pixel. A transparent picture fits the map
+    // wherever it is, so no move stays pending.
+    if (frontBlank && view->getMapViewPosition() &&
+        std::all_of(overlays.begin(), overlays.end(),
+                    [](const std::shared_ptr<Overlay>& overlay) { return !overlay || overlay->isEmpty(); })) {
+        {
+            MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
+            matrix->resetMatrix();
+        }
+        view->postInvalidate();
+        return;
     }
 
     canvas.attach(target->getPixels(), static_cast<unsigned>(target->getWidth()),
@@ -187,6 +201,8 @@ void OverlayController::redraw()
         adjustMatrix(before, after);
         backBitmap = frontBitmap;
         frontBitmap = target;
+        // An overlay may have got items while the others drew.
+        frontBlank = false;
     }
     canvas.attach(nullptr, 0, 0, 0);
     view->postInvalidate();

@@ -77,6 +77,10 @@ private:
     // The caller holds mutex.
     void adjustMatrix(const MapCore::MapPosition& before, const MapCore::MapPosition& after);
     void recycleBitmaps();
+    // True while frontBitmap is wholly transparent, as the last redraw of an empty
+    // overlay list left it: another such redraw would clear and show an equal picture.
+    // Drawn into by the overlay thread alone.
+    bool frontBlank = false;
     // The minimum step for the lines: the ground length of 10 pixels at the view centre.
     static float minimumStepAt(const MapCore::MapPosition& centre);
 };

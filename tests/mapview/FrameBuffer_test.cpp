@@ -207,6 +207,26 @@ TEST_F(FrameBufferTest, PendingZoomStepScalesAboutThePivotAndReachesTheOverlays)
     view->overlayController.reset();
 }
 
+// A picture of nothing but background, new or cleared, stays so through any pending zoom
+// step or pan: no rim of the old picture's edge is blended into the view.
+TEST_F(FrameBufferTest, MovingAPictureOfOnlyBackgroundLeavesOnlyBackground)
+{
+    for (const bool clearedAfterATile : {false, true}) {
+        SCOPED_TRACE(clearedAfterATile ? "cleared after a tile" : "new picture");
+        makeView(256, 256, 2, 512, 512);
+        if (clearedAfterATile) {
+            ASSERT_TRUE(frame->drawBitmap(MapCore::Tile(1, 1, 2), tile(RED)));
+            frame->clear(true);
+        }
+        frame->matrixPostScale(0.5f, 0.5f, 100.3f, 77.7f);
+        frame->matrixPostTranslate(3.5f, -2.25f);
+        ASSERT_TRUE(frame->drawBitmap(MapCore::Tile(2, 2, 2), tile(YELLOW)));
+        EXPECT_TRUE(frame->matrix->isIdentity());
+        EXPECT_EQ(Pixels::count(*frame->frontBitmap, YELLOW, 0, 128, 128, 256, 256), 128u * 128u);
+        EXPECT_EQ(Pixels::count(*frame->frontBitmap, BACKGROUND), 256u * 256u - 128u * 128u);
+    }
+}
+
 TEST_F(FrameBufferTest, TilesJoinWithoutGapsAtScaleFactorOnePointOne)
 {
     // The settings keep the scaled tile size fractional here (281.6); tiles are placed

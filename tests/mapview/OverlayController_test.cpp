@@ -189,6 +189,35 @@ TEST_F(OverlayControllerTest, RedrawWithoutAPositionClearsTheBackBitmapOnly)
     EXPECT_EQ(view.repaintCount(), repaints + 1);
 }
 
+// Overlays that show nothing keep the transparent picture as it is, bitmaps unswapped;
+// once one has shown something, the next redraw without it clears it away.
+TEST_F(OverlayControllerTest, OverlaysThatShowNothingLeaveTheTransparentPictureAsItIs)
+{
+    auto emptyList = std::make_shared<ListOverlay>();
+    view.overlays = {emptyList};
+    step();
+    const std::shared_ptr<AGGBitmap> shown = controller->frontBitmap;
+    controller->postTranslate(5, 7);
+    controller->requestRedraw();
+    step();
+    EXPECT_TRUE(controller->frontBitmap == shown) << "the picture is not redrawn";
+    EXPECT_EQ(pixelAt(*shown, 10, 10), 0u);
+    EXPECT_TRUE(controller->matrix->isIdentity()) << "a transparent picture fits anywhere";
+    EXPECT_EQ(view.repaintCount(), 2);
+
+    auto fill = std::make_shared<FillOverlay>(9);
+    view.overlays = {emptyList, fill};
+    controller->requestRedraw();
+    step();
+    EXPECT_EQ(pixelAt(*controller->frontBitmap, 10, 10) & 0xFF, 9u);
+
+    view.overlays = {emptyList};
+    controller->requestRedraw();
+    step();
+    EXPECT_EQ(pixelAt(*controller->frontBitmap, 10, 10), 0u) << "the removed overlay is gone";
+    EXPECT_EQ(view.repaintCount(), 4);
+}
+
 // The map moving while the overlays are drawn leaves a matrix that moves the new picture
 // onto the map as it is now.
 TEST_F(OverlayControllerTest, MatrixFollowsAMoveOrZoomDuringTheRedraw)
