@@ -5,7 +5,9 @@
 #include "core/MercatorProjection.h"
 #include "mapview/WorldPixels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace MapGenerator {
 
@@ -37,6 +39,33 @@ double thinningArc(double r)
 {
     const double r2 = r * r;
     return 2.0 * r * (1.0 + r2 * (1.0 / 6.0 + r2 * (3.0 / 40.0 + r2 * (5.0 / 112.0))));
+}
+
+// Marks a point whose map fractions were not computed yet.
+constexpr double kMapFractionUnknown = std::numeric_limits<double>::quiet_NaN();
+
+// The world pixel of a point is the same fraction of the map's size at every zoom. The
+// projection's own expressions, split where they multiply by the map's size, so that
+// the fraction taken once gives the projection's very pixels at each zoom.
+double mapFractionX(double longitude)
+{
+    return (longitude + 180.0) / 360.0;
+}
+
+double mapFractionY(double latitude)
+{
+    const double sinLatitude = std::sin(latitude * (M_PI / 180.0));
+    return 0.5 - std::log((1.0 + sinLatitude) / (1.0 - sinLatitude)) / (4.0 * M_PI);
+}
+
+// At the poles the fraction is infinite; the clamp maps those to the map's edges.
+double worldPixelY(double fractionY, double mapSize)
+{
+    const double pixelY = fractionY * mapSize;
+    if (std::isnan(pixelY)) {
+        return 0.0;
+    }
+    return std::min(std::max(0.0, pixelY), mapSize);
 }
 
 } // namespace
@@ -123,8 +152,10 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
         for (std::size_t i = 0; i < n; ++i) {
             m_cosines[i] = std::cos(MapCore::CoordinatesUtil::deg2rad(geoPoints[i].latitude));
         }
+        m_mapFractions.assign(2 * n, kMapFractionUnknown);
     }
     const int32_t tileSize = scaledTileSizeInt();
+    const auto mapSize = static_cast<double>(MapCore::MercatorProjection::getMapSize(zoomLevel, tileSize));
     pixelCache.clear();
     pixelCache.reserve(2 * n + 2);
     output.reserve(output.size() + 2 * n + 2);
@@ -140,8 +171,13 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
             }
         }
         sinceKept = 0.0f;
-        const double x = MapCore::MercatorProjection::longitudeToPixelX(p.longitude, zoomLevel, tileSize);
-        const double y = MapCore::MercatorProjection::latitudeToPixelY(p.latitude, zoomLevel, tileSize);
+        double* fraction = &m_mapFractions[2 * i];
+        if (std::isnan(fraction[0])) {
+            fraction[0] = mapFractionX(p.longitude);
+            fraction[1] = mapFractionY(p.latitude);
+        }
+        const double x = fraction[0] * mapSize;
+        const double y = worldPixelY(fraction[1], mapSize);
         output.push_back(x - origin.x);
         output.push_back(y - origin.y);
         pixelCache.push_back(x);

@@ -120,14 +120,19 @@ TEST_F(OverlayItemsTest, ChainProjectsOntoTheWorldPixelsOfTheTiles)
         SCOPED_TRACE(testing::Message() << "zoom " << int(c.zoom) << " scale " << c.scale);
         MapCore::MapSettings::setScaleFactor(c.scale);
         const int tileSize = static_cast<int>(256 * c.scale);
+        // The poles and the date line lie on the map's edges.
         const std::vector<GeoPoint> points{GeoPoint(48.2081743, 16.3738189), GeoPoint(48.2082, 16.37385),
-                                           GeoPoint(-33.8688, 151.2093)};
+                                           GeoPoint(-33.8688, 151.2093), GeoPoint(90.0, -180.0),
+                                           GeoPoint(-89.5, 180.0)};
         const Point origin(std::floor(MercatorProjection::longitudeToPixelX(16.37, c.zoom, tileSize)),
                            std::floor(MercatorProjection::latitudeToPixelY(48.21, c.zoom, tileSize)));
         PolygonalChain chain(points);
         std::vector<double> output;
+        // Drawn at the zoom above first: a zoom step reuses what the points gave there.
+        ASSERT_TRUE(chain.draw(static_cast<uint8_t>(c.zoom + 1), origin, false, output, 0.0f));
+        output.clear();
         ASSERT_TRUE(chain.draw(c.zoom, origin, false, output, 0.0f));
-        ASSERT_EQ(output.size(), 6u);
+        ASSERT_EQ(output.size(), 2 * points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             EXPECT_EQ(output[2 * i],
                       MercatorProjection::longitudeToPixelX(points[i].longitude, c.zoom, tileSize) - origin.x);
