@@ -152,7 +152,11 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
         for (std::size_t i = 0; i < n; ++i) {
             m_cosines[i] = std::cos(MapCore::CoordinatesUtil::deg2rad(geoPoints[i].latitude));
         }
-        m_mapFractions.assign(2 * n, kMapFractionUnknown);
+        m_mapFractions.resize(2 * n);
+        double* fractions = m_mapFractions.data();
+        for (std::size_t i = 0; i < 2 * n; i += 2) {
+            fractions[i] = kMapFractionUnknown;
+        }
     }
     const int32_t tileSize = scaledTileSizeInt();
     const auto mapSize = static_cast<double>(MapCore::MercatorProjection::getMapSize(zoomLevel, tileSize));
