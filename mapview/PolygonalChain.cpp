@@ -21,7 +21,9 @@ constexpr double kThinningSeriesMaxHalfAngle = 0.002;
 // to the same float.
 constexpr double kThinningStepMargin = 1e-12;
 
-// Within the margin below, so a multiplication does.
+// A longitude difference in radians: within the margin below of what the coordinate
+// helpers make of it. (A latitude difference is not: it is the difference of two
+// conversions and keeps their rounding, so latitudes are converted by the helpers.)
 double thinningRadians(double degrees)
 {
     return degrees * (M_PI / 180.0);
@@ -91,7 +93,7 @@ double PolygonalChain::haversineKm(std::size_t from, std::size_t to) const
     using MapCore::CoordinatesUtil;
     const MapCore::GeoPoint& p = geoPoints[from];
     const MapCore::GeoPoint& q = geoPoints[to];
-    const double dLat = CoordinatesUtil::deg2rad(q.latitude) - CoordinatesUtil::deg2rad(p.latitude);
+    const double dLat = m_latitudes[to] - m_latitudes[from];
     const double dLon = CoordinatesUtil::deg2rad(q.longitude - p.longitude);
     const double sinLat = std::sin(dLat / 2.0);
     const double sinLon = std::sin(dLon / 2.0);
@@ -107,7 +109,7 @@ float PolygonalChain::thinningStepKm(std::size_t from, std::size_t to) const
 {
     const MapCore::GeoPoint& p = geoPoints[from];
     const MapCore::GeoPoint& q = geoPoints[to];
-    const double halfLat = (thinningRadians(q.latitude) - thinningRadians(p.latitude)) / 2.0;
+    const double halfLat = (m_latitudes[to] - m_latitudes[from]) / 2.0;
     const double halfLon = thinningRadians(q.longitude - p.longitude) / 2.0;
     if (std::fabs(halfLat) < kThinningSeriesMaxHalfAngle && std::fabs(halfLon) < kThinningSeriesMaxHalfAngle) {
         const double sinLat = thinningSine(halfLat);
@@ -148,9 +150,11 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
     }
 
     if (reproject || m_cosines.size() != n || static_cast<int64_t>(n) != cachedCount) {
+        m_latitudes.resize(n);
         m_cosines.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            m_cosines[i] = std::cos(MapCore::CoordinatesUtil::deg2rad(geoPoints[i].latitude));
+            m_latitudes[i] = MapCore::CoordinatesUtil::deg2rad(geoPoints[i].latitude);
+            m_cosines[i] = std::cos(m_latitudes[i]);
         }
         m_mapFractions.resize(2 * n);
         double* fractions = m_mapFractions.data();

@@ -608,3 +608,24 @@ TEST_F(OverlayItemsTest, ThinningOfTracksOfEveryScaleKeepsThePointsTheHaversineD
         }
     }
 }
+
+// A point exactly one minimum step from the last kept point is kept. These pairs, a metre
+// or less apart, are where a latitude difference taken from radians rounded otherwise than
+// the haversine distance rounds them lands a float's last place below that step.
+TEST_F(OverlayItemsTest, ThinningKeepsAPointExactlyOneStepAwayAsTheHaversineDistanceMeasuresIt)
+{
+    const GeoPoint pairs[][2] = {
+        {GeoPoint(51.500023625919795, 12.999913389808125), GeoPoint(51.500022698908111, 12.999914800560564)},
+        {GeoPoint(51.500063676125059, 13.00009993732837), GeoPoint(51.500066723082853, 13.000091546941078)},
+        {GeoPoint(51.499972691267651, 13.000029026377677), GeoPoint(51.499982613727106, 13.000026036535635)},
+    };
+    for (const auto& pair : pairs) {
+        const std::vector<GeoPoint> points{pair[0], pair[1]};
+        const auto step = static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
+            pair[1].latitude, pair[1].longitude, pair[0].latitude, pair[0].longitude));
+        PolygonalChain chain(points);
+        std::vector<double> output;
+        ASSERT_TRUE(chain.draw(14, Point(0, 0), false, output, step));
+        EXPECT_EQ(output, thinnedByHaversine(points, 14, step)) << pair[1].latitude << ", " << pair[1].longitude;
+    }
+}
