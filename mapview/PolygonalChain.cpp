@@ -5,7 +5,9 @@
 #include "core/MercatorProjection.h"
 #include "mapview/WorldPixels.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace MapGenerator {
 
@@ -19,7 +21,9 @@ constexpr double kThinningSeriesMaxHalfAngle = 0.002;
 // to the same float.
 constexpr double kThinningStepMargin = 1e-12;
 
-// Within the margin below, so a multiplication does.
+// A longitude difference in radians: within the margin below of what the coordinate
+// helpers make of it. (A latitude difference is not: it is the difference of two
+// conversions and keeps their rounding, so latitudes are converted by the helpers.)
 double thinningRadians(double degrees)
 {
     return degrees * (M_PI / 180.0);
@@ -37,6 +41,33 @@ double thinningArc(double r)
 {
     const double r2 = r * r;
     return 2.0 * r * (1.0 + r2 * (1.0 / 6.0 + r2 * (3.0 / 40.0 + r2 * (5.0 / 112.0))));
+}
+
+// Marks a point whose map fractions were not computed yet.
+constexpr double kMapFractionUnknown = std::numeric_limits<double>::quiet_NaN();
+
+// The world pixel of a point is the same fraction of the map's size at every zoom. The
+// projection's own expressions, split where they multiply by the map's size, so that
+// the fraction taken once gives the projection's very pixels at each zoom.
+double mapFractionX(double longitude)
+{
+    return (longitude + 180.0) / 360.0;
+}
+
+double mapFractionY(double latitude)
+{
+    const double sinLatitude = std::sin(latitude * (M_PI / 180.0));
+    return 0.5 - std::log((1.0 + sinLatitude) / (1.0 - sinLatitude)) / (4.0 * M_PI);
+}
+
+// At the poles the fraction is infinite; the clamp maps those to the map's edges.
+double worldPixelY(double fractionY, double mapSize)
+{
+    const double pixelY = fractionY * mapSize;
+    if (std::isnan(pixelY)) {
+        return 0.0;
+    }
+    return std::min(std::max(0.0, pixelY), mapSize);
 }
 
 } // namespace
@@ -62,7 +93,7 @@ double PolygonalChain::haversineKm(std::size_t from, std::size_t to) const
     using MapCore::CoordinatesUtil;
     const MapCore::GeoPoint& p = geoPoints[from];
     const MapCore::GeoPoint& q = geoPoints[to];
-    const double dLat = CoordinatesUtil::deg2rad(q.latitude) - CoordinatesUtil::deg2rad(p.latitude);
+    const double dLat = m_latitudes[to] - m_latitudes[from];
     const double dLon = CoordinatesUtil::deg2rad(q.longitude - p.longitude);
     const double sinLat = std::sin(dLat / 2.0);
     const double sinLon = std::sin(dLon / 2.0);
@@ -78,7 +109,7 @@ float PolygonalChain::thinningStepKm(std::size_t from, std::size_t to) const
 {
     const MapCore::GeoPoint& p = geoPoints[from];
     const MapCore::GeoPoint& q = geoPoints[to];
-    const double halfLat = (thinningRadians(q.latitude) - thinningRadians(p.latitude)) / 2.0;
+    const double halfLat = (m_latitudes[to] - m_latitudes[from]) / 2.0;
     const double halfLon = thinningRadians(q.longitude - p.longitude) / 2.0;
     if (std::fabs(halfLat) < kThinningSeriesMaxHalfAngle && std::fabs(halfLon) < kThinningSeriesMaxHalfAngle) {
         const double sinLat = thinningSine(halfLat);
@@ -119,12 +150,20 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
     }
 
     if (reproject || m_cosines.size() != n || static_cast<int64_t>(n) != cachedCount) {
+        m_latitudes.resize(n);
         m_cosines.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            m_cosines[i] = std::cos(MapCore::CoordinatesUtil::deg2rad(geoPoints[i].latitude));
+            m_latitudes[i] = MapCore::CoordinatesUtil::deg2rad(geoPoints[i].latitude);
+            m_cosines[i] = std::cos(m_latitudes[i]);
+        }
+        m_mapFractions.resize(2 * n);
+        double* fractions = m_mapFractions.data();
+        for (std::size_t i = 0; i < 2 * n; i += 2) {
+            fractions[i] = kMapFractionUnknown;
         }
     }
     const int32_t tileSize = scaledTileSizeInt();
+    const auto mapSize = static_cast<double>(MapCore::MercatorProjection::getMapSize(zoomLevel, tileSize));
     pixelCache.clear();
     pixelCache.reserve(2 * n + 2);
     output.reserve(output.size() + 2 * n + 2);
@@ -140,8 +179,13 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
             }
         }
         sinceKept = 0.0f;
-        const double x = MapCore::MercatorProjection::longitudeToPixelX(p.longitude, zoomLevel, tileSize);
-        const double y = MapCore::MercatorProjection::latitudeToPixelY(p.latitude, zoomLevel, tileSize);
+        double* fraction = &m_mapFractions[2 * i];
+        if (std::isnan(fraction[0])) {
+            fraction[0] = mapFractionX(p.longitude);
+            fraction[1] = mapFractionY(p.latitude);
+        }
+        const double x = fraction[0] * mapSize;
+        const double y = worldPixelY(fraction[1], mapSize);
         output.push_back(x - origin.x);
         output.push_back(y - origin.y);
         pixelCache.push_back(x);

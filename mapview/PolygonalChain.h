@@ -53,6 +53,14 @@ private:
     // same distances again, and these are the half of their cost that depends on one
     // point alone. Made anew whenever the points may have changed.
     std::vector<double> m_cosines;
+    // Each point's latitude in radians, converted as the coordinate helpers convert it:
+    // two nearby latitudes differ in few digits, and those must be the haversine's own.
+    // Made anew with m_cosines.
+    std::vector<double> m_latitudes;
+    // Each point's x and y as fractions of the map's size (x not a number until the point
+    // is first kept), so that a zoom step costs a multiplication per kept point instead
+    // of a sine and a logarithm. Made anew with m_cosines.
+    std::vector<double> m_mapFractions;
 };
 
 } // namespace MapGenerator

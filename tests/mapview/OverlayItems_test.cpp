@@ -120,14 +120,19 @@ TEST_F(OverlayItemsTest, ChainProjectsOntoTheWorldPixelsOfTheTiles)
         SCOPED_TRACE(testing::Message() << "zoom " << int(c.zoom) << " scale " << c.scale);
         MapCore::MapSettings::setScaleFactor(c.scale);
         const int tileSize = static_cast<int>(256 * c.scale);
+        // The poles and the date line lie on the map's edges.
         const std::vector<GeoPoint> points{GeoPoint(48.2081743, 16.3738189), GeoPoint(48.2082, 16.37385),
-                                           GeoPoint(-33.8688, 151.2093)};
+                                           GeoPoint(-33.8688, 151.2093), GeoPoint(90.0, -180.0),
+                                           GeoPoint(-89.5, 180.0)};
         const Point origin(std::floor(MercatorProjection::longitudeToPixelX(16.37, c.zoom, tileSize)),
                            std::floor(MercatorProjection::latitudeToPixelY(48.21, c.zoom, tileSize)));
         PolygonalChain chain(points);
         std::vector<double> output;
+        // Drawn at the zoom above first: a zoom step reuses what the points gave there.
+        ASSERT_TRUE(chain.draw(static_cast<uint8_t>(c.zoom + 1), origin, false, output, 0.0f));
+        output.clear();
         ASSERT_TRUE(chain.draw(c.zoom, origin, false, output, 0.0f));
-        ASSERT_EQ(output.size(), 6u);
+        ASSERT_EQ(output.size(), 2 * points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             EXPECT_EQ(output[2 * i],
                       MercatorProjection::longitudeToPixelX(points[i].longitude, c.zoom, tileSize) - origin.x);
@@ -601,5 +606,26 @@ TEST_F(OverlayItemsTest, ThinningOfTracksOfEveryScaleKeepsThePointsTheHaversineD
             ASSERT_TRUE(chain.draw(12, Point(0, 0), false, output, step));
             EXPECT_EQ(output, thinnedByHaversine(points, 12, step)) << track.name << ", step " << step;
         }
+    }
+}
+
+// A point exactly one minimum step from the last kept point is kept. These pairs, a metre
+// or less apart, are where a latitude difference taken from radians rounded otherwise than
+// the haversine distance rounds them lands a float's last place below that step.
+TEST_F(OverlayItemsTest, ThinningKeepsAPointExactlyOneStepAwayAsTheHaversineDistanceMeasuresIt)
+{
+    const GeoPoint pairs[][2] = {
+        {GeoPoint(51.500023625919795, 12.999913389808125), GeoPoint(51.500022698908111, 12.999914800560564)},
+        {GeoPoint(51.500063676125059, 13.00009993732837), GeoPoint(51.500066723082853, 13.000091546941078)},
+        {GeoPoint(51.499972691267651, 13.000029026377677), GeoPoint(51.499982613727106, 13.000026036535635)},
+    };
+    for (const auto& pair : pairs) {
+        const std::vector<GeoPoint> points{pair[0], pair[1]};
+        const auto step = static_cast<float>(MapCore::CoordinatesUtil::getHaversineDistanceKM(
+            pair[1].latitude, pair[1].longitude, pair[0].latitude, pair[0].longitude));
+        PolygonalChain chain(points);
+        std::vector<double> output;
+        ASSERT_TRUE(chain.draw(14, Point(0, 0), false, output, step));
+        EXPECT_EQ(output, thinnedByHaversine(points, 14, step)) << pair[1].latitude << ", " << pair[1].longitude;
     }
 }
