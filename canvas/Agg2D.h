@@ -15,6 +15,7 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
 #include <agg_span_gradient.h>
@@ -107,6 +108,11 @@ public:
     // integer cells, so geometry far outside the buffer cannot overflow them.
     typedef agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> Rasterizer;
     typedef agg::scanline_u8 Scanline;
+    // Solid colours take the packed scanline: a run of pixels with one coverage (the
+    // inside of a fill or of a wide line) arrives as one span, which the pixel format
+    // fills in a single loop instead of testing every pixel's coverage; the coverage
+    // values, and so the pixels, are the same as through the unpacked one.
+    typedef agg::scanline_p8 SolidScanline;
 
     typedef FontEngineFreetype FontEngine;
     typedef agg::font_cache_manager<FontEngine> FontCacheManager;
@@ -419,6 +425,7 @@ private:
     Color m_imageBlendColor;
 
     Scanline m_scanline;
+    SolidScanline m_solidScanline;
     Rasterizer m_rasterizer;
 
     double m_masterAlpha;
