@@ -82,6 +82,8 @@ private:
 
     bool canDraw() const { return m_canDraw; }
     bool attach(AGGPaint& paint) const;
+    // attach for the shapes of drawWays, skipped while the shapes keep to one paint.
+    bool attachForWays(AGGPaint& paint);
     std::shared_ptr<AGGBitmap> rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float degrees);
     std::shared_ptr<AGGBitmap> strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float width);
     void drawShape(const ShapePaintContainer& container);
@@ -97,6 +99,8 @@ private:
 
     bool m_canDraw = false;
     bool m_bounded = true;
+    // The paint last attached by drawWays in its current call.
+    const AGGPaint* m_attachedForWays = nullptr;
     // The points of a polyline kept for drawing, reused from shape to shape.
     std::vector<MapCore::Point> m_kept;
     MapCore::LruCacheTemplate<Key, Transformed> m_rotated;
