@@ -100,6 +100,10 @@ public:
     typedef agg::conv_stroke<ConvCurve> ConvStroke;
     typedef agg::conv_dash<ConvCurve> ConvDash;
     typedef agg::conv_stroke<ConvDash> ConvDashStroke;
+    // Strokes of a path without curves drawn without a transformation: the same
+    // outline as through the curve converter and the identity transformation, without
+    // passing every vertex through both.
+    typedef agg::conv_stroke<agg::path_storage> PlainStroke;
     typedef agg::conv_transform<ConvCurve> PathTransform;
     typedef agg::conv_transform<ConvStroke> StrokeTransform;
     typedef agg::conv_transform<ConvDashStroke> DashStrokeTransform;
@@ -403,6 +407,9 @@ private:
 
     void render(bool fillColor);
     void addStrokePath();
+    // Whether the path and the line width reach the device unchanged: no curves, the
+    // identity transformation, and coordinates far from where arithmetic overflows.
+    bool isPlainPath() const;
     void updateApproximationScale();
     void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl);
     template <class Pattern> void renderPatternStroke(Image& img);
@@ -479,6 +486,7 @@ private:
     PathTransform m_pathTransform;
     StrokeTransform m_strokeTransform;
     DashStrokeTransform m_dashStrokeTransform;
+    PlainStroke m_plainStroke;
 
     // The dash pattern as given (at most 16 pairs), and whether it advances along a line.
     std::vector<double> m_dashes;
