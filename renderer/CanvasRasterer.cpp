@@ -134,16 +134,16 @@ bool CanvasRasterer::attach(AGGPaint& paint) const
 
 bool CanvasRasterer::attachForWays(AGGPaint& paint)
 {
-    // Drawing a shape leaves its paint's target and clip box as they were, so a paint
-    // that drew the shape before stays attached to the tile.
-    if (m_attachedForWays == &paint) {
+    // Drawing a shape leaves its paint's target and clip box as they were, and nothing
+    // else draws with the theme's paints while the shapes are drawn, so a paint that
+    // drew a shape before stays attached to the tile.
+    if (m_attachedForWays.count(&paint) != 0) {
         return true;
     }
-    m_attachedForWays = nullptr;
     if (!attach(paint)) {
         return false;
     }
-    m_attachedForWays = &paint;
+    m_attachedForWays.insert(&paint);
     return true;
 }
 
@@ -161,7 +161,7 @@ void CanvasRasterer::drawWays(const LayerLists& wayLists)
     if (!canDraw()) {
         return;
     }
-    m_attachedForWays = nullptr;
+    m_attachedForWays.clear();
     for (const auto& layer : wayLists) {
         for (const auto& level : layer) {
             for (const auto& container : level) {
