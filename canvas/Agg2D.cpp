@@ -190,6 +190,7 @@ Agg2D::Agg2D()
     , m_imageBlendMode(BlendDst)
     , m_imageBlendColor(0, 0, 0, 255)
     , m_scanline()
+    , m_solidScanline()
     , m_rasterizer()
     , m_masterAlpha(1.0)
     , m_antiAliasGamma(1.0)
@@ -231,6 +232,7 @@ Agg2D::Agg2D()
     , m_pathTransform(m_convCurve, m_transform)
     , m_strokeTransform(m_convStroke, m_transform)
     , m_dashStrokeTransform(m_convDashStroke, m_transform)
+    , m_plainStroke(m_path)
     , m_dashAdvances(true)
     , m_initialized(false)
     , m_fontEngine(32)
@@ -244,6 +246,7 @@ Agg2D::Agg2D()
     lineJoin(m_lineJoin);
     m_convStroke.width(m_lineWidth);
     m_convDashStroke.width(m_lineWidth);
+    m_plainStroke.width(m_lineWidth);
 }
 
 Agg2D::~Agg2D() = default;
@@ -548,6 +551,7 @@ void Agg2D::updateApproximationScale()
     const double s = worldToScreen(1.0) * 2.0;
     m_convCurve.approximation_scale(s);
     m_convStroke.approximation_scale(s);
+    m_plainStroke.approximation_scale(s);
     m_convDashStroke.approximation_scale(s);
 }
 
@@ -716,6 +720,7 @@ void Agg2D::lineWidth(double w)
     m_lineWidth = w;
     m_convStroke.width(w);
     m_convDashStroke.width(w);
+    m_plainStroke.width(w);
 }
 
 double Agg2D::lineWidth() const
@@ -727,6 +732,7 @@ void Agg2D::lineCap(LineCap cap)
 {
     m_lineCap = cap;
     m_convStroke.line_cap(static_cast<agg::line_cap_e>(cap));
+    m_plainStroke.line_cap(static_cast<agg::line_cap_e>(cap));
     m_convDashStroke.line_cap(static_cast<agg::line_cap_e>(cap));
 }
 
@@ -739,6 +745,7 @@ void Agg2D::lineJoin(LineJoin join)
 {
     m_lineJoin = join;
     m_convStroke.line_join(static_cast<agg::line_join_e>(join));
+    m_plainStroke.line_join(static_cast<agg::line_join_e>(join));
     m_convDashStroke.line_join(static_cast<agg::line_join_e>(join));
 }
 
@@ -1060,10 +1067,38 @@ void Agg2D::polyline(const double* xy, int numPoints)
 // ---------------------------------------------------------------------------------
 // Drawing
 
+bool Agg2D::isPlainPath() const
+{
+    // Within this bound a stroke's outline stays finite, so leaving out the identity
+    // transformation changes no coordinate; beyond it the transformation's arithmetic
+    // (infinity times zero) would.
+    constexpr double kPlainLimit = 1e100;
+    const agg::trans_affine& t = m_transform;
+    if (t.sx != 1.0 || t.shy != 0.0 || t.shx != 0.0 || t.sy != 1.0 || t.tx != 0.0 || t.ty != 0.0
+        || !(std::fabs(m_lineWidth) <= kPlainLimit)) {
+        return false;
+    }
+    const unsigned count = m_path.total_vertices();
+    for (unsigned i = 0; i < count; ++i) {
+        double x = 0.0;
+        double y = 0.0;
+        const unsigned cmd = m_path.vertex(i, &x, &y);
+        if (agg::is_curve(cmd)) {
+            return false;
+        }
+        if (agg::is_vertex(cmd) && !(std::fabs(x) <= kPlainLimit && std::fabs(y) <= kPlainLimit)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void Agg2D::addStrokePath()
 {
     if (m_dashEnabled && m_dashAdvances) {
         addFinitePath(m_rasterizer, m_dashStrokeTransform);
+    } else if (isPlainPath()) {
+        addFinitePath(m_rasterizer, m_plainStroke);
     } else {
         addFinitePath(m_rasterizer, m_strokeTransform);
     }
@@ -1075,7 +1110,11 @@ void Agg2D::drawPath(DrawPathFlag flag)
     switch (flag) {
     case FillOnly:
         if (m_fillColor.a) {
-            addFinitePath(m_rasterizer, m_pathTransform);
+            if (isPlainPath()) {
+                addFinitePath(m_rasterizer, m_path);
+            } else {
+                addFinitePath(m_rasterizer, m_pathTransform);
+            }
             render(true);
         }
         break;

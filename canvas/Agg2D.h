@@ -15,6 +15,7 @@
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
 #include <agg_span_gradient.h>
@@ -99,6 +100,10 @@ public:
     typedef agg::conv_stroke<ConvCurve> ConvStroke;
     typedef agg::conv_dash<ConvCurve> ConvDash;
     typedef agg::conv_stroke<ConvDash> ConvDashStroke;
+    // Strokes of a path without curves drawn without a transformation: the same
+    // outline as through the curve converter and the identity transformation, without
+    // passing every vertex through both.
+    typedef agg::conv_stroke<agg::path_storage> PlainStroke;
     typedef agg::conv_transform<ConvCurve> PathTransform;
     typedef agg::conv_transform<ConvStroke> StrokeTransform;
     typedef agg::conv_transform<ConvDashStroke> DashStrokeTransform;
@@ -107,6 +112,11 @@ public:
     // integer cells, so geometry far outside the buffer cannot overflow them.
     typedef agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> Rasterizer;
     typedef agg::scanline_u8 Scanline;
+    // Solid colours take the packed scanline: a run of pixels with one coverage (the
+    // inside of a fill or of a wide line) arrives as one span, which the pixel format
+    // fills in a single loop instead of testing every pixel's coverage; the coverage
+    // values, and so the pixels, are the same as through the unpacked one.
+    typedef agg::scanline_p8 SolidScanline;
 
     typedef FontEngineFreetype FontEngine;
     typedef agg::font_cache_manager<FontEngine> FontCacheManager;
@@ -397,6 +407,9 @@ private:
 
     void render(bool fillColor);
     void addStrokePath();
+    // Whether the path and the line width reach the device unchanged: no curves, the
+    // identity transformation, and coordinates far from where arithmetic overflows.
+    bool isPlainPath() const;
     void updateApproximationScale();
     void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl);
     template <class Pattern> void renderPatternStroke(Image& img);
@@ -419,6 +432,7 @@ private:
     Color m_imageBlendColor;
 
     Scanline m_scanline;
+    SolidScanline m_solidScanline;
     Rasterizer m_rasterizer;
 
     double m_masterAlpha;
@@ -472,6 +486,7 @@ private:
     PathTransform m_pathTransform;
     StrokeTransform m_strokeTransform;
     DashStrokeTransform m_dashStrokeTransform;
+    PlainStroke m_plainStroke;
 
     // The dash pattern as given (at most 16 pairs), and whether it advances along a line.
     std::vector<double> m_dashes;

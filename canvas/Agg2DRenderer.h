@@ -37,7 +37,7 @@ struct Agg2DRenderer {
             agg::render_scanlines(gr.m_rasterizer, gr.m_scanline, ren);
         } else {
             renSolid.color(fillColor ? gr.m_fillColor : gr.m_lineColor);
-            agg::render_scanlines(gr.m_rasterizer, gr.m_scanline, renSolid);
+            agg::render_scanlines(gr.m_rasterizer, gr.m_solidScanline, renSolid);
         }
     }
 

@@ -132,6 +132,21 @@ bool CanvasRasterer::attach(AGGPaint& paint) const
     return paint.getCanvasShader() == canvasBitmap;
 }
 
+bool CanvasRasterer::attachForWays(AGGPaint& paint)
+{
+    // Drawing a shape leaves its paint's target and clip box as they were, and nothing
+    // else draws with the theme's paints while the shapes are drawn, so a paint that
+    // drew a shape before stays attached to the tile.
+    if (m_attachedForWays.count(&paint) != 0) {
+        return true;
+    }
+    if (!attach(paint)) {
+        return false;
+    }
+    m_attachedForWays.insert(&paint);
+    return true;
+}
+
 void CanvasRasterer::fill(int color)
 {
     if (!canDraw()) {
@@ -146,6 +161,7 @@ void CanvasRasterer::drawWays(const LayerLists& wayLists)
     if (!canDraw()) {
         return;
     }
+    m_attachedForWays.clear();
     for (const auto& layer : wayLists) {
         for (const auto& level : layer) {
             for (const auto& container : level) {
@@ -160,19 +176,24 @@ void CanvasRasterer::drawWays(const LayerLists& wayLists)
 void CanvasRasterer::drawShape(const ShapePaintContainer& container)
 {
     auto* paint = dynamic_cast<AGGPaint*>(container.paint);
-    if (paint == nullptr || !container.shapeContainer || !attach(*paint)) {
+    if (paint == nullptr || !container.shapeContainer) {
         return;
     }
     Agg2D& g = paint->m_agg2d;
     if (container.shapeContainer->getShapeType() == ShapeContainer::CIRCLE) {
         const auto& circle = static_cast<const CircleContainer&>(*container.shapeContainer);
-        if (circle.point) {
+        if (circle.point && attachForWays(*paint)) {
             g.ellipse(circle.point->x, circle.point->y, circle.radius, circle.radius);
         }
         return;
     }
     const auto& way = static_cast<const WayContainer&>(*container.shapeContainer);
+    // The bounds depend on the paint's width and transformation only, not on its target,
+    // so most shapes of a dense tile are dropped before the paint is attached.
     if (m_bounded && !mayShowOnCanvas(way, g, paint->m_drawMode != Agg2D::FillOnly)) {
+        return;
+    }
+    if (!attachForWays(*paint)) {
         return;
     }
     const std::shared_ptr<MapRenderTheme::Bitmap>& shader = paint->getBitmapShader();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 namespace MapGenerator {
@@ -82,6 +83,8 @@ private:
 
     bool canDraw() const { return m_canDraw; }
     bool attach(AGGPaint& paint) const;
+    // attach for the shapes of drawWays, once per paint and call.
+    bool attachForWays(AGGPaint& paint);
     std::shared_ptr<AGGBitmap> rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float degrees);
     std::shared_ptr<AGGBitmap> strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float width);
     void drawShape(const ShapePaintContainer& container);
@@ -97,6 +100,8 @@ private:
 
     bool m_canDraw = false;
     bool m_bounded = true;
+    // The paints attached by drawWays in its current call.
+    std::unordered_set<const AGGPaint*> m_attachedForWays;
     // The points of a polyline kept for drawing, reused from shape to shape.
     std::vector<MapCore::Point> m_kept;
     MapCore::LruCacheTemplate<Key, Transformed> m_rotated;

@@ -501,6 +501,31 @@ TEST(Agg2DShapes, PolygonsStarsAndPolylines)
     EXPECT_EQ(c.at(32, 12), kSurfaceWhite);
 }
 
+// A circle is four cubic curves whose control points lie well outside it: (350, 350) lies
+// inside their control polygon and (355, 355) on its edge, 133 and 140 pixels from the
+// centre, so only a flattened curve leaves both clear, filled or stroked, with or
+// without a transformation.
+TEST(Agg2DShapes, CurvesAreFlattenedNotDrawnAlongTheirControlPoints)
+{
+    for (const Agg2D::DrawPathFlag flag : {Agg2D::FillOnly, Agg2D::StrokeOnly}) {
+        for (const double shift : {0.0, 10.0}) {
+            Canvas c(512, 512);
+            Agg2D& gr = c.gr();
+            gr.fillColor(0, 0, 255, 255);
+            gr.lineColor(0, 0, 255, 255);
+            gr.lineWidth(2);
+            gr.translate(shift, 0.0);
+            gr.m_drawPathFlag = flag;
+            gr.ellipse(256 - shift, 256, 128, 128);
+            const std::string what = (flag == Agg2D::FillOnly ? "filled" : "stroked") + std::string(" shifted by ")
+                + std::to_string(shift);
+            EXPECT_NE(c.at(383, 256), kSurfaceWhite) << what;
+            EXPECT_EQ(c.at(350, 350), kSurfaceWhite) << what;
+            EXPECT_EQ(c.at(355, 355), kSurfaceWhite) << what;
+        }
+    }
+}
+
 struct BlendCase {
     Agg2D::BlendMode mode;
     // Premultiplied source (sc, sa) and destination (dc, da) in 0..1; returns the
