@@ -326,8 +326,8 @@ void CGlobalSettings::saveSettings()
         settings.setValue(Keys::positionIsDefined.key(), false);
     }
 
-    settings.setValue(Keys::useUnifont.key(), engine->USE_UNIFONT);
-    settings.setValue(Keys::persistentMapCache.key(), engine->persistentMapCache);
+    settings.setValue(Keys::useUnifont.key(), engine->USE_UNIFONT.load());
+    settings.setValue(Keys::persistentMapCache.key(), engine->persistentMapCache.load());
     settings.setValue(Keys::useMetricUnits.key(), engine->useMetricUnits);
     settings.setValue(Keys::mapScaleFactor.key(), mapScaleFactor);
     settings.setValue(Keys::onlineMapUserAgent.key(), onlineMapUserAgent);

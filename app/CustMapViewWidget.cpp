@@ -100,6 +100,11 @@ CustMapViewWidget::CustMapViewWidget(QWidget* parent) : QWidget(parent), MapGene
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &CustMapViewWidget::sig_requestPaint, this, &CustMapViewWidget::slot_requestPaint,
             Qt::AutoConnection);
+    // A queued signal, not a queued call of a member function: such a call is recorded on
+    // the redrawing thread and read on this one, handed over by Qt's event queue alone,
+    // which a race checker cannot see into. The connection's record is made here.
+    connect(this, &CustMapViewWidget::sig_statusRefreshNeeded, this, &CustMapViewWidget::refreshStatus,
+            Qt::QueuedConnection);
     setAttribute(Qt::WA_MouseTracking);
     setAttribute(Qt::WA_AcceptTouchEvents);
     grabGesture(Qt::PinchGesture);
@@ -216,7 +221,7 @@ void CustMapViewWidget::redraw()
     // Zoom steps, pans and jumps all end here, on whatever thread made them; one status
     // refresh covers a burst of them.
     if (!m_statusRefreshPending.exchange(true)) {
-        QMetaObject::invokeMethod(this, &CustMapViewWidget::refreshStatus, Qt::QueuedConnection);
+        emit sig_statusRefreshNeeded();
     }
 }
 

@@ -93,6 +93,8 @@ signals:
     // Online tiles of the open source could not be loaded: how many so far, and what the
     // server answered to the last one (0: no answer).
     void sig_tileDownloadsFailed(int failedCount, int httpStatus);
+    // Any thread: the status is to follow a redraw; reaches the GUI thread queued.
+    void sig_statusRefreshNeeded();
 
 public slots:
     void slot_requestPaint();

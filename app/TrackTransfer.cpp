@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
-#include <QMutexLocker>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -26,6 +25,9 @@ TrackTransfer::TrackTransfer(QWidget* parent, const QString& title_, const QStri
     , title(title_)
     , labelPattern(labelPattern_)
 {
+    // Queued whichever thread emits it; the connection is made on the GUI thread, so the
+    // work's thread hands over nothing of its own but through the mutex.
+    connect(this, &TrackTransfer::sig_requestPending, this, &TrackTransfer::answerRequest, Qt::QueuedConnection);
 }
 
 TrackTransfer::~TrackTransfer() = default;
@@ -69,9 +71,9 @@ void TrackTransfer::run(const QStringList& names, const FileWork& work)
     // The loop also ends when the program quits during the work: the file at hand is
     // finished, no further one is started.
     {
-        const QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         abandoned = true;
-        answerGiven.wakeAll();
+        answerGiven.notify_all();
     }
     thread->wait();
 
@@ -119,16 +121,15 @@ void TrackTransfer::workOnFiles(const FileWork& work)
 
 bool TrackTransfer::askGuiThread(Request request, int index, const Problem& problem)
 {
-    QMutexLocker lock(&mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     if (abandoned)
         return false;
     pendingRequest = request;
     pendingIndex = index;
     pendingProblem = problem;
     answered = false;
-    QMetaObject::invokeMethod(this, &TrackTransfer::answerRequest, Qt::QueuedConnection);
-    while (!answered && !abandoned)
-        answerGiven.wait(&mutex);
+    emit sig_requestPending();
+    answerGiven.wait(lock, [this] { return answered || abandoned; });
     return answered && goOn;
 }
 
@@ -138,7 +139,7 @@ void TrackTransfer::answerRequest()
     int index = 0;
     Problem problem;
     {
-        const QMutexLocker lock(&mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         if (answered || abandoned)
             return;
         request = pendingRequest;
@@ -168,8 +169,8 @@ void TrackTransfer::answerRequest()
         ModalDialogs::instance().warning(parentWidget, tr("Error"), problem.text);
     }
 
-    const QMutexLocker lock(&mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     goOn = !cancelRequested;
     answered = true;
-    answerGiven.wakeAll();
+    answerGiven.notify_all();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QEvent;
 class QProgressDialog;
@@ -41,6 +41,10 @@ public:
     // the work has ended: after the last file, a Cancel, or a Yes to a problem's question.
     void run(const QStringList& fileNames, const FileWork& work);
 
+signals:
+    // From the work's thread: a request waits for answerRequest on the GUI thread.
+    void sig_requestPending();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -63,9 +67,10 @@ private:
     QPushButton* cancelButton = nullptr; // owned by the box
     bool cancelRequested = false;
 
-    // Between the two threads, under the mutex.
-    QMutex mutex;
-    QWaitCondition answerGiven;
+    // Between the two threads, under the mutex. The standard library's, which a race
+    // checker sees, as it sees the queued signal's hand-over made in Qt.
+    std::mutex mutex;
+    std::condition_variable answerGiven;
     Request pendingRequest = Request::StartFile;
     int pendingIndex = 0;
     Problem pendingProblem;

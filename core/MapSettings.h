@@ -2,13 +2,15 @@
 
 #include "core/MapPosition.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 namespace MapCore {
 
 // The engine's copy of the user's settings, one in use per process. Filled on the GUI
-// thread before the engine threads start; the engine only reads it afterwards.
+// thread before the engine threads start; the engine only reads it afterwards. The flags
+// that the settings box changes while tile threads read them are atomic.
 //
 // The program's settings own the instance in use and end it before the process ends
 // (see CGlobalSettings); code without them (the engine on its own) gets one made on first
@@ -51,8 +53,10 @@ public:
     std::string themeFile;
     std::string themeDir;
     std::string userAgent;
-    bool USE_UNIFONT = false;
-    bool persistentMapCache = false;
+    // Read by every thread that draws text.
+    std::atomic<bool> USE_UNIFONT{false};
+    // Read by the tile threads before they write a tile to the disk cache.
+    std::atomic<bool> persistentMapCache{false};
     bool useMetricUnits = true;
     bool scaleSymbols = true;
     std::shared_ptr<MapPosition> startMapPosition;

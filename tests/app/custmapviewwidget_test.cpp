@@ -53,6 +53,10 @@ namespace {
 // Counts the repaint requests that reach it and the paints it gets.
 class CountingWidget : public CustMapViewWidget {
 public:
+    // The engine threads call postInvalidate of this object: they are joined while it is
+    // still whole.
+    ~CountingWidget() override { MapGenerator::MapView::destroy(); }
+
     void postInvalidate() override
     {
         ++requests;

@@ -211,12 +211,11 @@ protected:
         worker->wakeUp();
     }
 
-    // Waits until `count` transfers have ended, well or not, then lets the completions run.
+    // Waits until `count` transfers have ended, well or not. The slots hear of an end
+    // before the spies do, so by then each completion has been drawn, cached or dropped.
     bool awaitTransfers(int count)
     {
-        const bool done = QTest::qWaitFor([&]() { return endedTransfers() >= count; }, kWaitMs);
-        QTest::qWait(20);
-        return done;
+        return QTest::qWaitFor([&]() { return endedTransfers() >= count; }, kWaitMs);
     }
 
     int endedTransfers() const
@@ -388,25 +387,40 @@ TEST_F(OnlineEngineTest, EveryFailureLeavesTheTileUndrawnAndUncachedAndAsksAgain
     closeMidBody.closeAfterBytes = 40;
     QByteArray noBody;
 
+    // Only the two cases about the client's own limits get short ones; every other
+    // failure must come from the answer itself, however slow the machine.
+    constexpr int kShortIdleMs = 300;
+    constexpr int kShortTransferMs = 800;
     const struct {
         TestHttpServer::Response response;
+        int idleTimeoutMs;
+        int transferLimitMs;
         const char* what;
     } cases[] = {
-        {TestHttpServer::status(404, "no tile"), "404"},
-        {TestHttpServer::redirect(otherOrigin.url("/3/4/7.png").toLatin1()), "redirect to another origin"},
-        {TestHttpServer::ok("<html>not a tile</html>", "text/html"), "non-image body"},
-        {TestHttpServer::ok(noBody), "200 without a body"},
-        {TestHttpServer::ok(TestHttpServer::pngTile(5000, 0xFF0000FFu)), "picture far larger than a tile"},
-        {stall, "stall before the first byte"},
-        {drip, "drip past the overall limit"},
-        {closeMidBody, "close mid-body"},
+        {TestHttpServer::status(404, "no tile"), kWaitMs, kWaitMs, "404"},
+        {TestHttpServer::redirect(otherOrigin.url("/3/4/7.png").toLatin1()), kWaitMs, kWaitMs,
+         "redirect to another origin"},
+        {TestHttpServer::ok("<html>not a tile</html>", "text/html"), kWaitMs, kWaitMs, "non-image body"},
+        {TestHttpServer::ok(noBody), kWaitMs, kWaitMs, "200 without a body"},
+        {TestHttpServer::ok(TestHttpServer::pngTile(5000, 0xFF0000FFu)), kWaitMs, kWaitMs,
+         "picture far larger than a tile"},
+        {stall, kShortIdleMs, kWaitMs, "stall before the first byte"},
+        // A piece every 50 ms keeps the idle time-out away; the whole takes seconds.
+        {drip, kWaitMs, kShortTransferMs, "drip past the overall limit"},
+        {closeMidBody, kWaitMs, kWaitMs, "close mid-body"},
     };
-    for (QHttpDownloader* downloader : downloaders) {
-        downloader->setTimeout(300);
-        downloader->setTransferLimit(800);
-    }
+    // A request the client gave up on may reach the test server after the failure: the
+    // server runs on this thread's event loop, behind the client's own thread.
+    const auto serverHasBeenAsked = [&](int requests) {
+        return QTest::qWaitFor([&]() { return server.requestCount() >= requests; }, kWaitMs) &&
+               server.requestCount() == requests;
+    };
     int expectedRequests = 0;
     for (const auto& c : cases) {
+        for (QHttpDownloader* downloader : downloaders) {
+            downloader->setTimeout(c.idleTimeoutMs);
+            downloader->setTransferLimit(c.transferLimitMs);
+        }
         server.setResponse("/3/4/7.png", c.response);
         watchTransfers();
         const int viewRepaints = view.repaintCount();
@@ -415,7 +429,7 @@ TEST_F(OnlineEngineTest, EveryFailureLeavesTheTileUndrawnAndUncachedAndAsksAgain
         queue(job);
         ASSERT_TRUE(awaitTransfers(1)) << c.what;
         ++expectedRequests;
-        EXPECT_EQ(server.requestCount(), expectedRequests) << c.what;
+        EXPECT_TRUE(serverHasBeenAsked(expectedRequests)) << c.what << ": " << server.requestCount();
         EXPECT_EQ(viewPixel(128, 128), before) << c.what;
         EXPECT_EQ(view.repaintCount(), viewRepaints) << c.what;
         EXPECT_FALSE(view.inMemoryTileCache->containsKey(job)) << c.what;
@@ -427,7 +441,7 @@ TEST_F(OnlineEngineTest, EveryFailureLeavesTheTileUndrawnAndUncachedAndAsksAgain
         queue(job);
         ASSERT_TRUE(awaitTransfers(1)) << c.what;
         ++expectedRequests;
-        EXPECT_EQ(server.requestCount(), expectedRequests) << c.what;
+        EXPECT_TRUE(serverHasBeenAsked(expectedRequests)) << c.what << ": " << server.requestCount();
     }
     EXPECT_EQ(otherOrigin.requestCount(), 0);
 }
