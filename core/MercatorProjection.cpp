@@ -27,19 +27,33 @@ double MercatorProjection::calculateGroundResolution(double latitude, uint8_t zo
 
 double MercatorProjection::latitudeToPixelY(double latitude, uint8_t zoom, int32_t tileSize)
 {
+    return mapFractionYToPixelY(latitudeToMapFractionY(latitude), static_cast<double>(getMapSize(zoom, tileSize)));
+}
+
+double MercatorProjection::longitudeToPixelX(double longitude, uint8_t zoom, int32_t tileSize)
+{
+    return longitudeToMapFractionX(longitude) * static_cast<double>(getMapSize(zoom, tileSize));
+}
+
+double MercatorProjection::longitudeToMapFractionX(double longitude)
+{
+    return (longitude + 180.0) / 360.0;
+}
+
+double MercatorProjection::latitudeToMapFractionY(double latitude)
+{
     const double sinLatitude = std::sin(latitude * (M_PI / 180.0));
-    const double mapSize = static_cast<double>(getMapSize(zoom, tileSize));
-    const double pixelY = (0.5 - std::log((1.0 + sinLatitude) / (1.0 - sinLatitude)) / (4.0 * M_PI)) * mapSize;
+    return 0.5 - std::log((1.0 + sinLatitude) / (1.0 - sinLatitude)) / (4.0 * M_PI);
+}
+
+double MercatorProjection::mapFractionYToPixelY(double fractionY, double mapSize)
+{
+    const double pixelY = fractionY * mapSize;
     // At the poles the logarithm is infinite; the clamp maps those to the edges.
     if (std::isnan(pixelY)) {
         return 0.0;
     }
     return std::min(std::max(0.0, pixelY), mapSize);
-}
-
-double MercatorProjection::longitudeToPixelX(double longitude, uint8_t zoom, int32_t tileSize)
-{
-    return (longitude + 180.0) / 360.0 * static_cast<double>(getMapSize(zoom, tileSize));
 }
 
 double MercatorProjection::pixelXToLongitude(double pixelX, uint8_t zoom, int32_t tileSize)

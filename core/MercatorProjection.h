@@ -20,6 +20,13 @@ public:
     static int64_t getMapSize(uint8_t zoom, int32_t tileSize);
     static double calculateGroundResolution(double latitude, uint8_t zoom, int32_t tileSize);
     static double latitudeToPixelY(double latitude, uint8_t zoom, int32_t tileSize);
+    // A point's place as a fraction of the map's size, the same at every zoom level, and
+    // the pixel row of such a fraction on a map of the given size (clamped to the map):
+    // the pixel functions are these, so a fraction kept across zoom steps gives their
+    // very pixels.
+    static double longitudeToMapFractionX(double longitude);
+    static double latitudeToMapFractionY(double latitude);
+    static double mapFractionYToPixelY(double fractionY, double mapSize);
     static double longitudeToPixelX(double longitude, uint8_t zoom, int32_t tileSize);
     static double pixelXToLongitude(double pixelX, uint8_t zoom, int32_t tileSize);
     static double pixelYToLatitude(double pixelY, uint8_t zoom, int32_t tileSize);

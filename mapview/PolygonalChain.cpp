@@ -5,7 +5,6 @@
 #include "core/MercatorProjection.h"
 #include "mapview/WorldPixels.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -45,30 +44,6 @@ double thinningArc(double r)
 
 // Marks a point whose map fractions were not computed yet.
 constexpr double kMapFractionUnknown = std::numeric_limits<double>::quiet_NaN();
-
-// The world pixel of a point is the same fraction of the map's size at every zoom. The
-// projection's own expressions, split where they multiply by the map's size, so that
-// the fraction taken once gives the projection's very pixels at each zoom.
-double mapFractionX(double longitude)
-{
-    return (longitude + 180.0) / 360.0;
-}
-
-double mapFractionY(double latitude)
-{
-    const double sinLatitude = std::sin(latitude * (M_PI / 180.0));
-    return 0.5 - std::log((1.0 + sinLatitude) / (1.0 - sinLatitude)) / (4.0 * M_PI);
-}
-
-// At the poles the fraction is infinite; the clamp maps those to the map's edges.
-double worldPixelY(double fractionY, double mapSize)
-{
-    const double pixelY = fractionY * mapSize;
-    if (std::isnan(pixelY)) {
-        return 0.0;
-    }
-    return std::min(std::max(0.0, pixelY), mapSize);
-}
 
 } // namespace
 
@@ -181,11 +156,11 @@ bool PolygonalChain::draw(uint8_t zoomLevel, const MapCore::Point& origin, bool 
         sinceKept = 0.0f;
         double* fraction = &m_mapFractions[2 * i];
         if (std::isnan(fraction[0])) {
-            fraction[0] = mapFractionX(p.longitude);
-            fraction[1] = mapFractionY(p.latitude);
+            fraction[0] = MapCore::MercatorProjection::longitudeToMapFractionX(p.longitude);
+            fraction[1] = MapCore::MercatorProjection::latitudeToMapFractionY(p.latitude);
         }
         const double x = fraction[0] * mapSize;
-        const double y = worldPixelY(fraction[1], mapSize);
+        const double y = MapCore::MercatorProjection::mapFractionYToPixelY(fraction[1], mapSize);
         output.push_back(x - origin.x);
         output.push_back(y - origin.y);
         pixelCache.push_back(x);
