@@ -17,8 +17,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace MapGenerator {
 
@@ -79,6 +83,43 @@ bool fileHeaderAcceptable(const std::string& path)
     return ImageLimits::pngHeaderAcceptable(head, static_cast<std::size_t>(got));
 }
 
+// A picture of a whole view is megabytes that every new map and every new window size
+// allocate afresh, and the first touch of each 4 KiB page of fresh memory is a fault that
+// costs more than filling the page on some machines. Such pictures ask the kernel for 2 MiB
+// pages (where it offers them only on request), which makes a few hundred faults one.
+constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
+
+struct UnmapDeleter {
+    std::size_t length;
+    void operator()(unsigned char* p) const { ::munmap(p, length); }
+};
+
+// A buffer of at least `bytes` at a 2 MiB boundary, or null when the system has no memory
+// mapping to give (the caller then takes the ordinary allocator's).
+std::shared_ptr<unsigned char> mapHugePageBuffer(std::size_t bytes)
+{
+    // The tail beyond the last whole 2 MiB stays in ordinary pages, so nothing is wasted.
+    const auto pageBytes = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t length = (bytes + pageBytes - 1) / pageBytes * pageBytes;
+    void* mapped = ::mmap(nullptr, length + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                          -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    // Trims the extra mapping before and after the aligned part.
+    auto* start = static_cast<unsigned char*>(mapped);
+    const auto address = reinterpret_cast<std::uintptr_t>(start);
+    const std::size_t lead = (HUGE_PAGE_BYTES - address % HUGE_PAGE_BYTES) % HUGE_PAGE_BYTES;
+    if (lead > 0)
+        ::munmap(start, lead);
+    ::munmap(start + lead + length, HUGE_PAGE_BYTES - lead);
+    unsigned char* aligned = start + lead;
+#ifdef MADV_HUGEPAGE
+    // Only advice: without huge pages the buffer is ordinary memory.
+    ::madvise(aligned, length, MADV_HUGEPAGE);
+#endif
+    return std::shared_ptr<unsigned char>(aligned, UnmapDeleter{length});
+}
+
 std::shared_ptr<ImageFormatInterface> codecForFormat(int format)
 {
     switch (format) {
@@ -102,11 +143,16 @@ AGGBitmap::AGGBitmap(int width, int height, int bpp)
     if (bytes == 0) {
         return;
     }
-    unsigned char* buffer = new (std::nothrow) unsigned char[bytes];
-    if (buffer == nullptr) {
-        return;
+    if (bytes >= HUGE_PAGE_BYTES) {
+        m_pixels = mapHugePageBuffer(bytes);
     }
-    m_pixels.reset(buffer, array_deleter<unsigned char>());
+    if (!m_pixels) {
+        unsigned char* buffer = new (std::nothrow) unsigned char[bytes];
+        if (buffer == nullptr) {
+            return;
+        }
+        m_pixels.reset(buffer, array_deleter<unsigned char>());
+    }
     m_width = width;
     m_height = height;
 }

@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using MapGenerator::AGGBitmap;
@@ -135,6 +137,31 @@ TEST(AGGBitmapBasics, ConstructionAccessAndDestroy)
         EXPECT_EQ(refused.getPixels(), nullptr);
         EXPECT_EQ(refused.getWidth(), 0);
         EXPECT_EQ(refused.getHeight(), 0);
+    }
+}
+
+// Pictures of a whole view come from their own memory mapping; each must hold all its
+// pixels and give back exactly its own memory when it goes.
+TEST(AGGBitmapBasics, LargeBitmapsHoldEveryPixelAndFreeOnlyTheirOwnMemory)
+{
+    struct Size {
+        int width, height, bpp;
+    };
+    for (const Size size : { Size{1023, 512, 4}, Size{1024, 512, 4}, Size{1025, 513, 3}, Size{1920, 1080, 4} }) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) + "x" + std::to_string(size.bpp));
+        const std::size_t bytes = static_cast<std::size_t>(size.width) * size.height * size.bpp;
+        auto first = std::make_unique<AGGBitmap>(size.width, size.height, size.bpp);
+        auto second = std::make_unique<AGGBitmap>(size.width, size.height, size.bpp);
+        auto third = std::make_unique<AGGBitmap>(size.width, size.height, size.bpp);
+        ASSERT_EQ(second->getWidth(), size.width);
+        ASSERT_NE(second->getPixels(), nullptr);
+        std::memset(first->getPixels(), 0x11, bytes);
+        std::memset(second->getPixels(), 0x22, bytes);
+        std::memset(third->getPixels(), 0x33, bytes);
+        // The neighbours in memory of the bitmap that goes keep all their pixels.
+        second.reset();
+        EXPECT_EQ(std::count(first->getPixels(), first->getPixels() + bytes, 0x11), static_cast<long>(bytes));
+        EXPECT_EQ(std::count(third->getPixels(), third->getPixels() + bytes, 0x33), static_cast<long>(bytes));
     }
 }
 
