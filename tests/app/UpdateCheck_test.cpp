@@ -157,23 +157,28 @@ TEST_F(UpdateCheckTest, FailedTransfersWarn)
     start();
     TestHttpServer::Response stalled;
     stalled.stall = true;
+    // Only the stalled reply is meant to reach the time-out; for every other reply it is
+    // no more than a bound, which a busy machine must not reach.
+    const int answered = GuiTestEnvironment::waitMs();
     const struct {
         const char* name;
         TestHttpServer::Response response;
+        int timeoutMs;
         QString text;
     } cases[] = {
-        {"not found", TestHttpServer::status(404, "161\nsetup.zip"),
+        {"not found", TestHttpServer::status(404, "161\nsetup.zip"), answered,
          "Error while checking for updates: the server answered 404."},
-        {"server error", TestHttpServer::status(503), "Error while checking for updates: the server answered 503."},
+        {"server error", TestHttpServer::status(503), answered,
+         "Error while checking for updates: the server answered 503."},
         {"over the size limit",
          TestHttpServer::ok("161\nsetup.zip\n" + QByteArray(int(CustMapViewWidget::MAX_SERVICE_REPLY_BYTES), 'x'),
                             "text/plain"),
-         kFailed},
-        {"stalled", stalled, kFailed},
+         answered, kFailed},
+        {"stalled", stalled, 300, kFailed},
     };
-    mapView()->downloader()->setTimeout(300);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        mapView()->downloader()->setTimeout(c.timeoutMs);
         dialogs().reset();
         opened().clear();
         ASSERT_TRUE(check(c.response));
