@@ -125,9 +125,10 @@ function(tesselin_benchmarks)
         add_executable(${base} ${src})
         target_include_directories(${base} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
         target_link_libraries(${base} PRIVATE ${ARG_LIBS} benchmark::benchmark)
-        # Measured with the program's allocator.
+        # Measured with the program's allocator and its settings.
         if(TARGET mimalloc)
             target_link_libraries(${base} PRIVATE mimalloc)
+            target_sources(${base} PRIVATE ${CMAKE_SOURCE_DIR}/app/main/HeapPages.cpp)
         endif()
         target_compile_definitions(${base} PRIVATE ${TESSELIN_TEST_DEFINITIONS})
         target_compile_options(${base} PRIVATE ${TESSELIN_WARNINGS})
