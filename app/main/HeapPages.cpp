@@ -4,10 +4,10 @@
 // Opening a map builds a new engine whose tile worker fills tens of megabytes of fresh
 // heap for its first view: decoded map blocks, theme paints, tile results. Taken in
 // 4 KiB pages, every page is a fault on first touch, and on virtual machines a fault
-// costs tens of microseconds: for a dense city at full HD that was more time than the
-// drawing itself. In 2 MiB pages (transparent huge pages, where the kernel grants them
-// on request) the same memory takes a few hundred faults. The price is resident memory
-// held in whole 2 MiB pages, a few tens of megabytes, which mimalloc then keeps rather
+// costs microseconds: for a dense city at full HD about a tenth of the view's time.
+// In 2 MiB pages (transparent huge pages, where the kernel grants them on request) the
+// same memory takes a small fraction of those faults. The price is resident memory
+// held in whole 2 MiB pages, some tens of megabytes, which mimalloc then keeps rather
 // than handing back.
 //
 // A thread's first segment is normally committed lazily and never in large pages; the
