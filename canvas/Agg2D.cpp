@@ -428,6 +428,12 @@ double Agg2D::antiAliasGamma() const
 
 void Agg2D::updateRasterizerGamma()
 {
+    // The same table without a power per entry: every paint of a theme sets it, and
+    // themes have hundreds.
+    if (m_antiAliasGamma == 1.0 && m_masterAlpha == 1.0) {
+        m_rasterizer.gamma(agg::gamma_none());
+        return;
+    }
     m_rasterizer.gamma(CoverageGamma{m_antiAliasGamma, m_masterAlpha});
 }
 
@@ -1508,6 +1514,11 @@ void Agg2D::text(double x, double y, const std::vector<unsigned int>& str, bool 
 
 void Agg2D::imageFilter(ImageFilter f)
 {
+    // The table always belongs to the current filter; making it costs more than the
+    // rest of a surface's set-up.
+    if (f == m_imageFilter) {
+        return;
+    }
     m_imageFilter = f;
     switch (f) {
     case NoFilter:
