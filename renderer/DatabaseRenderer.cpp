@@ -424,6 +424,11 @@ void DatabaseRenderer::renderWayData(const MapReader::Way& way)
         return;
     }
     m_labelsOnly = !mayReachTile(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y, m_wayReach);
+    // Most ways around a tile are there for their labels only, and most of those have
+    // no tag that a label needs.
+    if (m_labelsOnly && !renderTheme->mayLabelWay(way.tags, currentTile->zoomLevel)) {
+        return;
+    }
     selectLayer(way.layer);
     // A way matched for its labels only is projected when a label asks for it, which
     // most such ways never do.

@@ -1,12 +1,21 @@
 #include "rendertheme/RenderTheme.h"
 
 #include "rendertheme/AnyMatcher.h"
+#include "rendertheme/Area.h"
+#include "rendertheme/Caption.h"
+#include "rendertheme/Circle.h"
 #include "rendertheme/KeyMatcher.h"
+#include "rendertheme/Line.h"
+#include "rendertheme/LineSymbol.h"
 #include "rendertheme/NegativeMatcher.h"
 #include "rendertheme/NegativeRule.h"
+#include "rendertheme/PathText.h"
 #include "rendertheme/PositiveRule.h"
 #include "rendertheme/RenderThemeBuilder.h"
+#include "rendertheme/Symbol.h"
 #include "rendertheme/ValueMatcher.h"
+
+#include <algorithm>
 
 namespace MapRenderTheme {
 
@@ -96,6 +105,32 @@ std::string RenderTheme::idText(uint32_t id)
     return std::string(reinterpret_cast<const char*>(&id), sizeof id);
 }
 
+bool RenderTheme::mayLabelWay(const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel)
+{
+    if (m_labelNeedsZoom != zoomLevel)
+        collectLabelNeeds(zoomLevel);
+    if (m_everyWayMayLabel)
+        return true;
+    const auto triggers = [this](const std::string& key) {
+        return std::any_of(m_triggerKeys.begin(), m_triggerKeys.end(),
+                           [&key](const std::string& trigger) { return trigger == key; });
+    };
+    if (std::none_of(tags.begin(), tags.end(), [&](const MapCore::Tag& tag) { return triggers(tag.key); }))
+        return false;
+    uint64_t present = 0;
+    for (const MapCore::Tag& tag : tags) {
+        if (const uint32_t id = m_labelKeys.keyId(tag.key))
+            present |= uint64_t{1} << (id - 1);
+    }
+    if (present == 0)
+        return false;
+    for (const LabelNeed& need : m_labelNeeds) {
+        if ((present & need.all) == need.all && (need.anyOf == 0 || (present & need.anyOf) != 0))
+            return true;
+    }
+    return false;
+}
+
 void RenderTheme::collectTestedTags()
 {
     m_testedTagsKnown = true;
@@ -104,6 +139,95 @@ void RenderTheme::collectTestedTags()
     for (const auto& rule : rulesList) {
         if (rule)
             collectTestedTags(*rule);
+    }
+}
+
+void RenderTheme::collectLabelNeeds(uint8_t zoomLevel)
+{
+    m_labelNeedsZoom = zoomLevel;
+    m_everyWayMayLabel = false;
+    m_labelKeys.clear();
+    m_labelKeyCount = 0;
+    m_labelNeeds.clear();
+    m_triggerKeys.clear();
+    for (const auto& rule : rulesList) {
+        if (rule)
+            collectLabelNeeds(*rule, zoomLevel, nullptr);
+    }
+    std::sort(m_labelNeeds.begin(), m_labelNeeds.end());
+    m_labelNeeds.erase(std::unique(m_labelNeeds.begin(), m_labelNeeds.end()), m_labelNeeds.end());
+}
+
+uint64_t RenderTheme::labelKeyBit(const std::string& key)
+{
+    uint32_t id = m_labelKeys.keyId(key);
+    if (id == 0) {
+        m_labelKeys.addKey(key);
+        id = static_cast<uint32_t>(++m_labelKeyCount);
+    }
+    if (id > 64) {
+        m_everyWayMayLabel = true;
+        return 0;
+    }
+    return uint64_t{1} << (id - 1);
+}
+
+void RenderTheme::addTriggerKey(const std::string& key)
+{
+    if (std::find(m_triggerKeys.begin(), m_triggerKeys.end(), key) == m_triggerKeys.end())
+        m_triggerKeys.push_back(key);
+}
+
+void RenderTheme::collectLabelNeeds(const Rule& rule, uint8_t zoomLevel, const std::vector<std::string>* anyOf)
+{
+    // Where the rule cannot hold for a way, neither can its sub-rules.
+    if (zoomLevel < rule.zoomMin || zoomLevel > rule.zoomMax || !rule.elementMatcher
+        || !rule.elementMatcher->matches(RuleDefsElement::WAY))
+        return;
+    if (const auto* positive = dynamic_cast<const PositiveRule*>(&rule)) {
+        if (const auto* keys = dynamic_cast<const KeyMatcher*>(positive->keyMatcher.get())) {
+            if (keys->keyList.empty())
+                return; // holds for no way
+            anyOf = &keys->keyList;
+        }
+    }
+    uint64_t anyOfBits = 0;
+    if (anyOf != nullptr) {
+        for (const std::string& key : *anyOf)
+            anyOfBits |= labelKeyBit(key);
+    }
+    for (const auto& instruction : rule.renderInstructions) {
+        const RenderInstruction* const item = instruction.get();
+        if (item == nullptr || dynamic_cast<const Area*>(item) || dynamic_cast<const Line*>(item)
+            || dynamic_cast<const LineSymbol*>(item) || dynamic_cast<const Circle*>(item))
+            continue;
+        if (dynamic_cast<const Symbol*>(item) != nullptr) {
+            if (anyOf == nullptr) {
+                m_everyWayMayLabel = true;
+                continue;
+            }
+            for (const std::string& key : *anyOf)
+                addTriggerKey(key);
+            m_labelNeeds.push_back(LabelNeed{0, anyOfBits});
+            continue;
+        }
+        const TextKey* textKey = nullptr;
+        if (const auto* caption = dynamic_cast<const Caption*>(item)) {
+            textKey = caption->textKey.get();
+        } else if (const auto* pathText = dynamic_cast<const PathText*>(item)) {
+            textKey = pathText->textKey.get();
+        } else {
+            m_everyWayMayLabel = true; // a kind not known here
+            continue;
+        }
+        if (textKey == nullptr)
+            continue; // no text to show
+        addTriggerKey(textKey->key);
+        m_labelNeeds.push_back(LabelNeed{labelKeyBit(textKey->key), anyOfBits});
+    }
+    for (const auto& sub : rule.subRules) {
+        if (sub)
+            collectLabelNeeds(*sub, zoomLevel, anyOf);
     }
 }
 
@@ -171,6 +295,7 @@ void RenderTheme::destroy()
 void RenderTheme::addRule(const std::shared_ptr<Rule>& rule)
 {
     m_testedTagsKnown = false;
+    m_labelNeedsZoom = -1;
     rulesList.push_back(rule);
 }
 

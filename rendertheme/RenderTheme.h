@@ -10,6 +10,7 @@
 #include "rendertheme/RuleDefsClosed.h"
 #include "rendertheme/TestedTagIds.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,12 @@ public:
     // a cache entry: named ways too, where some rule asks whether a name is there but
     // none what it says. Appends to `tested`.
     void testedTags(const std::vector<MapCore::Tag>& tags, std::vector<MapCore::Tag>& tested);
+    // Whether a way can give a label at this zoom level in a tile that none of its shapes
+    // and line symbols reach. Only captions and path texts make labels there, and only
+    // with their text key among the tags, and area symbols; each of them also only with
+    // one of the keys that its nearest enclosing rule asks for. False means that matching
+    // the way would add nothing to such a tile.
+    bool mayLabelWay(const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel);
 
     float baseStrokeWidth;
     float baseTextSize;
@@ -65,6 +72,12 @@ private:
     void collectTestedTags();
     void collectTestedTags(const Rule& rule);
     void collectTestedTags(const AttributeMatcher* matcher);
+    void collectLabelNeeds(uint8_t zoomLevel);
+    // `anyOf`: the keys of which the nearest enclosing rule asks for one, if any.
+    void collectLabelNeeds(const Rule& rule, uint8_t zoomLevel, const std::vector<std::string>* anyOf);
+    void addTriggerKey(const std::string& key);
+    // The bit of a key among those the label instructions need; 0 when there are too many.
+    uint64_t labelKeyBit(const std::string& key);
     static std::string idText(uint32_t id);
     // Draws with the instructions the cache holds for the probe's key; false when it holds
     // none.
@@ -75,6 +88,28 @@ private:
     // A condition of a kind not known here: every tag counts.
     bool m_allTagsTested = false;
     TestedTagIds m_tagIds;
+    // What one label instruction needs of a way's keys, as bits of m_labelKeys: all of
+    // `all` and, unless it is 0, one of `anyOf`.
+    struct LabelNeed {
+        uint64_t all;
+        uint64_t anyOf;
+        bool operator<(const LabelNeed& other) const
+        {
+            return all != other.all ? all < other.all : anyOf < other.anyOf;
+        }
+        bool operator==(const LabelNeed& other) const { return all == other.all && anyOf == other.anyOf; }
+    };
+    // For the zoom level last asked about; -1 for none.
+    int m_labelNeedsZoom = -1;
+    TestedTagIds m_labelKeys;
+    std::size_t m_labelKeyCount = 0;
+    std::vector<LabelNeed> m_labelNeeds;
+    // The text keys and the keys that symbols ask for: every need wants one of them, and
+    // they are few, so a way with none of them is told apart quickly.
+    std::vector<std::string> m_triggerKeys;
+    // A label instruction under no rule that asks for a key, of a kind not known here,
+    // or too many keys: every way may give a label.
+    bool m_everyWayMayLabel = true;
     std::vector<MapCore::Tag> m_keyTags;
 };
 
