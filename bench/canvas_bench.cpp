@@ -3,11 +3,11 @@
 // Target: the surface within 1.2 times plain AGG.
 
 #include "canvas/Agg2D.h"
+#include "canvas/AggCellSort.h"
 
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>

@@ -7,12 +7,13 @@
 #include <agg_conv_curve.h>
 #include <agg_font_cache_manager.h>
 #include <agg_path_storage_integer.h>
-#include <agg_rasterizer_scanline_aa.h>
 #include <agg_scanline_bin.h>
 #include <agg_scanline_storage_aa.h>
 #include <agg_scanline_storage_bin.h>
 #include <agg_scanline_u.h>
 #include <agg_trans_affine.h>
+
+#include "canvas/AggCellSort.h"
 
 #include <atomic>
 #include <cstdint>
