@@ -6,21 +6,30 @@
 
 namespace {
 
-// Below this many cells a row is sorted in place: the passes' tables cost more.
-constexpr unsigned kRadixMinimum = 64;
-constexpr unsigned kDigitBits = 8;
-constexpr unsigned kDigits = 1u << kDigitBits;
+// Up to this many cells (the rows of most thin strokes) a row is sorted in place.
+constexpr unsigned kInPlaceMaximum = 24;
+constexpr unsigned kMaximumDigitBits = 8;
 
 void insertionSort(agg::cell_aa** cells, unsigned count)
 {
     for (unsigned i = 1; i < count; ++i) {
         agg::cell_aa* const cell = cells[i];
+        const int x = cell->x;
         unsigned j = i;
-        for (; j > 0 && cells[j - 1]->x > cell->x; --j) {
+        for (; j > 0 && cells[j - 1]->x > x; --j) {
             cells[j] = cells[j - 1];
         }
         cells[j] = cell;
     }
+}
+
+unsigned bitWidth(uint32_t value)
+{
+    unsigned bits = 0;
+    for (; value != 0; value >>= 1) {
+        ++bits;
+    }
+    return bits;
 }
 
 } // namespace
@@ -29,7 +38,7 @@ namespace agg {
 
 template <> void qsort_cells<cell_aa>(cell_aa** start, unsigned num)
 {
-    if (num < kRadixMinimum) {
+    if (num <= kInPlaceMaximum) {
         insertionSort(start, num);
         return;
     }
@@ -58,23 +67,32 @@ template <> void qsort_cells<cell_aa>(cell_aa** start, unsigned num)
     if (range == 0) {
         return;
     }
-    const auto offset = static_cast<uint32_t>(lowest);
-    // Least significant digit first: each pass keeps the order of the one before.
+    for (unsigned i = 0; i < num; ++i) {
+        keyed[i].key -= static_cast<uint32_t>(lowest);
+    }
+    // Least significant digit first, each pass keeping the order of the one before; as
+    // few and as small digits as the row's range of x allows.
+    const unsigned bits = bitWidth(range);
+    const unsigned passes = (bits + kMaximumDigitBits - 1) / kMaximumDigitBits;
+    const unsigned digitBits = (bits + passes - 1) / passes;
+    const unsigned buckets = 1u << digitBits;
+    const uint32_t mask = buckets - 1;
     Keyed* from = keyed.data();
     Keyed* to = scratch.data();
-    for (unsigned shift = 0; shift < 32 && (range >> shift) != 0; shift += kDigitBits) {
-        unsigned counts[kDigits] = {};
+    for (unsigned pass = 0, shift = 0; pass < passes; ++pass, shift += digitBits) {
+        unsigned counts[1u << kMaximumDigitBits];
+        std::fill_n(counts, buckets, 0u);
         for (unsigned i = 0; i < num; ++i) {
-            ++counts[((from[i].key - offset) >> shift) & (kDigits - 1)];
+            ++counts[(from[i].key >> shift) & mask];
         }
         unsigned position = 0;
-        for (unsigned& count : counts) {
-            const unsigned n = count;
-            count = position;
+        for (unsigned b = 0; b < buckets; ++b) {
+            const unsigned n = counts[b];
+            counts[b] = position;
             position += n;
         }
         for (unsigned i = 0; i < num; ++i) {
-            to[counts[((from[i].key - offset) >> shift) & (kDigits - 1)]++] = from[i];
+            to[counts[(from[i].key >> shift) & mask]++] = from[i];
         }
         std::swap(from, to);
     }
