@@ -26,15 +26,27 @@ size_t tagBytes(const std::vector<MapCore::Tag>& tags)
 
 BlockCache::BlockCache(size_t capacityBytes) : m_capacityBytes(capacityBytes) {}
 
-const PoiWayBundle* BlockCache::get(const Key& key)
+BlockCache::Entry* BlockCache::find(const Key& key)
 {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->key == key) {
             m_entries.splice(m_entries.begin(), m_entries, it);
-            return &m_entries.front().contents;
+            return &m_entries.front();
         }
     }
     return nullptr;
+}
+
+const PoiWayBundle* BlockCache::get(const Key& key)
+{
+    const Entry* entry = find(key);
+    return entry != nullptr ? entry->contents.get() : nullptr;
+}
+
+std::shared_ptr<const PoiWayBundle> BlockCache::share(const Key& key)
+{
+    const Entry* entry = find(key);
+    return entry != nullptr ? entry->contents : nullptr;
 }
 
 void BlockCache::put(const Key& key, PoiWayBundle contents)
@@ -51,7 +63,7 @@ void BlockCache::put(const Key& key, PoiWayBundle contents)
         return;
     }
     evictTo(m_capacityBytes - bytes, MAXIMUM_ENTRIES - 1);
-    m_entries.push_front(Entry{key, std::move(contents), bytes});
+    m_entries.push_front(Entry{key, std::make_shared<const PoiWayBundle>(std::move(contents)), bytes});
     m_bytes += bytes;
 }
 

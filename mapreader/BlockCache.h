@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 
 namespace MapReader {
 
@@ -13,7 +14,7 @@ class SubFileParameter;
 // Decoded blocks for the tiles that share them. A tile more than two zoom levels finer
 // than its sub-file's grid lies inside one sixteenth of one block, and so do its
 // neighbours: they all get the same points of interest and ways, which are decoded once
-// and then copied from here. Bounded by an estimate of the bytes held; the eldest unused
+// and then copied or shared from here. Bounded by an estimate of the bytes held; the eldest unused
 // block goes first. Belongs to one map database, which empties it when the map changes;
 // no locks.
 class BlockCache {
@@ -44,6 +45,9 @@ public:
     // The block's objects, now the most recently used; null when not held. Valid until
     // the next put or clear.
     const PoiWayBundle* get(const Key& key);
+    // The same, kept alive by the caller for as long as it holds them, whatever the
+    // cache does meanwhile.
+    std::shared_ptr<const PoiWayBundle> share(const Key& key);
     // Keeps a block's objects. A block larger than the whole capacity is not kept.
     void put(const Key& key, PoiWayBundle contents);
     // Whether put would keep these objects.
@@ -62,9 +66,12 @@ public:
 private:
     struct Entry {
         Key key;
-        PoiWayBundle contents;
+        std::shared_ptr<const PoiWayBundle> contents;
         size_t bytes = 0;
     };
+
+    // The entry, moved to the front; null when not held.
+    Entry* find(const Key& key);
 
     void evictTo(size_t capacityBytes, size_t entries);
 

@@ -29,6 +29,13 @@ const std::string MapDatabase::TAG_KEY_ELE = "ele";
 
 namespace {
 
+// Whether a way's extent reaches into the area (both in degrees).
+bool overlaps(const MapCore::BoundingBox& extent, const MapCore::BoundingBox& area)
+{
+    return !(extent.maxLatitude < area.minLatitude || extent.minLatitude > area.maxLatitude
+             || extent.maxLongitude < area.minLongitude || extent.minLongitude > area.maxLongitude);
+}
+
 const char SIGNATURE_BLOCK_START[] = "###TileStart";
 const char SIGNATURE_POI_START[] = "***POIStart";
 const char SIGNATURE_WAY_START[] = "---WayStart";
@@ -209,6 +216,9 @@ std::shared_ptr<MapReadResult> MapDatabase::newResult()
             m_lastResult->pointOfInterests.shrink_to_fit();
         }
         m_lastResult->isWater = false;
+        m_lastResult->waysShared = false;
+        m_lastResult->sharedWays.clear();
+        m_lastResult->sharedBlocks.clear();
     } else {
         m_lastResult = std::make_shared<MapReadResult>();
     }
@@ -247,14 +257,29 @@ void MapDatabase::appendCopies(const PoiWayBundle& contents, std::vector<PointOf
     }
     reserveMore(ways, filtered ? 0 : contents.ways.size());
     for (size_t i = 0; i < contents.ways.size(); ++i) {
-        if (filtered) {
-            const MapCore::BoundingBox& extent = contents.wayExtents[i];
-            if (extent.maxLatitude < area->minLatitude || extent.minLatitude > area->maxLatitude
-                || extent.maxLongitude < area->minLongitude || extent.minLongitude > area->maxLongitude) {
-                continue;
-            }
+        if (!filtered || overlaps(contents.wayExtents[i], *area)) {
+            nextWay(ways) = contents.ways[i];
         }
-        nextWay(ways) = contents.ways[i];
+    }
+}
+
+void MapDatabase::appendShared(const std::shared_ptr<const PoiWayBundle>& contents, MapReadResult& result,
+                               const MapCore::BoundingBox* area, std::vector<WayPlace>& places)
+{
+    const bool filtered = area != nullptr && contents->wayExtents.size() == contents->ways.size();
+    for (const PointOfInterest& poi : contents->pois) {
+        if (!filtered || area->contains(poi.position)) {
+            nextPoi(result.pointOfInterests) = poi;
+        }
+    }
+    const size_t before = places.size();
+    for (size_t i = 0; i < contents->ways.size(); ++i) {
+        if (!filtered || overlaps(contents->wayExtents[i], *area)) {
+            places.push_back(WayPlace{&contents->ways[i], 0});
+        }
+    }
+    if (places.size() > before) {
+        result.sharedBlocks.push_back(contents);
     }
 }
 
@@ -336,15 +361,22 @@ void MapDatabase::setBlockOrigin(double latitude, double longitude)
 
 std::shared_ptr<MapReadResult> MapDatabase::readMapData(const MapCore::Tile& tile)
 {
-    return query(tile, nullptr);
+    return query(tile, nullptr, false);
 }
 
 std::shared_ptr<MapReadResult> MapDatabase::readMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area)
 {
-    return query(tile, &area);
+    return query(tile, &area, false);
 }
 
-std::shared_ptr<MapReadResult> MapDatabase::query(const MapCore::Tile& tile, const MapCore::BoundingBox* area)
+std::shared_ptr<MapReadResult> MapDatabase::readSharedMapData(const MapCore::Tile& tile,
+                                                              const MapCore::BoundingBox& area)
+{
+    return query(tile, &area, true);
+}
+
+std::shared_ptr<MapReadResult> MapDatabase::query(const MapCore::Tile& tile, const MapCore::BoundingBox* area,
+                                                  bool share)
 {
     if (!m_file || !m_header || !m_header->getMapFileInfo() || !m_readBuffer) {
         return nullptr;
@@ -371,14 +403,16 @@ std::shared_ptr<MapReadResult> MapDatabase::query(const MapCore::Tile& tile, con
     // block, and so do its neighbours.
     const bool sharedSubTile =
         parameters.useTileBitmask && static_cast<int>(tile.zoomLevel) - subFileParameter->baseZoomLevel > 2;
-    return processBlocks(parameters, subFileParameter, sharedSubTile, area);
+    return processBlocks(parameters, subFileParameter, sharedSubTile, area, share);
 }
 
 std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& parameters,
                                                           const std::shared_ptr<SubFileParameter>& subFile,
-                                                          bool sharedSubTile, const MapCore::BoundingBox* area)
+                                                          bool sharedSubTile, const MapCore::BoundingBox* area,
+                                                          bool share)
 {
     const std::shared_ptr<MapReadResult> result = newResult();
+    m_wayPlaces.clear();
     bool queryIsWater = true;
     bool queryReadWaterInfo = false;
 
@@ -427,7 +461,12 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
             if (sharedSubTile) {
                 key = BlockCache::Key{subFile.get(), blockNumber, parameters.queryZoomLevel,
                                       parameters.queryTileBitmask};
-                if (const PoiWayBundle* cached = m_blockCache.get(key)) {
+                if (share) {
+                    if (const auto cached = m_blockCache.share(key)) {
+                        appendShared(cached, *result, area, m_wayPlaces);
+                        continue;
+                    }
+                } else if (const PoiWayBundle* cached = m_blockCache.get(key)) {
                     appendCopies(*cached, result->pointOfInterests, result->ways, area);
                     continue;
                 }
@@ -458,10 +497,19 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
             decodeBlock(parameters, subFile, result->pointOfInterests, result->ways);
             if (sharedSubTile && area != nullptr && m_blockCache.getCapacity() > 0
                 && moveIntoCache(key, result->pointOfInterests, poisBefore, result->ways, waysBefore)) {
-                if (const PoiWayBundle* cached = m_blockCache.get(key)) {
+                if (share) {
+                    if (const auto cached = m_blockCache.share(key)) {
+                        appendShared(cached, *result, area, m_wayPlaces);
+                    }
+                } else if (const PoiWayBundle* cached = m_blockCache.get(key)) {
                     appendCopies(*cached, result->pointOfInterests, result->ways, area);
                 }
-            } else if (sharedSubTile && m_blockCache.getCapacity() > 0) {
+                continue;
+            }
+            for (size_t i = waysBefore; share && i < result->ways.size(); ++i) {
+                m_wayPlaces.push_back(WayPlace{nullptr, i});
+            }
+            if (sharedSubTile && m_blockCache.getCapacity() > 0) {
                 const auto& pois = result->pointOfInterests;
                 const auto& ways = result->ways;
                 m_blockCache.put(key, PoiWayBundle(std::vector<PointOfInterest>(
@@ -473,6 +521,14 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
     }
 
     result->isWater = queryIsWater && queryReadWaterInfo;
+    if (share) {
+        // The own ways stay where they are from here on.
+        result->waysShared = true;
+        result->sharedWays.reserve(m_wayPlaces.size());
+        for (const WayPlace& place : m_wayPlaces) {
+            result->sharedWays.push_back(place.shared != nullptr ? place.shared : &result->ways[place.own]);
+        }
+    }
     return result;
 }
 

@@ -83,6 +83,10 @@ public:
     // finer than their sub-file share one decoded block part, which holds far more than
     // one such tile needs.
     std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area);
+    // The same again, except that the ways of the shared block parts are not copied: the
+    // result lists them in place and keeps their blocks (see MapReadResult::waysShared),
+    // for a renderer that reads each way once while it holds the result.
+    std::shared_ptr<MapReadResult> readSharedMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area);
 
     // Bytes that the decoded blocks shared by neighbouring fine tiles may take; 0
     // decodes every tile's block anew.
@@ -122,10 +126,11 @@ public:
 private:
     // `sharedSubTile`: the query tile is finer than the sub-tiles of the block grid, so
     // its neighbours read the same objects.
+    // `share`: the ways of cached block parts are listed in place, not copied.
     std::shared_ptr<MapReadResult> processBlocks(QueryParameters& parameters,
                                                  const std::shared_ptr<SubFileParameter>& subFileParameter,
-                                                 bool sharedSubTile, const MapCore::BoundingBox* area);
-    std::shared_ptr<MapReadResult> query(const MapCore::Tile& tile, const MapCore::BoundingBox* area);
+                                                 bool sharedSubTile, const MapCore::BoundingBox* area, bool share);
+    std::shared_ptr<MapReadResult> query(const MapCore::Tile& tile, const MapCore::BoundingBox* area, bool share);
     // Decodes the block in the read buffer and appends its objects; a rejected block
     // appends nothing.
     bool decodeBlock(QueryParameters& parameters, const std::shared_ptr<SubFileParameter>& subFileParameter,
@@ -175,6 +180,16 @@ private:
     void truncatePois(std::vector<PointOfInterest>& pois, size_t size);
     void appendCopies(const PoiWayBundle& contents, std::vector<PointOfInterest>& pois, std::vector<Way>& ways,
                       const MapCore::BoundingBox* area);
+    // Where a way of a sharing query lies: in a cached block part, or at this position of
+    // the result's own ways.
+    struct WayPlace {
+        const Way* shared;
+        size_t own;
+    };
+    // appendCopies for a sharing query: the points of interest are copied, the ways
+    // listed in place.
+    void appendShared(const std::shared_ptr<const PoiWayBundle>& contents, MapReadResult& result,
+                      const MapCore::BoundingBox* area, std::vector<WayPlace>& places);
     // Moves the decoded objects from the given sizes on into the block cache, computing
     // where the ways lie; false (and nothing moved) when the cache would not keep them.
     bool moveIntoCache(const BlockCache::Key& key, std::vector<PointOfInterest>& pois, size_t poisFrom,
@@ -207,6 +222,7 @@ private:
     std::shared_ptr<MapReadResult> m_lastResult;
     std::vector<Way> m_spareWays;
     std::vector<PointOfInterest> m_sparePois;
+    std::vector<WayPlace> m_wayPlaces;
 };
 
 } // namespace MapReader

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "mapreader/PoiWayBundle.h"
 #include "mapreader/PointOfInterest.h"
 #include "mapreader/Way.h"
 
+#include <memory>
 #include <vector>
 
 namespace MapReader {
@@ -15,6 +17,12 @@ public:
     bool isWater = false;
     std::vector<PointOfInterest> pointOfInterests;
     std::vector<Way> ways;
+    // Set by a query that shares decoded blocks: then `sharedWays` lists every way of the
+    // result in reading order, some in `ways` and the others in the blocks that
+    // `sharedBlocks` keeps for as long as the result lives.
+    bool waysShared = false;
+    std::vector<const Way*> sharedWays;
+    std::vector<std::shared_ptr<const PoiWayBundle>> sharedBlocks;
 };
 
 } // namespace MapReader

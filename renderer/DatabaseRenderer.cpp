@@ -173,7 +173,7 @@ bool DatabaseRenderer::executeJob(const std::shared_ptr<MapGeneratorJob>& job,
     std::shared_ptr<MapReader::MapReadResult> result;
     if (mapDatabase) {
         result = m_reference ? mapDatabase->readMapData(*currentTile)
-                             : mapDatabase->readMapData(*currentTile, readArea());
+                             : mapDatabase->readSharedMapData(*currentTile, readArea());
     }
     const double read = threadMilliseconds();
     if (result) {
@@ -301,8 +301,14 @@ void DatabaseRenderer::processReadMapData(const MapReader::MapReadResult& result
     for (const MapReader::PointOfInterest& poi : result.pointOfInterests) {
         renderPointOfInterest(poi);
     }
-    for (const MapReader::Way& way : result.ways) {
-        renderWayData(way);
+    if (result.waysShared) {
+        for (const MapReader::Way* way : result.sharedWays) {
+            renderWayData(*way);
+        }
+    } else {
+        for (const MapReader::Way& way : result.ways) {
+            renderWayData(way);
+        }
     }
     if (result.isWater) {
         renderWaterBackground();

@@ -250,6 +250,69 @@ std::vector<uint8_t> mixedBytes()
     return MapFileWriter::write(mixedSpec());
 }
 
+// The tile and half a tile around it, as a renderer asks for.
+MapCore::BoundingBox aroundTile(const Tile& tile)
+{
+    const double reach = 128.0;
+    const double left = static_cast<double>(tile.tileX) * 256 - reach;
+    const double top = static_cast<double>(tile.tileY) * 256 - reach;
+    return MapCore::BoundingBox(MercatorProjection::pixelYToLatitude(top + 256 + 2 * reach, tile.zoomLevel, 256),
+                                MercatorProjection::pixelXToLongitude(left, tile.zoomLevel, 256),
+                                MercatorProjection::pixelYToLatitude(top, tile.zoomLevel, 256),
+                                MercatorProjection::pixelXToLongitude(left + 256 + 2 * reach, tile.zoomLevel, 256));
+}
+
+// A sharing query's answer with its ways copied out, in their order.
+MapReadResult copiedOut(const MapReadResult& shared)
+{
+    MapReadResult copy;
+    copy.isWater = shared.isWater;
+    copy.pointOfInterests = shared.pointOfInterests;
+    for (const MapReader::Way* way : shared.sharedWays) {
+        copy.ways.push_back(*way);
+    }
+    return copy;
+}
+
+// The renderer's query lists the ways of shared block parts in place instead of copying
+// them: the same ways in the same order as the copying query, wherever each was decoded,
+// and still there while the result is held, whatever the cache does meanwhile.
+TEST_P(DecodedBlockReuse, SharedWaysAreTheCopiesInPlace)
+{
+    const std::vector<uint8_t> bytes = GetParam().bytes();
+    MapDatabase copying;
+    MapDatabase sharing;
+    open(copying, bytes);
+    open(sharing, bytes);
+    for (const uint8_t zoom : {12, 14, 16, 18}) {
+        std::vector<Tile> tiles = windowAround(zoom, 6);
+        tiles.push_back(tiles.front());
+        for (const Tile& tile : tiles) {
+            SCOPED_TRACE(tile.toString());
+            const auto expected = copying.readMapData(tile, aroundTile(tile));
+            const auto actual = sharing.readSharedMapData(tile, aroundTile(tile));
+            ASSERT_NE(expected, nullptr);
+            ASSERT_NE(actual, nullptr);
+            ASSERT_TRUE(actual->waysShared);
+            ASSERT_TRUE(sameObjects(copiedOut(*actual), *expected));
+        }
+    }
+
+    const Tile first = windowAround(15, 4).front();
+    const auto held = sharing.readSharedMapData(first, aroundTile(first));
+    ASSERT_NE(held, nullptr);
+    ASSERT_FALSE(held->sharedBlocks.empty());
+    const MapReadResult before = copiedOut(*held);
+    sharing.setBlockCacheCapacity(0);
+    sharing.setBlockCacheCapacity(MapReader::BlockCache::DEFAULT_CAPACITY_BYTES);
+    for (const uint8_t zoom : {15, 13, 16}) {
+        for (const Tile& tile : windowAround(zoom, 4)) {
+            ASSERT_NE(sharing.readSharedMapData(tile, aroundTile(tile)), nullptr);
+        }
+    }
+    EXPECT_TRUE(sameObjects(copiedOut(*held), before));
+}
+
 INSTANTIATE_TEST_SUITE_P(Maps, DecodedBlockReuse,
                          ::testing::Values(MapCase{"denseTown", &denseTownCopy}, MapCase{"mixed", &mixedBytes}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
