@@ -111,11 +111,8 @@ bool RenderTheme::mayLabelWay(const std::vector<MapCore::Tag>& tags, uint8_t zoo
         collectLabelNeeds(zoomLevel);
     if (m_everyWayMayLabel)
         return true;
-    const auto triggers = [this](const std::string& key) {
-        return std::any_of(m_triggerKeys.begin(), m_triggerKeys.end(),
-                           [&key](const std::string& trigger) { return trigger == key; });
-    };
-    if (std::none_of(tags.begin(), tags.end(), [&](const MapCore::Tag& tag) { return triggers(tag.key); }))
+    if (std::none_of(tags.begin(), tags.end(),
+                     [this](const MapCore::Tag& tag) { return m_triggerKeys.keyId(tag.key) != 0; }))
         return false;
     uint64_t present = 0;
     for (const MapCore::Tag& tag : tags) {
@@ -172,12 +169,6 @@ uint64_t RenderTheme::labelKeyBit(const std::string& key)
     return uint64_t{1} << (id - 1);
 }
 
-void RenderTheme::addTriggerKey(const std::string& key)
-{
-    if (std::find(m_triggerKeys.begin(), m_triggerKeys.end(), key) == m_triggerKeys.end())
-        m_triggerKeys.push_back(key);
-}
-
 void RenderTheme::collectLabelNeeds(const Rule& rule, uint8_t zoomLevel, const std::vector<std::string>* anyOf)
 {
     // Where the rule cannot hold for a way, neither can its sub-rules.
@@ -207,7 +198,7 @@ void RenderTheme::collectLabelNeeds(const Rule& rule, uint8_t zoomLevel, const s
                 continue;
             }
             for (const std::string& key : *anyOf)
-                addTriggerKey(key);
+                m_triggerKeys.addKey(key);
             m_labelNeeds.push_back(LabelNeed{0, anyOfBits});
             continue;
         }
@@ -222,7 +213,7 @@ void RenderTheme::collectLabelNeeds(const Rule& rule, uint8_t zoomLevel, const s
         }
         if (textKey == nullptr)
             continue; // no text to show
-        addTriggerKey(textKey->key);
+        m_triggerKeys.addKey(textKey->key);
         m_labelNeeds.push_back(LabelNeed{labelKeyBit(textKey->key), anyOfBits});
     }
     for (const auto& sub : rule.subRules) {

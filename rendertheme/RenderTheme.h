@@ -75,7 +75,6 @@ private:
     void collectLabelNeeds(uint8_t zoomLevel);
     // `anyOf`: the keys of which the nearest enclosing rule asks for one, if any.
     void collectLabelNeeds(const Rule& rule, uint8_t zoomLevel, const std::vector<std::string>* anyOf);
-    void addTriggerKey(const std::string& key);
     // The bit of a key among those the label instructions need; 0 when there are too many.
     uint64_t labelKeyBit(const std::string& key);
     static std::string idText(uint32_t id);
@@ -106,7 +105,7 @@ private:
     std::vector<LabelNeed> m_labelNeeds;
     // The text keys and the keys that symbols ask for: every need wants one of them, and
     // they are few, so a way with none of them is told apart quickly.
-    std::vector<std::string> m_triggerKeys;
+    TestedTagIds m_triggerKeys;
     // A label instruction under no rule that asks for a key, of a kind not known here,
     // or too many keys: every way may give a label.
     bool m_everyWayMayLabel = true;
