@@ -216,7 +216,8 @@ std::shared_ptr<MapReadResult> MapDatabase::newResult()
             m_lastResult->pointOfInterests.shrink_to_fit();
         }
         m_lastResult->isWater = false;
-        m_lastResult->waysShared = false;
+        m_lastResult->shared = false;
+        m_lastResult->sharedPois.clear();
         m_lastResult->sharedWays.clear();
         m_lastResult->sharedBlocks.clear();
     } else {
@@ -264,22 +265,41 @@ void MapDatabase::appendCopies(const PoiWayBundle& contents, std::vector<PointOf
 }
 
 void MapDatabase::appendShared(const std::shared_ptr<const PoiWayBundle>& contents, MapReadResult& result,
-                               const MapCore::BoundingBox* area, std::vector<WayPlace>& places)
+                               const MapCore::BoundingBox* area)
 {
+    const size_t poisBefore = m_poiPlaces.size();
+    const size_t waysBefore = m_wayPlaces.size();
     const bool filtered = area != nullptr && contents->wayExtents.size() == contents->ways.size();
     for (const PointOfInterest& poi : contents->pois) {
         if (!filtered || area->contains(poi.position)) {
-            nextPoi(result.pointOfInterests) = poi;
+            m_poiPlaces.push_back(Place<PointOfInterest>{&poi, 0});
         }
     }
-    const size_t before = places.size();
     for (size_t i = 0; i < contents->ways.size(); ++i) {
         if (!filtered || overlaps(contents->wayExtents[i], *area)) {
-            places.push_back(WayPlace{&contents->ways[i], 0});
+            m_wayPlaces.push_back(Place<Way>{&contents->ways[i], 0});
         }
     }
-    if (places.size() > before) {
+    if (m_poiPlaces.size() > poisBefore || m_wayPlaces.size() > waysBefore) {
         result.sharedBlocks.push_back(contents);
+    }
+}
+
+template <class Object>
+void MapDatabase::appendOwn(const std::vector<Object>& own, size_t from, std::vector<Place<Object>>& places)
+{
+    for (size_t i = from; i < own.size(); ++i) {
+        places.push_back(Place<Object>{nullptr, i});
+    }
+}
+
+template <class Object>
+void MapDatabase::resolve(const std::vector<Place<Object>>& places, const std::vector<Object>& own,
+                          std::vector<const Object*>& shared)
+{
+    shared.reserve(places.size());
+    for (const Place<Object>& place : places) {
+        shared.push_back(place.shared != nullptr ? place.shared : &own[place.own]);
     }
 }
 
@@ -412,6 +432,7 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
                                                           bool share)
 {
     const std::shared_ptr<MapReadResult> result = newResult();
+    m_poiPlaces.clear();
     m_wayPlaces.clear();
     bool queryIsWater = true;
     bool queryReadWaterInfo = false;
@@ -463,7 +484,7 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
                                       parameters.queryTileBitmask};
                 if (share) {
                     if (const auto cached = m_blockCache.share(key)) {
-                        appendShared(cached, *result, area, m_wayPlaces);
+                        appendShared(cached, *result, area);
                         continue;
                     }
                 } else if (const PoiWayBundle* cached = m_blockCache.get(key)) {
@@ -499,15 +520,16 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
                 && moveIntoCache(key, result->pointOfInterests, poisBefore, result->ways, waysBefore)) {
                 if (share) {
                     if (const auto cached = m_blockCache.share(key)) {
-                        appendShared(cached, *result, area, m_wayPlaces);
+                        appendShared(cached, *result, area);
                     }
                 } else if (const PoiWayBundle* cached = m_blockCache.get(key)) {
                     appendCopies(*cached, result->pointOfInterests, result->ways, area);
                 }
                 continue;
             }
-            for (size_t i = waysBefore; share && i < result->ways.size(); ++i) {
-                m_wayPlaces.push_back(WayPlace{nullptr, i});
+            if (share) {
+                appendOwn(result->pointOfInterests, poisBefore, m_poiPlaces);
+                appendOwn(result->ways, waysBefore, m_wayPlaces);
             }
             if (sharedSubTile && m_blockCache.getCapacity() > 0) {
                 const auto& pois = result->pointOfInterests;
@@ -522,12 +544,10 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
 
     result->isWater = queryIsWater && queryReadWaterInfo;
     if (share) {
-        // The own ways stay where they are from here on.
-        result->waysShared = true;
-        result->sharedWays.reserve(m_wayPlaces.size());
-        for (const WayPlace& place : m_wayPlaces) {
-            result->sharedWays.push_back(place.shared != nullptr ? place.shared : &result->ways[place.own]);
-        }
+        // The own lists stay as they are from here on.
+        result->shared = true;
+        resolve(m_poiPlaces, result->pointOfInterests, result->sharedPois);
+        resolve(m_wayPlaces, result->ways, result->sharedWays);
     }
     return result;
 }

@@ -84,7 +84,7 @@ public:
     // one such tile needs.
     std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area);
     // The same again, except that the ways of the shared block parts are not copied: the
-    // result lists them in place and keeps their blocks (see MapReadResult::waysShared),
+    // result lists them in place and keeps their blocks (see MapReadResult::shared),
     // for a renderer that reads each way once while it holds the result.
     std::shared_ptr<MapReadResult> readSharedMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area);
 
@@ -180,16 +180,22 @@ private:
     void truncatePois(std::vector<PointOfInterest>& pois, size_t size);
     void appendCopies(const PoiWayBundle& contents, std::vector<PointOfInterest>& pois, std::vector<Way>& ways,
                       const MapCore::BoundingBox* area);
-    // Where a way of a sharing query lies: in a cached block part, or at this position of
-    // the result's own ways.
-    struct WayPlace {
-        const Way* shared;
+    // Where an object of a sharing query lies: in a cached block part, or at this position
+    // of the result's own list.
+    template <class Object> struct Place {
+        const Object* shared;
         size_t own;
     };
-    // appendCopies for a sharing query: the points of interest are copied, the ways
-    // listed in place.
+    // appendCopies for a sharing query: the objects are listed in place.
     void appendShared(const std::shared_ptr<const PoiWayBundle>& contents, MapReadResult& result,
-                      const MapCore::BoundingBox* area, std::vector<WayPlace>& places);
+                      const MapCore::BoundingBox* area);
+    // Lists the objects of the result's own list from `from` on.
+    template <class Object>
+    static void appendOwn(const std::vector<Object>& own, size_t from, std::vector<Place<Object>>& places);
+    // Turns the places into the result's shared lists, once its own lists stay as they are.
+    template <class Object>
+    static void resolve(const std::vector<Place<Object>>& places, const std::vector<Object>& own,
+                        std::vector<const Object*>& shared);
     // Moves the decoded objects from the given sizes on into the block cache, computing
     // where the ways lie; false (and nothing moved) when the cache would not keep them.
     bool moveIntoCache(const BlockCache::Key& key, std::vector<PointOfInterest>& pois, size_t poisFrom,
@@ -222,7 +228,8 @@ private:
     std::shared_ptr<MapReadResult> m_lastResult;
     std::vector<Way> m_spareWays;
     std::vector<PointOfInterest> m_sparePois;
-    std::vector<WayPlace> m_wayPlaces;
+    std::vector<Place<PointOfInterest>> m_poiPlaces;
+    std::vector<Place<Way>> m_wayPlaces;
 };
 
 } // namespace MapReader

@@ -17,10 +17,12 @@ public:
     bool isWater = false;
     std::vector<PointOfInterest> pointOfInterests;
     std::vector<Way> ways;
-    // Set by a query that shares decoded blocks: then `sharedWays` lists every way of the
-    // result in reading order, some in `ways` and the others in the blocks that
-    // `sharedBlocks` keeps for as long as the result lives.
-    bool waysShared = false;
+    // Set by a query that shares decoded blocks: then `sharedPois` and `sharedWays` list
+    // every point of interest and way of the result in reading order, some in
+    // `pointOfInterests` and `ways`, the others in the blocks that `sharedBlocks` keeps
+    // for as long as the result lives.
+    bool shared = false;
+    std::vector<const PointOfInterest*> sharedPois;
     std::vector<const Way*> sharedWays;
     std::vector<std::shared_ptr<const PoiWayBundle>> sharedBlocks;
 };

@@ -298,14 +298,17 @@ void DatabaseRenderer::destroy()
 
 void DatabaseRenderer::processReadMapData(const MapReader::MapReadResult& result)
 {
-    for (const MapReader::PointOfInterest& poi : result.pointOfInterests) {
-        renderPointOfInterest(poi);
-    }
-    if (result.waysShared) {
+    if (result.shared) {
+        for (const MapReader::PointOfInterest* poi : result.sharedPois) {
+            renderPointOfInterest(*poi);
+        }
         for (const MapReader::Way* way : result.sharedWays) {
             renderWayData(*way);
         }
     } else {
+        for (const MapReader::PointOfInterest& poi : result.pointOfInterests) {
+            renderPointOfInterest(poi);
+        }
         for (const MapReader::Way& way : result.ways) {
             renderWayData(way);
         }

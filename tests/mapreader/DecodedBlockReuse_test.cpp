@@ -267,7 +267,9 @@ MapReadResult copiedOut(const MapReadResult& shared)
 {
     MapReadResult copy;
     copy.isWater = shared.isWater;
-    copy.pointOfInterests = shared.pointOfInterests;
+    for (const MapReader::PointOfInterest* poi : shared.sharedPois) {
+        copy.pointOfInterests.push_back(*poi);
+    }
     for (const MapReader::Way* way : shared.sharedWays) {
         copy.ways.push_back(*way);
     }
@@ -293,7 +295,7 @@ TEST_P(DecodedBlockReuse, SharedWaysAreTheCopiesInPlace)
             const auto actual = sharing.readSharedMapData(tile, aroundTile(tile));
             ASSERT_NE(expected, nullptr);
             ASSERT_NE(actual, nullptr);
-            ASSERT_TRUE(actual->waysShared);
+            ASSERT_TRUE(actual->shared);
             ASSERT_TRUE(sameObjects(copiedOut(*actual), *expected));
         }
     }
