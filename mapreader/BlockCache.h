@@ -14,9 +14,9 @@ class SubFileParameter;
 // Decoded blocks for the tiles that share them. A tile more than two zoom levels finer
 // than its sub-file's grid lies inside one sixteenth of one block, and so do its
 // neighbours: they all get the same points of interest and ways, which are decoded once
-// and then copied or shared from here. Bounded by an estimate of the bytes held; the eldest unused
-// block goes first. Belongs to one map database, which empties it when the map changes;
-// no locks.
+// and then copied or shared from here. Bounded by an estimate of the bytes held; the
+// eldest unused block goes first. Belongs to one map database, which empties it when the
+// map changes; no locks.
 class BlockCache {
 public:
     // What selects a block's decoded objects: the block, the zoom level that chose the

@@ -29,11 +29,36 @@ const std::string MapDatabase::TAG_KEY_ELE = "ele";
 
 namespace {
 
-// Whether a way's extent reaches into the area (both in degrees).
-bool overlaps(const MapCore::BoundingBox& extent, const MapCore::BoundingBox& area)
+// Whether a query for the area may leave out some of a decoded block part's objects:
+// only where it knows where each of the part's ways lies.
+bool filtersByArea(const PoiWayBundle& contents, const MapCore::BoundingBox* area)
 {
-    return !(extent.maxLatitude < area.minLatitude || extent.minLatitude > area.maxLatitude
-             || extent.maxLongitude < area.minLongitude || extent.minLongitude > area.maxLongitude);
+    return area != nullptr && contents.wayExtents.size() == contents.ways.size();
+}
+
+// Calls the functions for the points of interest in the area and the ways whose extent
+// reaches into it (both in degrees), in their order; for all of them where the query
+// does not filter.
+template <class PoiFunction, class WayFunction>
+void forEachInArea(const PoiWayBundle& contents, const MapCore::BoundingBox* area, PoiFunction&& onPoi,
+                   WayFunction&& onWay)
+{
+    const bool filtered = filtersByArea(contents, area);
+    for (const PointOfInterest& poi : contents.pois) {
+        if (!filtered || area->contains(poi.position)) {
+            onPoi(poi);
+        }
+    }
+    for (size_t i = 0; i < contents.ways.size(); ++i) {
+        if (filtered) {
+            const MapCore::BoundingBox& extent = contents.wayExtents[i];
+            if (extent.maxLatitude < area->minLatitude || extent.minLatitude > area->maxLatitude
+                || extent.maxLongitude < area->minLongitude || extent.minLongitude > area->maxLongitude) {
+                continue;
+            }
+        }
+        onWay(contents.ways[i]);
+    }
 }
 
 const char SIGNATURE_BLOCK_START[] = "###TileStart";
@@ -249,19 +274,12 @@ void MapDatabase::truncatePois(std::vector<PointOfInterest>& pois, size_t size)
 void MapDatabase::appendCopies(const PoiWayBundle& contents, std::vector<PointOfInterest>& pois,
                                std::vector<Way>& ways, const MapCore::BoundingBox* area)
 {
-    const bool filtered = area != nullptr && contents.wayExtents.size() == contents.ways.size();
-    reserveMore(pois, filtered ? 0 : contents.pois.size());
-    for (const PointOfInterest& poi : contents.pois) {
-        if (!filtered || area->contains(poi.position)) {
-            nextPoi(pois) = poi;
-        }
-    }
-    reserveMore(ways, filtered ? 0 : contents.ways.size());
-    for (size_t i = 0; i < contents.ways.size(); ++i) {
-        if (!filtered || overlaps(contents.wayExtents[i], *area)) {
-            nextWay(ways) = contents.ways[i];
-        }
-    }
+    const bool all = !filtersByArea(contents, area);
+    reserveMore(pois, all ? contents.pois.size() : 0);
+    reserveMore(ways, all ? contents.ways.size() : 0);
+    forEachInArea(
+        contents, area, [&](const PointOfInterest& poi) { nextPoi(pois) = poi; },
+        [&](const Way& way) { nextWay(ways) = way; });
 }
 
 void MapDatabase::appendShared(const std::shared_ptr<const PoiWayBundle>& contents, MapReadResult& result,
@@ -269,17 +287,10 @@ void MapDatabase::appendShared(const std::shared_ptr<const PoiWayBundle>& conten
 {
     const size_t poisBefore = m_poiPlaces.size();
     const size_t waysBefore = m_wayPlaces.size();
-    const bool filtered = area != nullptr && contents->wayExtents.size() == contents->ways.size();
-    for (const PointOfInterest& poi : contents->pois) {
-        if (!filtered || area->contains(poi.position)) {
-            m_poiPlaces.push_back(Place<PointOfInterest>{&poi, 0});
-        }
-    }
-    for (size_t i = 0; i < contents->ways.size(); ++i) {
-        if (!filtered || overlaps(contents->wayExtents[i], *area)) {
-            m_wayPlaces.push_back(Place<Way>{&contents->ways[i], 0});
-        }
-    }
+    forEachInArea(
+        *contents, area,
+        [this](const PointOfInterest& poi) { m_poiPlaces.push_back(Place<PointOfInterest>{&poi, 0}); },
+        [this](const Way& way) { m_wayPlaces.push_back(Place<Way>{&way, 0}); });
     if (m_poiPlaces.size() > poisBefore || m_wayPlaces.size() > waysBefore) {
         result.sharedBlocks.push_back(contents);
     }

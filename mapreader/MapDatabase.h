@@ -83,9 +83,9 @@ public:
     // finer than their sub-file share one decoded block part, which holds far more than
     // one such tile needs.
     std::shared_ptr<MapReadResult> readMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area);
-    // The same again, except that the ways of the shared block parts are not copied: the
-    // result lists them in place and keeps their blocks (see MapReadResult::shared),
-    // for a renderer that reads each way once while it holds the result.
+    // The same again, except that the objects of the shared block parts are not copied:
+    // the result lists them in place and keeps their blocks (see MapReadResult::shared),
+    // for a renderer that reads each object once while it holds the result.
     std::shared_ptr<MapReadResult> readSharedMapData(const MapCore::Tile& tile, const MapCore::BoundingBox& area);
 
     // Bytes that the decoded blocks shared by neighbouring fine tiles may take; 0
@@ -126,7 +126,7 @@ public:
 private:
     // `sharedSubTile`: the query tile is finer than the sub-tiles of the block grid, so
     // its neighbours read the same objects.
-    // `share`: the ways of cached block parts are listed in place, not copied.
+    // `share`: the objects of cached block parts are listed in place, not copied.
     std::shared_ptr<MapReadResult> processBlocks(QueryParameters& parameters,
                                                  const std::shared_ptr<SubFileParameter>& subFileParameter,
                                                  bool sharedSubTile, const MapCore::BoundingBox* area, bool share);

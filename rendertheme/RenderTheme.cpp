@@ -119,8 +119,6 @@ bool RenderTheme::mayLabelWay(const std::vector<MapCore::Tag>& tags, uint8_t zoo
         if (const uint32_t id = m_labelKeys.keyId(tag.key))
             present |= uint64_t{1} << (id - 1);
     }
-    if (present == 0)
-        return false;
     for (const LabelNeed& need : m_labelNeeds) {
         if ((present & need.all) == need.all && (need.anyOf == 0 || (present & need.anyOf) != 0))
             return true;
@@ -144,7 +142,6 @@ void RenderTheme::collectLabelNeeds(uint8_t zoomLevel)
     m_labelNeedsZoom = zoomLevel;
     m_everyWayMayLabel = false;
     m_labelKeys.clear();
-    m_labelKeyCount = 0;
     m_labelNeeds.clear();
     m_triggerKeys.clear();
     for (const auto& rule : rulesList) {
@@ -157,11 +154,8 @@ void RenderTheme::collectLabelNeeds(uint8_t zoomLevel)
 
 uint64_t RenderTheme::labelKeyBit(const std::string& key)
 {
-    uint32_t id = m_labelKeys.keyId(key);
-    if (id == 0) {
-        m_labelKeys.addKey(key);
-        id = static_cast<uint32_t>(++m_labelKeyCount);
-    }
+    m_labelKeys.addKey(key);
+    const uint32_t id = m_labelKeys.keyId(key);
     if (id > 64) {
         m_everyWayMayLabel = true;
         return 0;

@@ -10,7 +10,6 @@
 #include "rendertheme/RuleDefsClosed.h"
 #include "rendertheme/TestedTagIds.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,7 +100,6 @@ private:
     // For the zoom level last asked about; -1 for none.
     int m_labelNeedsZoom = -1;
     TestedTagIds m_labelKeys;
-    std::size_t m_labelKeyCount = 0;
     std::vector<LabelNeed> m_labelNeeds;
     // The text keys and the keys that symbols ask for: every need wants one of them, and
     // they are few, so a way with none of them is told apart quickly.
