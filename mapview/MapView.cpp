@@ -601,7 +601,8 @@ void MapView::composeMap(QPainter& painter, int width, int height, const QTransf
     const std::shared_ptr<OverlayController> overlayThread = overlayController;
     if (zoomLevel > 3 && overlayThread) {
         MapCore::CoreMutexLocker locker(overlayThread->mutex, __FILE__, __LINE__);
-        if (overlayThread->frontBitmap)
+        // A view-sized blend of nothing is skipped.
+        if (overlayThread->hasPicture())
             paintViewLayer(painter, *overlayThread->frontBitmap,
                            pictureTransform ? *pictureTransform : pendingMovesTransform(overlayThread->matrix.get()));
     }

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace MapGenerator {
@@ -57,6 +56,11 @@ void OverlayController::postTranslate(float dx, float dy)
 {
     MapCore::CoreMutexLocker locker(mutex, __FILE__, __LINE__);
     matrix->translate(dx, dy);
+}
+
+bool OverlayController::hasPicture() const
+{
+    return frontBitmap && !frontBlank;
 }
 
 bool OverlayController::hasWork()
@@ -114,17 +118,15 @@ bool OverlayController::changeSize()
         sizeChanged.store(false);
         return true;
     }
+    // Neither is cleared here: a blank front bitmap is not shown, and every redraw
+    // clears the back one before it becomes the front. Untouched, a view-sized pair
+    // costs no memory until an overlay first has something to show.
     auto front = std::make_shared<AGGBitmap>(w, h, 4);
     auto back = std::make_shared<AGGBitmap>(w, h, 4);
     if (front->getPixels() == nullptr || back->getPixels() == nullptr) {
         // A size beyond the image limits: nothing can be drawn at it.
         front.reset();
         back.reset();
-    } else {
-        // The widget may paint the front bitmap before the first redraw has swapped;
-        // the back one is cleared by every redraw before it is shown.
-        const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-        std::memset(front->getPixels(), 0, bytes);
     }
     recycleBitmaps();
     {

@@ -46,6 +46,11 @@ public:
     bool checkSize();
     void checkRedraw();
 
+    // False while the front bitmap shows nothing: before the first redraw at its size
+    // (its pixels are then undefined) and while every overlay is empty. The caller holds
+    // mutex.
+    bool hasPicture() const;
+
     // The guard of frontBitmap, matrix and the view's overlay list.
     AGGMutex mutex;
     // The finished overlay picture; read under mutex.
@@ -77,9 +82,9 @@ private:
     // The caller holds mutex.
     void adjustMatrix(const MapCore::MapPosition& before, const MapCore::MapPosition& after);
     void recycleBitmaps();
-    // True while frontBitmap is wholly transparent, as the last redraw of an empty
-    // overlay list left it: another such redraw would clear and show an equal picture.
-    // Drawn into by the overlay thread alone.
+    // True while frontBitmap shows nothing, as a new size or the last redraw of an
+    // empty overlay list left it: another such redraw would change nothing shown.
+    // Written by the overlay thread alone, under mutex.
     bool frontBlank = false;
     // The minimum step for the lines: the ground length of 10 pixels at the view centre.
     static float minimumStepAt(const MapCore::MapPosition& centre);

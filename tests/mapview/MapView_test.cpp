@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -468,41 +470,62 @@ TEST_P(MapImage, IsThePictureWithOverlaysFromZoomFourAndTheScaleBar)
     RecordingView view(300, 200);
     ASSERT_TRUE(view.switchMapGenerator(MapJobProcessor::MAP_TYPE_SQLITE_TILES, 3, nullptr, tileDatabase()));
     ASSERT_TRUE(settle(view));
+    // Outside the pin and the scale bar the image is the picture itself; the scale bar
+    // sits 5 pixels from the left and bottom edges.
+    const Rgba pinColour{250, 0, 250, 255};
+    const auto expectPictureOutsidePinAndBar = [&](AGGBitmap& image) {
+        const int barTop = 200 - MapScaleBar::BITMAP_HEIGHT - 5;
+        const int barRight = 5 + MapScaleBar::BITMAP_WIDTH;
+        AGGBitmap& picture = *view.frameBuffer->frontBitmap;
+        std::size_t elsewhere = 0;
+        std::size_t inBar = 0;
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                if (Pixels::at(image, x, y) == Pixels::at(picture, x, y))
+                    continue;
+                if (x >= 5 && x < barRight && y >= barTop && y < 195)
+                    ++inBar;
+                else if (Pixels::at(image, x, y) != pinColour)
+                    ++elsewhere;
+            }
+        }
+        EXPECT_GT(inBar, 50u);
+        EXPECT_EQ(elsewhere, 0u);
+    };
+
+    // Before any overlay has something to show, its picture holds whatever the memory
+    // held, and none of it reaches the image.
+    ASSERT_TRUE(eventually([&] {
+        MapCore::CoreMutexLocker locker(view.overlayController->mutex);
+        return view.overlayController->frontBitmap != nullptr;
+    }));
+    {
+        MapCore::CoreMutexLocker locker(view.overlayController->mutex);
+        ASSERT_FALSE(view.overlayController->hasPicture());
+        AGGBitmap& unshown = *view.overlayController->frontBitmap;
+        std::memset(unshown.getPixels(), 0x7F, static_cast<std::size_t>(unshown.getWidth()) * unshown.getHeight() * 4);
+    }
+    const std::shared_ptr<AGGBitmap> before = view.getMapAsImage();
+    ASSERT_TRUE(before);
+    expectPictureOutsidePinAndBar(*before);
+    EXPECT_EQ(Pixels::count(*before, pinColour), 0u);
+
     // A bookmark pin at the centre, drawn by the overlay thread.
     auto pin = std::make_shared<MapTrack::TrackWayPoint>(10, 10, 0.0f, 0, "pin", "", -1, true);
     pin->kind = MapTrack::TrackWayPoint::KIND_BOOKMARK;
-    view.addOrUpdateWaypoint(pin, Pixels::filled(12, 20, Rgba{250, 0, 250, 255}), false);
+    view.addOrUpdateWaypoint(pin, Pixels::filled(12, 20, pinColour), false);
     ASSERT_TRUE(eventually([&] {
         MapCore::CoreMutexLocker locker(view.overlayController->mutex);
         auto& overlay = view.overlayController->frontBitmap;
-        return overlay && Pixels::count(*overlay, Rgba{250, 0, 250, 255}) == 12u * 20u;
+        return overlay && Pixels::count(*overlay, pinColour) == 12u * 20u;
     }));
 
     const std::shared_ptr<AGGBitmap> image = view.getMapAsImage();
     ASSERT_TRUE(image);
     ASSERT_EQ(image->getWidth(), 300);
     ASSERT_EQ(image->getHeight(), 200);
-    EXPECT_EQ(Pixels::count(*image, Rgba{250, 0, 250, 255}), zoom >= 4 ? 12u * 20u : 0u);
-
-    // Outside the pin and the scale bar the image is the picture itself; the scale bar
-    // sits 5 pixels from the left and bottom edges.
-    const int barTop = 200 - MapScaleBar::BITMAP_HEIGHT - 5;
-    const int barRight = 5 + MapScaleBar::BITMAP_WIDTH;
-    AGGBitmap& picture = *view.frameBuffer->frontBitmap;
-    std::size_t elsewhere = 0;
-    std::size_t inBar = 0;
-    for (int y = 0; y < 200; ++y) {
-        for (int x = 0; x < 300; ++x) {
-            if (Pixels::at(*image, x, y) == Pixels::at(picture, x, y))
-                continue;
-            if (x >= 5 && x < barRight && y >= barTop && y < 195)
-                ++inBar;
-            else if (Pixels::at(*image, x, y) != (Rgba{250, 0, 250, 255}))
-                ++elsewhere;
-        }
-    }
-    EXPECT_GT(inBar, 50u);
-    EXPECT_EQ(elsewhere, 0u);
+    EXPECT_EQ(Pixels::count(*image, pinColour), zoom >= 4 ? 12u * 20u : 0u);
+    expectPictureOutsidePinAndBar(*image);
 
     const std::string path = folder.path() + "view.png";
     ASSERT_TRUE(view.saveMapToImage(path));

@@ -118,13 +118,9 @@ TEST_F(OverlayControllerTest, MakesBitmapsOnlyForAViewWithASizeAndOnlyOnce)
     view.overlays.push_back(fill);
     ASSERT_TRUE(controller->checkSize());
     ASSERT_TRUE(controller->frontBitmap);
-    // Shown before the first redraw has swapped: transparent, not whatever memory held.
-    for (int y = 0; y < 48; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            ASSERT_EQ(pixelAt(*controller->frontBitmap, x, y), 0u);
-        }
-    }
+    EXPECT_FALSE(controller->hasPicture()) << "nothing to show before the first redraw at the size";
     controller->checkRedraw();
+    EXPECT_TRUE(controller->hasPicture());
     EXPECT_EQ(controller->frontBitmap->getWidth(), 64);
     EXPECT_EQ(controller->backBitmap->getHeight(), 48);
     EXPECT_FALSE(controller->sizeChanged);
@@ -201,7 +197,7 @@ TEST_F(OverlayControllerTest, OverlaysThatShowNothingLeaveTheTransparentPictureA
     controller->requestRedraw();
     step();
     EXPECT_TRUE(controller->frontBitmap == shown) << "the picture is not redrawn";
-    EXPECT_EQ(pixelAt(*shown, 10, 10), 0u);
+    EXPECT_FALSE(controller->hasPicture());
     EXPECT_TRUE(controller->matrix->isIdentity()) << "a transparent picture fits anywhere";
     EXPECT_EQ(view.repaintCount(), 2);
 
@@ -210,6 +206,7 @@ TEST_F(OverlayControllerTest, OverlaysThatShowNothingLeaveTheTransparentPictureA
     controller->requestRedraw();
     step();
     EXPECT_EQ(pixelAt(*controller->frontBitmap, 10, 10) & 0xFF, 9u);
+    EXPECT_TRUE(controller->hasPicture());
 
     view.overlays = {emptyList};
     controller->requestRedraw();
