@@ -2,8 +2,9 @@
 // cost of every pan over known ground), with and without a pending pan to apply to the
 // old picture; cold views at zoom 14 with the tile renderer, of a real map and of the
 // dense city of the test writer with the default style, timed from opening the map
-// until the last tile is in the view, with the processor time all threads spent on it
-// (the tile worker's rendering, nearly all of it); and the resident size of the whole
+// until the last tile is in the view, with the processor time all threads spent on it and
+// the part of it the engine's own threads spent (the render work: the tile worker's
+// rendering, nearly all of it); and the resident size of the whole
 // engine over a thousand pans of the dense town and of the dense city, which must stay
 // flat once the caches are full.
 #include "canvas/AGGBitmap.h"
@@ -121,10 +122,10 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-double processMilliseconds()
+double cpuMilliseconds(clockid_t clock)
 {
     timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
@@ -152,27 +153,36 @@ void coldView(benchmark::State& state, const std::string& map, const std::string
     const int height = static_cast<int>(state.range(1));
     BenchView view(width, height);
     double processorTime = 0.0;
+    double renderTime = 0.0;
     double faults = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = processMilliseconds();
+        const double cpuStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double benchThreadStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         const double faultsStart = pageFaults();
         if (!view.switchMapGenerator(MapJobProcessor::MAP_TYPE_VECTOR_FILE, 1, nullptr, map)) {
             state.SkipWithError("map did not open");
             break;
         }
+        // Every wake-up of this thread costs processor time of its own (on virtual
+        // machines tens of microseconds); a millisecond adds at most that to the wall time.
         while (!view.jobQueue->isEmpty())
-            QThread::usleep(200);
+            QThread::usleep(1000);
         view.mapWorker->pause();
         view.mapWorker->awaitPausing();
         const auto end = std::chrono::steady_clock::now();
-        processorTime += processMilliseconds() - cpuStart;
+        const double processTime = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+        processorTime += processTime;
+        // All but this thread: the engine's threads, which include those of the map
+        // closed by the switch for as long as they ran on.
+        renderTime += processTime - (cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - benchThreadStart);
         faults += pageFaults() - faultsStart;
         view.mapWorker->proceed();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     const double views = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["cpu_ms"] = processorTime / views;
+    state.counters["render_cpu_ms"] = renderTime / views;
     state.counters["page_faults"] = faults / views;
 }
 
