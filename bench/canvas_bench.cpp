@@ -4,10 +4,10 @@
 
 #include "canvas/Agg2D.h"
 #include "canvas/AggCellSort.h"
+#include "canvas/AggPixelBlend.h"
 
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
-#include <agg_pixfmt_rgba.h>
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>

@@ -9,7 +9,6 @@
 #include <agg_font_cache_manager.h>
 #include <agg_image_filters.h>
 #include <agg_path_storage.h>
-#include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_sl_clip.h>
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
@@ -22,6 +21,7 @@
 #include <agg_trans_affine.h>
 
 #include "canvas/AggCellSort.h"
+#include "canvas/AggPixelBlend.h"
 #include "canvas/FontEngineFreetype.h"
 
 #include <vector>

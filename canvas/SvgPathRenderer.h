@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/AggCellSort.h"
+#include "canvas/AggPixelBlend.h"
 #include "canvas/SvgGradient.h"
 #include "canvas/SvgPathAttributes.h"
 #include "canvas/SvgPathTokenizer.h"
@@ -12,7 +13,6 @@
 #include <agg_conv_stroke.h>
 #include <agg_conv_transform.h>
 #include <agg_path_storage.h>
-#include <agg_pixfmt_rgba.h>
 #include <agg_renderer_base.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_p.h>
