@@ -2,39 +2,64 @@
 
 namespace MapRenderTheme {
 
+namespace {
+
+// At most a quarter of the slots are taken, so that a text no rule tests mostly ends
+// at its first slot.
+constexpr std::size_t SLOTS_PER_TEXT = 4;
+constexpr std::size_t FEWEST_SLOTS = 16;
+
+} // namespace
+
 void TestedTagIds::clear()
 {
     m_keys.clear();
     m_values.clear();
-    m_keyFilter.reset();
-    m_valueFilter.reset();
-}
-
-std::size_t TestedTagIds::filterBit(const std::string& text)
-{
-    const std::size_t n = text.size();
-    if (n == 0)
-        return 0;
-    const auto first = static_cast<unsigned char>(text.front());
-    const auto last = static_cast<unsigned char>(text.back());
-    return (n * 0x9E37u + first * 0x2D1u + last * 0x61u) % FILTER_BITS;
-}
-
-void TestedTagIds::add(Ids& ids, Filter& filter, const std::string& text)
-{
-    // Numbered from 1 in the order first seen.
-    if (ids.emplace(text, static_cast<uint32_t>(ids.size() + 1)).second)
-        filter.set(filterBit(text));
 }
 
 void TestedTagIds::addKey(const std::string& key)
 {
-    add(m_keys, m_keyFilter, key);
+    m_keys.add(key);
 }
 
 void TestedTagIds::addValue(const std::string& value)
 {
-    add(m_values, m_valueFilter, value);
+    m_values.add(value);
+}
+
+void TestedTagIds::Table::clear()
+{
+    m_slots.clear();
+    m_texts.clear();
+    m_mask = 0;
+}
+
+void TestedTagIds::Table::add(const std::string& text)
+{
+    // Numbered from 1 in the order first seen.
+    if (find(text) != 0)
+        return;
+    m_texts.push_back(text);
+    const std::size_t wanted = m_texts.size() * SLOTS_PER_TEXT;
+    if (m_slots.size() < wanted) {
+        std::size_t size = FEWEST_SLOTS;
+        while (size < wanted)
+            size *= 2;
+        m_slots.assign(size, Slot{0, 0});
+        m_mask = size - 1;
+        for (std::size_t i = 0; i < m_texts.size(); ++i)
+            insert(hashOf(m_texts[i]), static_cast<uint32_t>(i + 1));
+    } else {
+        insert(hashOf(text), static_cast<uint32_t>(m_texts.size()));
+    }
+}
+
+void TestedTagIds::Table::insert(uint64_t hash, uint32_t id)
+{
+    std::size_t i = hash & m_mask;
+    while (m_slots[i].id != 0)
+        i = (i + 1) & m_mask;
+    m_slots[i] = Slot{hash, id};
 }
 
 } // namespace MapRenderTheme
