@@ -1,38 +1,10 @@
 #include "rendertheme/MatchingCacheKey.h"
 
-#include <cstring>
+#include "core/StringHelpers.h"
 
 namespace MapRenderTheme {
 
 namespace {
-
-// A cheap digest of one string in constant time: its length and its first and last
-// eight bytes, which for the short keys and values of map tags is the whole text.
-// Collisions only cost a string comparison.
-inline uint64_t digest(const std::string& text)
-{
-    const size_t n = text.size();
-    const char* data = text.data();
-    uint64_t head = 0;
-    uint64_t tail = 0;
-    if (n >= 8) {
-        std::memcpy(&head, data, 8);
-        std::memcpy(&tail, data + n - 8, 8);
-    } else if (n >= 4) {
-        uint32_t first = 0;
-        uint32_t last = 0;
-        std::memcpy(&first, data, 4);
-        std::memcpy(&last, data + n - 4, 4);
-        head = static_cast<uint64_t>(first) << 32 | last;
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            head = head << 8 | static_cast<unsigned char>(data[i]);
-    }
-    uint64_t h = (head ^ (n * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 32;
-    h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
-    return h ^ (h >> 29);
-}
 
 // <0, 0, >0 like strcmp.
 inline int compareParts(int32_t hashA, RuleDefsClosed::Closed closedA, uint8_t zoomA, uint64_t tagsHashA,
@@ -82,8 +54,8 @@ uint64_t MatchingCacheKey::hashTags(const std::vector<MapCore::Tag>& tagList)
 {
     uint64_t result = 0;
     for (const MapCore::Tag& tag : tagList) {
-        result = (result ^ digest(tag.key)) * 0x100000001B3ull + 1;
-        result = (result ^ digest(tag.value)) * 0x100000001B3ull + 2;
+        result = (result ^ MapCore::StringHelpers::digest(tag.key)) * 0x100000001B3ull + 1;
+        result = (result ^ MapCore::StringHelpers::digest(tag.value)) * 0x100000001B3ull + 2;
     }
     return result;
 }

@@ -48,9 +48,9 @@ void TestedTagIds::Table::add(const std::string& text)
         m_slots.assign(size, Slot{0, 0});
         m_mask = size - 1;
         for (std::size_t i = 0; i < m_texts.size(); ++i)
-            insert(hashOf(m_texts[i]), static_cast<uint32_t>(i + 1));
+            insert(MapCore::StringHelpers::digest(m_texts[i]), static_cast<uint32_t>(i + 1));
     } else {
-        insert(hashOf(text), static_cast<uint32_t>(m_texts.size()));
+        insert(MapCore::StringHelpers::digest(text), static_cast<uint32_t>(m_texts.size()));
     }
 }
 
