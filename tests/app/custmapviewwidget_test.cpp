@@ -276,7 +276,7 @@ TEST_F(MapWidgetTest, OverlaysArePaintedFromZoomFour)
         [&] {
             MapCore::CoreMutexLocker lock(widget->overlayController->mutex);
             const auto& bitmap = widget->overlayController->frontBitmap;
-            if (!bitmap || widget->getMapViewPosition()->getZoomLevel() != 3) {
+            if (!widget->overlayController->hasPicture() || widget->getMapViewPosition()->getZoomLevel() != 3) {
                 return false;
             }
             const unsigned char* p = bitmap->getPixels() + (150 * bitmap->getWidth() + 200) * 4;

@@ -517,7 +517,7 @@ TEST_P(MapImage, IsThePictureWithOverlaysFromZoomFourAndTheScaleBar)
     ASSERT_TRUE(eventually([&] {
         MapCore::CoreMutexLocker locker(view.overlayController->mutex);
         auto& overlay = view.overlayController->frontBitmap;
-        return overlay && Pixels::count(*overlay, pinColour) == 12u * 20u;
+        return view.overlayController->hasPicture() && Pixels::count(*overlay, pinColour) == 12u * 20u;
     }));
 
     const std::shared_ptr<AGGBitmap> image = view.getMapAsImage();
@@ -628,7 +628,7 @@ protected:
         return eventually([&] {
             MapCore::CoreMutexLocker locker(view.overlayController->mutex);
             auto& overlay = view.overlayController->frontBitmap;
-            if (!overlay)
+            if (!view.overlayController->hasPicture())
                 return false;
             int count = 0, sumX = 0, sumY = 0;
             for (int py = 0; py < overlay->getHeight(); ++py) {

@@ -343,10 +343,11 @@ TEST_F(OverlayControllerTest, RedrawsWhilePanningAndEditingNeverShowATornPicture
         controller->postTranslate(1, 0);
         controller->requestRedraw();
         MapCore::CoreMutexLocker locker(controller->mutex);
-        if (controller->frontBitmap) {
+        // Only a front bitmap with a picture is shown. The fill is written top to
+        // bottom: a picture still being drawn would differ between its first and last
+        // rows.
+        if (controller->hasPicture()) {
             AGGBitmap& shown = *controller->frontBitmap;
-            // The fill is written top to bottom: a picture still being drawn would differ
-            // between its first and last rows.
             if ((pixelAt(shown, 0, 0) & 0xFF) != (pixelAt(shown, 63, 47) & 0xFF)) {
                 ++torn;
             }

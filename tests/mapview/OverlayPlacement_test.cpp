@@ -137,7 +137,7 @@ TEST_P(OverlayPlacementTest, OverlaysLieOnTheTilesOfTheSamePlaces)
     OverlayController controller(&view);
     ASSERT_TRUE(controller.checkSize());
     controller.checkRedraw();
-    ASSERT_TRUE(controller.frontBitmap);
+    ASSERT_TRUE(controller.hasPicture());
 
     // Every tile of the map, each item drawn into it on white in the overlays' order, put
     // together by the frame buffer. The line keeps the thinning of the overlay drawing.
