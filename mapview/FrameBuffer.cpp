@@ -87,10 +87,10 @@ void FrameBuffer::clearUnlocked()
     if (blank)
         return;
     blank = true;
+    // Only the front bitmap is shown. The back one is cleared by the move that next
+    // draws into it, and a blank picture is never moved.
     if (frontBitmap)
         eraseColor(frontBitmap.get(), MAP_VIEW_BACKGROUND);
-    if (backBitmap)
-        eraseColor(backBitmap.get(), MAP_VIEW_BACKGROUND);
 }
 
 void FrameBuffer::destroy(bool takeLock)

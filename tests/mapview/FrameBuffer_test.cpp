@@ -78,7 +78,6 @@ TEST_F(FrameBufferTest, SizeChangeMakesBothBitmapsAndShowsOnlyBackground)
     EXPECT_EQ(frame->frontBitmap->getHeight(), 200);
     EXPECT_EQ(frame->backBitmap->getWidth(), 300);
     EXPECT_EQ(Pixels::count(*frame->frontBitmap, BACKGROUND), 300u * 200u);
-    EXPECT_EQ(Pixels::count(*frame->backBitmap, BACKGROUND), 300u * 200u);
 
     ASSERT_TRUE(frame->drawBitmap(MapCore::Tile(1, 1, 2), tile(RED)));
     view->setSize(120, 90);
@@ -156,6 +155,9 @@ TEST_F(FrameBufferTest, NothingIsDrawnBeforeTheSizeIsKnownOrDuringAZoomAnimation
 TEST_F(FrameBufferTest, PendingPanMovesTheOldPictureOnceBeforeTheNextTile)
 {
     makeView(256, 256, 2, 512, 512);
+    // The back bitmap is not cleared ahead: whatever it holds, the move starts from
+    // background.
+    FrameBuffer::eraseColor(frame->backBitmap.get(), static_cast<int>(0xFF102030u));
     ASSERT_TRUE(frame->drawBitmap(MapCore::Tile(1, 1, 2), tile(RED)));
     ASSERT_TRUE(frame->drawBitmap(MapCore::Tile(2, 1, 2), tile(GREEN)));
 
