@@ -32,6 +32,7 @@ void TestedTagIds::Table::clear()
     m_slots.clear();
     m_texts.clear();
     m_mask = 0;
+    m_filter.fill(0);
 }
 
 void TestedTagIds::Table::add(const std::string& text)
@@ -40,6 +41,8 @@ void TestedTagIds::Table::add(const std::string& text)
     if (find(text) != 0)
         return;
     m_texts.push_back(text);
+    const std::size_t bit = filterBit(MapCore::StringHelpers::digest(text));
+    m_filter[bit / 64] |= uint64_t{1} << (bit % 64);
     const std::size_t wanted = m_texts.size() * SLOTS_PER_TEXT;
     if (m_slots.size() < wanted) {
         std::size_t size = FEWEST_SLOTS;
