@@ -4,8 +4,8 @@ namespace MapRenderTheme {
 
 namespace {
 
-// At most a quarter of the slots are taken, so that a text no rule tests mostly ends
-// at its first slot.
+// At most a quarter of the slots are taken, so that a probe mostly ends at its first
+// slot.
 constexpr std::size_t SLOTS_PER_TEXT = 4;
 constexpr std::size_t FEWEST_SLOTS = 16;
 
