@@ -71,18 +71,6 @@ long readHead(const std::string& path, unsigned char* buffer, std::size_t length
     return static_cast<long>(got);
 }
 
-// A PNG whose header announces a picture beyond the limits is refused before any codec
-// sees it.
-bool fileHeaderAcceptable(const std::string& path)
-{
-    unsigned char head[ImageLimits::PNG_HEADER_BYTES] = {};
-    const long got = readHead(path, head, sizeof(head));
-    if (got < 0) {
-        return false;
-    }
-    return ImageLimits::pngHeaderAcceptable(head, static_cast<std::size_t>(got));
-}
-
 // A picture of a whole view is megabytes that every new map and every new window size
 // allocate afresh, and the first touch of each 4 KiB page of fresh memory is a fault that
 // costs more than filling the page on some machines. Such pictures ask the kernel for 2 MiB
@@ -333,7 +321,9 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromFile(
     }
     const std::string& src = properties->src;
     const std::shared_ptr<ImageFormatInterface> codec = codecForFormat(getImageFormatFromFile(src));
-    if (!codec || !fileHeaderAcceptable(src)) {
+    // Theme pictures come from the web as the theme does: bounded like tiles before any
+    // codec trusts what their headers declare.
+    if (!codec || !TileImageLimits::pictureFileAcceptable(src)) {
         return nullptr;
     }
     int width = 0;

@@ -67,16 +67,3 @@ bool ImageLimits::readPngSize(const unsigned char* data, std::size_t length, uin
     height = readBigEndian32(data + 20);
     return true;
 }
-
-bool ImageLimits::pngHeaderAcceptable(const unsigned char* data, std::size_t length)
-{
-    if (data == nullptr || length < 4 || std::memcmp(data + 1, "PNG", 3) != 0) {
-        return true;
-    }
-    uint32_t width = 0;
-    uint32_t height = 0;
-    if (!readPngSize(data, length, width, height)) {
-        return false;
-    }
-    return sizeAllowed(width, height);
-}

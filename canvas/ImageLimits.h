@@ -27,10 +27,6 @@ public:
     static bool readPngSize(const unsigned char* data, std::size_t length, uint32_t& width,
                             uint32_t& height);
 
-    // True unless the bytes are a PNG whose header is broken or announces a picture over
-    // the limits; bytes that are not PNG are left to their decoder.
-    static bool pngHeaderAcceptable(const unsigned char* data, std::size_t length);
-
-    // The number of leading bytes pngHeaderAcceptable needs to see.
+    // The number of leading bytes readPngSize needs to see.
     static constexpr std::size_t PNG_HEADER_BYTES = 24;
 };

@@ -31,18 +31,41 @@ bool sideAllowed(uint32_t side)
 
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
+// Whether a text chunk of this type and data is compressed: a zTXt always is; an iTXt
+// when the byte after its keyword says so. An iTXt whose keyword does not end where it
+// must counts as compressed.
+bool isCompressedText(const ReadAt& read, uint64_t offset, uint64_t length, const unsigned char type[4])
+{
+    if (std::memcmp(type, "zTXt", 4) == 0) {
+        return true;
+    }
+    if (std::memcmp(type, "iTXt", 4) != 0) {
+        return false;
+    }
+    // A keyword of 1 to 79 bytes, its terminator, then the compression flag.
+    unsigned char head[81];
+    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(length, sizeof(head)));
+    if (!read(offset, head, count)) {
+        return true;
+    }
+    const auto* end = static_cast<const unsigned char*>(std::memchr(head, 0, count));
+    return end == nullptr || end + 1 >= head + count || end[1] != 0;
+}
+
 // Every chunk is a length, a type, the data and a checksum; the picture's size stands in
 // the header chunk, which comes first. Reading stops at the end chunk: what follows it is
-// never read by a decoder. Compressed text chunks are refused: a tile needs no text, and
-// the decoder inflates each of them to up to 8 MB and keeps a thousand of them, so that
-// half a megabyte of them costs gigabytes.
-bool pngAcceptable(const ReadAt& read, uint64_t size)
+// never read by a decoder. The decoder inflates each compressed text chunk to up to 8 MB
+// and keeps a thousand of them, so that half a megabyte of them costs gigabytes: a tile
+// needs no text and may carry none compressed, a theme's picture no more than its
+// allowance.
+bool pngAcceptable(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
 {
     unsigned char head[8 + 8 + 13];
     if (!read(0, head, sizeof(head)) || std::memcmp(head + 12, "IHDR", 4) != 0 || bigEndian32(head + 8) != 13
         || !sideAllowed(bigEndian32(head + 16)) || !sideAllowed(bigEndian32(head + 20))) {
         return false;
     }
+    uint64_t compressedText = 0;
     uint64_t offset = sizeof(PNG_SIGNATURE);
     while (offset < size) {
         unsigned char chunk[8];
@@ -57,8 +80,11 @@ bool pngAcceptable(const ReadAt& read, uint64_t size)
         if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
             return true;
         }
-        if (std::memcmp(chunk + 4, "zTXt", 4) == 0 || std::memcmp(chunk + 4, "iTXt", 4) == 0) {
-            return false;
+        if (isCompressedText(read, offset + 8, length, chunk + 4)) {
+            compressedText += length;
+            if (compressedText > compressedTextAllowance) {
+                return false;
+            }
         }
         offset += length + 12;
     }
@@ -119,14 +145,14 @@ bool jpegAcceptable(const ReadAt& read, uint64_t size)
     return false;
 }
 
-bool imageAcceptable(const ReadAt& read, uint64_t size)
+bool imageAcceptable(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
 {
     unsigned char magic[8];
     if (size < sizeof(magic) || !read(0, magic, sizeof(magic))) {
         return false;
     }
     if (std::memcmp(magic, PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0) {
-        return pngAcceptable(read, size);
+        return pngAcceptable(read, size, compressedTextAllowance);
     }
     if (magic[0] == 0xFF && magic[1] == 0xD8) {
         return jpegAcceptable(read, size);
@@ -134,24 +160,7 @@ bool imageAcceptable(const ReadAt& read, uint64_t size)
     return false;
 }
 
-} // namespace
-
-bool TileImageLimits::acceptable(const unsigned char* data, std::size_t length)
-{
-    if (data == nullptr) {
-        return false;
-    }
-    const ReadAt read = [data, length](uint64_t offset, unsigned char* out, std::size_t count) {
-        if (offset > length || count > length - offset) {
-            return false;
-        }
-        std::memcpy(out, data + offset, count);
-        return true;
-    };
-    return imageAcceptable(read, length);
-}
-
-bool TileImageLimits::fileAcceptable(const std::string& path)
+bool fileAcceptableWith(const std::string& path, uint64_t compressedTextAllowance)
 {
     QFile file(QString::fromUtf8(path.c_str()));
     if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
@@ -180,5 +189,32 @@ bool TileImageLimits::fileAcceptable(const std::string& path)
         std::memcpy(out, window.constData() + (offset - windowStart), count);
         return true;
     };
-    return imageAcceptable(read, size);
+    return imageAcceptable(read, size, compressedTextAllowance);
+}
+
+} // namespace
+
+bool TileImageLimits::acceptable(const unsigned char* data, std::size_t length)
+{
+    if (data == nullptr) {
+        return false;
+    }
+    const ReadAt read = [data, length](uint64_t offset, unsigned char* out, std::size_t count) {
+        if (offset > length || count > length - offset) {
+            return false;
+        }
+        std::memcpy(out, data + offset, count);
+        return true;
+    };
+    return imageAcceptable(read, length, 0);
+}
+
+bool TileImageLimits::fileAcceptable(const std::string& path)
+{
+    return fileAcceptableWith(path, 0);
+}
+
+bool TileImageLimits::pictureFileAcceptable(const std::string& path)
+{
+    return fileAcceptableWith(path, MAX_PICTURE_COMPRESSED_TEXT);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -562,6 +563,82 @@ TEST_F(AGGBitmapTest, TilesDeclaringMoreThanTheyHoldAreRefusedBeforeDecoding)
     // The same codecs still decode a tile.
     const std::vector<unsigned char> good = ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png");
     EXPECT_EQ(AGGBitmap::getBitmapFromCompressedData(good.data(), good.size(), "auto", tile), tile);
+}
+
+// What image editors write into a symbol: a compressed EXIF profile of 9 KB and an
+// uncompressed XMP packet of 20 KB, as in the PNG symbols of real themes.
+std::vector<unsigned char> pngWithEditorMetadata()
+{
+    std::vector<unsigned char> out = ImageTestFiles::encode(ImageTestFiles::gradientImage(24, 24), "png");
+    out.resize(out.size() - 12); // without the end chunk
+    QByteArray exif;
+    for (int i = 0; exif.size() < 40000; ++i) {
+        exif += QByteArray::number(static_cast<qulonglong>(i) * 2654435761u % 1000003u, 16);
+    }
+    const QByteArray packed = qCompress(exif, 9).mid(4);
+    // The keyword, its terminator and the compression method, then the zlib stream.
+    const QByteArray profileBytes = QByteArray("Raw exif", 9) + '\0' + packed;
+    const std::vector<unsigned char> profile(profileBytes.begin(), profileBytes.end());
+    EXPECT_GT(profile.size(), 9000u);
+    ImageTestFiles::appendPngChunk(out, "zTXt", profile);
+    const char head[] = "XML:com.adobe.xmp\0\0\0\0\0";
+    std::vector<unsigned char> xmp(head, head + sizeof(head) - 1);
+    xmp.insert(xmp.end(), 20000, ' ');
+    ImageTestFiles::appendPngChunk(out, "iTXt", xmp);
+    ImageTestFiles::appendPngChunk(out, "IEND", {});
+    return out;
+}
+
+// A theme is a file from the web and so are the pictures it names: before a codec sees
+// them they pass the limits of a tile, at most 4096 pixels a side with every chunk and
+// segment within the bytes. A JPEG of a few hundred bytes that declares 8722 x 4887 pixels
+// would otherwise cost a second and half a gigabyte for each symbol and pattern naming it.
+// The text that image editors put into PNG symbols is allowed within a bound.
+TEST_F(AGGBitmapTest, ThemePicturesPassTheLimitsOfATileBeforeDecoding)
+{
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        int width; // 0: refused
+        int height;
+    };
+    const std::vector<Case> cases = {
+        {"JPEG declaring 8722 x 4887", ImageTestFiles::jpegHeader(8722, 4887), 0, 0},
+        {"JPEG declaring 4097 x 8", ImageTestFiles::jpegHeader(4097, 8), 0, 0},
+        {"PNG declaring 8 x 4097", ImageTestFiles::pngHeader(8, 4097), 0, 0},
+        {"PNG whose text chunk claims a gigabyte", ImageTestFiles::pngWithOversizedChunk(), 0, 0},
+        {"PNG with half a megabyte of compressed text", ImageTestFiles::pngWithCompressedTextBomb(), 0, 0},
+        {"JPEG of 4096 x 8", ImageTestFiles::encode(ImageTestFiles::gradientImage(4096, 8), "jpg", 90), 4096, 8},
+        {"PNG of 8 x 4096", ImageTestFiles::encode(ImageTestFiles::gradientImage(8, 4096), "png"), 8, 4096},
+        {"PNG with an editor's metadata", pngWithEditorMetadata(), 24, 24},
+    };
+    std::vector<std::string> files;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        files.push_back(ImageTestFiles::writeBytes(path(QString("picture%1.img").arg(i)), cases[i].bytes));
+    }
+
+    auto counting = std::make_shared<CountingCodec>();
+    AGGBitmap::m_pngProcessor = counting;
+    AGGBitmap::m_jpgProcessor = counting;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].width == 0) {
+            SCOPED_TRACE(cases[i].what);
+            EXPECT_FALSE(AGGBitmap::getBitmapFromFile(properties(files[i], Scaling::DEFAULT), false));
+            EXPECT_FALSE(AGGBitmap::getBitmapFromFile(properties(files[i], Scaling::TILING), true));
+        }
+    }
+    EXPECT_EQ(counting->calls, 0) << "a refused picture reached a codec";
+
+    installQtProviders();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].width != 0) {
+            SCOPED_TRACE(cases[i].what);
+            const auto bitmap = AGGBitmap::getBitmapFromFile(properties(files[i], Scaling::DEFAULT), false);
+            ASSERT_TRUE(bitmap);
+            EXPECT_EQ(bitmap->getWidth(), cases[i].width);
+            EXPECT_EQ(bitmap->getHeight(), cases[i].height);
+        }
+    }
 }
 
 TEST_F(AGGBitmapTest, SaveChoosesTheCodecByPathOrExactFormatName)

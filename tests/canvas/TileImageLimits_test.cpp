@@ -1,5 +1,6 @@
-// What a tile image must look like before a codec may decode it: whole chunks and
-// segments, a frame header, and at most 4096 pixels a side.
+// What a tile image, or a raster picture a theme names, must look like before a codec may
+// decode it: whole chunks and segments, a frame header, and at most 4096 pixels a side.
+// A theme's PNG may carry the compressed text of image editors within a bound.
 #include "canvas/TileImageLimits.h"
 #include "canvas/support/ImageTestFiles.h"
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -64,10 +66,32 @@ Bytes pngWithChunk(const char* type, uint32_t declaredLength)
     return bytes;
 }
 
+// Text chunks holding `total` bytes of data in all, in chunks of at most `each` bytes.
+Bytes pngWithText(const char* type, const Bytes& head, size_t total, size_t each)
+{
+    Bytes bytes = png(8, 8);
+    bytes.resize(bytes.size() - 12); // without the end chunk
+    for (size_t left = total; left > 0;) {
+        Bytes data = head;
+        const size_t length = std::min(left, each);
+        data.resize(length, 'x');
+        ImageTestFiles::appendPngChunk(bytes, type, data);
+        left -= length;
+    }
+    ImageTestFiles::appendPngChunk(bytes, "IEND", {});
+    return bytes;
+}
+
+const Bytes kCompressedItxt = {'X', 'M', 'L', 0, 1, 0, 0, 0};
+const Bytes kPlainItxt = {'X', 'M', 'L', 0, 0, 0, 0, 0};
+constexpr size_t kAllowance = TileImageLimits::MAX_PICTURE_COMPRESSED_TEXT;
+
 struct Case {
     const char* what;
     Bytes bytes;
     bool acceptable;
+    // As a theme's picture, where it differs from a tile.
+    int picture = -1;
 };
 
 std::vector<Case> cases()
@@ -89,8 +113,15 @@ std::vector<Case> cases()
         {"PNG cut inside a chunk", cut(tile, tile.size() - 20), false},
         {"PNG cut inside a chunk header", cut(tile, 8 + 25 + 4), false},
         {"PNG with a text chunk", pngWithChunk("tEXt", 16), true},
-        {"PNG with a compressed text chunk", pngWithChunk("zTXt", 16), false},
-        {"PNG with an international text chunk", pngWithChunk("iTXt", 16), false},
+        {"PNG with a compressed text chunk", pngWithChunk("zTXt", 16), false, true},
+        {"PNG with an international text chunk without a keyword", pngWithChunk("iTXt", 16), false, true},
+        {"PNG with compressed international text", pngWithText("iTXt", kCompressedItxt, 100, 100), false, true},
+        {"PNG with plain international text", pngWithText("iTXt", kPlainItxt, 3 * kAllowance, kAllowance), true},
+        {"PNG with compressed text up to the allowance", pngWithText("zTXt", {}, kAllowance, 9000), false, true},
+        {"PNG with compressed text beyond the allowance", pngWithText("zTXt", {}, kAllowance + 1, 9000), false},
+        {"PNG with international text beyond the allowance",
+         pngWithText("iTXt", kCompressedItxt, kAllowance + 1, kAllowance), false},
+        {"PNG with compressed text bombs", ImageTestFiles::pngWithCompressedTextBomb(), false},
         {"PNG chunk one byte longer than the rest", pngWithChunk("tEXt", 16 + 12 + 1), false},
         {"PNG chunk longer than 2^31 - 1", pngWithChunk("tEXt", 0x80000000u), false},
         {"PNG signature alone", cut(tile, 8), false},
@@ -114,10 +145,12 @@ TEST(TileImageLimits, AcceptsWholeTilesOfAtMost4096PixelsASide)
         const std::string file =
             ImageTestFiles::writeBytes(folder.filePath(QStringLiteral("%1.tile").arg(index++)), c.bytes);
         EXPECT_EQ(TileImageLimits::fileAcceptable(file), c.acceptable);
+        EXPECT_EQ(TileImageLimits::pictureFileAcceptable(file), c.picture < 0 ? c.acceptable : c.picture == 1);
     }
     EXPECT_FALSE(TileImageLimits::acceptable(nullptr, 10));
     EXPECT_FALSE(TileImageLimits::fileAcceptable(folder.filePath("missing.tile").toStdString()));
     EXPECT_FALSE(TileImageLimits::fileAcceptable(folder.path().toStdString()));
+    EXPECT_FALSE(TileImageLimits::pictureFileAcceptable(folder.filePath("missing.png").toStdString()));
 }
 
 } // namespace

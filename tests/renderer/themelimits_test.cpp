@@ -1,8 +1,9 @@
 // Absurd sizes in a theme: stroke widths, radii and text halos far beyond a tile are
 // drawn at a bound where a larger value cannot change the tile, so that one value cannot
-// keep the renderer busy for minutes.
+// keep the renderer busy for minutes. Pictures a theme names are bounded like tiles.
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGGraphics.h"
+#include "canvas/ImageFormatInterface.h"
 #include "core/CNumbers.h"
 #include "renderer/DatabaseRenderer.h"
 #include "renderer/support/RenderTestSupport.h"
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 using namespace MapGenerator;
 using MapGeneratorTest::Pixels;
@@ -156,5 +159,124 @@ INSTANTIATE_TEST_SUITE_P(
     <pathText k="name" font-size="12" fill="#000000" stroke="#FFFF00" stroke-width="VALUE"/></rule>
 </rendertheme>)",
                   "1e15", [] { return DrawingLimits::maxHaloWidth(12.0f); }}));
+
+// A baseline greyscale JPEG of 138 bytes whose frame declares 8722 x 4887 pixels, cut
+// short after its scan header. A decoder fills the missing scan with grey: a picture of
+// 42.6 megapixels, for each symbol and pattern that names the file.
+std::vector<unsigned char> forgedJpeg()
+{
+    std::vector<unsigned char> bytes = {0xFF, 0xD8,                     // start of image
+                                        0xFF, 0xDB, 0x00, 0x43, 0x00}; // quantisation table 0
+    bytes.insert(bytes.end(), 64, 0x01);
+    // Frame: 8 bits, 4887 rows of 8722 pixels, one component using table 0.
+    const unsigned char frame[] = {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x13, 0x17, 0x22, 0x12, 0x01, 0x01, 0x11, 0x00};
+    bytes.insert(bytes.end(), frame, frame + sizeof(frame));
+    // Huffman tables for DC and AC with one code each, of one bit.
+    for (const unsigned char tableClass : {0x00, 0x10}) {
+        const unsigned char head[] = {0xFF, 0xC4, 0x00, 0x14, tableClass, 0x01};
+        bytes.insert(bytes.end(), head, head + sizeof(head));
+        bytes.insert(bytes.end(), 16, 0x00); // 15 counts of longer codes, then the symbol
+    }
+    const unsigned char scan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00};
+    bytes.insert(bytes.end(), scan, scan + sizeof(scan));
+    return bytes;
+}
+
+// Passes every call on to the real codec and notes which files it was asked to decode.
+class RecordingCodec : public ImageFormatInterface {
+public:
+    explicit RecordingCodec(std::shared_ptr<ImageFormatInterface> codec) : m_codec(std::move(codec)) {}
+    bool getImageDimensions(const char* path, int& width, int& height) override
+    {
+        return m_codec->getImageDimensions(path, width, height);
+    }
+    unsigned char* loadImageFromFile(const char* path, int& width, int& height, unsigned char* target,
+                                     int requestedWidth, int requestedHeight) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_decoded.emplace_back(path);
+        }
+        return m_codec->loadImageFromFile(path, width, height, target, requestedWidth, requestedHeight);
+    }
+    unsigned char* loadImageFromMemory(const unsigned char* data, int length, int& width, int& height,
+                                       unsigned char* target, int requestedWidth, int requestedHeight) override
+    {
+        return m_codec->loadImageFromMemory(data, length, width, height, target, requestedWidth, requestedHeight);
+    }
+    bool saveToFile(const char* path, const unsigned char* pixels, int width, int height, int quality,
+                    const char* format) override
+    {
+        return m_codec->saveToFile(path, pixels, width, height, quality, format);
+    }
+    bool decoded(const std::string& path)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return std::find(m_decoded.begin(), m_decoded.end(), path) != m_decoded.end();
+    }
+
+private:
+    std::shared_ptr<ImageFormatInterface> m_codec;
+    std::mutex m_mutex;
+    std::vector<std::string> m_decoded;
+};
+
+// The forged JPEG as the symbol of every pub and the pattern of every grass area: it is
+// refused before any codec sees it, and the block draws exactly as when the theme names a
+// missing file. A picture within the limits in the same places draws.
+TEST(ThemePictures, AForgedPictureIsRefusedUndecodedAndDrawsLikeAMissingOne)
+{
+    MapRenderThemeTest::ScopedMapSettings settings;
+    MapGeneratorTest::CanvasServices services;
+    MapGeneratorTest::TemporaryFolder folder;
+    const std::string forged = folder.write("forged.jpg", forgedJpeg());
+    const MapGeneratorTest::Rgba magenta{255, 0, 255, 255};
+    const std::string good = folder.write("good.png", MapGeneratorTest::solidPng(16, 16, magenta));
+    auto recording = std::make_shared<RecordingCodec>(AGGBitmap::m_jpgProcessor);
+    AGGBitmap::m_pngProcessor = recording;
+    AGGBitmap::m_jpgProcessor = recording;
+
+    const MapCore::Tile tile(2200, 1342, 12);
+    SceneBuilder scene(tile);
+    for (int i = 0; i < 4; ++i) {
+        const double x = 60 + 256 * (i % 2);
+        const double y = 60 + 256 * (i / 2);
+        scene.area(SceneBuilder::GRASS, {{x, y}, {x + 120, y}, {x + 120, y + 120}, {x, y + 120}})
+            .poi(SceneBuilder::PUB, x + 150, y + 150)
+            .way(SceneBuilder::PRIMARY, {{x - 50, y + 180}, {x + 190, y + 180}});
+    }
+    auto blockWith = [&](const std::string& src) {
+        const std::string xml = std::string(kHead) + R"(>
+  <rule e="way" k="landuse" v="grass" closed="yes"><area src="file:SRC" stroke="#006600" stroke-width="1"/></rule>
+  <rule e="way" k="highway" v="primary"><line stroke="#FF0000" stroke-width="4"/></rule>
+  <rule e="node" k="amenity" v="pub"><symbol src="file:SRC"/></rule>
+</rendertheme>)";
+        std::string themed = xml;
+        for (std::string::size_type at; (at = themed.find("SRC")) != std::string::npos;)
+            themed.replace(at, 3, src);
+        const auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(
+            folder.write("theme-" + src + ".xml", themed), folder.path());
+        DatabaseRenderer renderer(RenderFixtures::openMap(scene.spec));
+        std::vector<std::shared_ptr<AGGBitmap>> tiles;
+        for (int i = 0; i < 4; ++i) {
+            const MapCore::Tile part(tile.tileX + i % 2, tile.tileY + i / 2, tile.zoomLevel);
+            tiles.push_back(RenderFixtures::tileBitmap());
+            EXPECT_TRUE(renderer.executeJob(RenderFixtures::job(part, theme), tiles.back())) << src;
+        }
+        return Pixels::stitch(tiles, 2, 2);
+    };
+
+    const auto refused = blockWith("forged.jpg");
+    const auto missing = blockWith("missing.jpg");
+    const auto drawn = blockWith("good.png");
+    EXPECT_FALSE(recording->decoded(forged));
+    EXPECT_TRUE(recording->decoded(good));
+    EXPECT_EQ(Pixels::differences(*refused, *missing, 0), 0u);
+    const MapGeneratorTest::Rgba red{255, 0, 0, 255};
+    EXPECT_GT(Pixels::count(*refused, red), 4u * 200u) << "the roads";
+    EXPECT_EQ(Pixels::count(*refused, magenta), 0u);
+    // Four grass patterns of 120 x 120 and four symbols.
+    EXPECT_GT(Pixels::count(*drawn, magenta), 4u * 110u * 110u);
+}
 
 } // namespace
