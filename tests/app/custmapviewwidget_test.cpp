@@ -15,13 +15,13 @@
 #include "core/Tile.h"
 #include "core/TrackPoint.h"
 #include "core/TrackSegment.h"
+#include "mapview/AbstractMapWorker.h"
 #include "mapview/CircleOverlay.h"
 #include "mapview/FrameBuffer.h"
 #include "mapview/JobQueue.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/MapScaleBar.h"
 #include "mapview/MapViewPosition.h"
-#include "mapview/MapWorker.h"
 #include "mapview/OverlayController.h"
 #include "mapview/QHttpDownloader.h"
 #include "trackreader/TrackManager.h"
@@ -370,9 +370,9 @@ TEST_F(MapWidgetTest, ThousandTileCompletionsAreCoalescedIntoFewPaints)
     auto fake = std::make_shared<MapGeneratorTest::FakeMapJobProcessor>(MapJobProcessor::MAP_TYPE_SQLITE_TILES);
     widget->onPause();
     widget->mapJobProcessor = fake;
-    static_cast<MapGenerator::MapWorker*>(widget->mapWorker.get())->setDatabaseRenderer(fake);
+    const std::shared_ptr<MapGenerator::AbstractMapWorker> worker = widget->mapWorker;
+    worker->setDatabaseRenderer(fake);
     widget->onResume();
-    QTest::qWait(20);
 
     // Only a bound for a failing test: under the sanitizers on a loaded machine the
     // thousand tiles take far longer than on a quiet one.
@@ -382,14 +382,20 @@ TEST_F(MapWidgetTest, ThousandTileCompletionsAreCoalescedIntoFewPaints)
         widget->getMapViewPosition()->moveCenter(1024.0f, 0.0f);
         widget->redraw();
         // The GUI thread stays away from its event loop until the worker has drawn
-        // every queued tile.
+        // every queued tile. An empty queue only says that the last tile was taken; the
+        // worker parks after the step that draws it, so once it is parked that tile's
+        // repaint request is made.
         while (!widget->jobQueue->isEmpty() && std::chrono::steady_clock::now() < giveUp) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        worker->pause();
+        worker->awaitPausing();
+        // One short turn of the event loop takes all the requests of the burst. The
+        // worker stays parked meanwhile, so that no request of it can come late.
         const int paintsBefore = widget->paints;
         QTest::qWait(5);
         EXPECT_LE(widget->paints - paintsBefore, 2);
+        worker->proceed();
         ++bursts;
     }
     EXPECT_GE(fake->executedJobs.load(), 1000);

@@ -244,13 +244,11 @@ TEST_F(MapWidgetInputTest, PinchScalesAndZooms)
             .release(0, centre - offset, w)
             .release(1, centre + offset, w);
         EXPECT_FALSE(widget->isPinchActive());
-        if (c.zoom >= 0) {
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return position->getZoomLevel() == c.zoom; }, GuiTestEnvironment::waitMs()))
-                << int(position->getZoomLevel());
-        } else {
-            QTest::qWait(300);
-        }
+        const auto zoomed = [&] {
+            const int zoom = position->getZoomLevel();
+            return c.zoom >= 0 ? zoom == c.zoom : zoom != zoomBefore;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(zoomed, GuiTestEnvironment::waitMs())) << int(position->getZoomLevel());
         EXPECT_NE(position->getZoomLevel(), zoomBefore);
     }
 
