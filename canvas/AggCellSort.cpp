@@ -6,8 +6,6 @@
 
 namespace {
 
-// Up to this many cells (the rows of most thin strokes) a row is sorted in place.
-constexpr unsigned kInPlaceMaximum = 24;
 constexpr unsigned kMaximumDigitBits = 8;
 
 void insertionSort(agg::cell_aa** cells, unsigned count)
@@ -38,7 +36,7 @@ namespace agg {
 
 template <> void qsort_cells<cell_aa>(cell_aa** start, unsigned num)
 {
-    if (num <= kInPlaceMaximum) {
+    if (num <= AggCellSort::IN_PLACE_MAXIMUM) {
         insertionSort(start, num);
         return;
     }

@@ -5,6 +5,14 @@
 #include <agg_rasterizer_cells_aa.h>
 #include <agg_rasterizer_scanline_aa.h>
 
+namespace AggCellSort {
+
+// Rows of up to this many cells (the rows of most thin strokes) are sorted in place: on
+// rows this short the counting passes of the digit sort cost more than they save.
+constexpr unsigned IN_PLACE_MAXIMUM = 24;
+
+} // namespace AggCellSort
+
 namespace agg {
 
 // The rasteriser orders the cells of each pixel row by x before it sweeps the row. Its
