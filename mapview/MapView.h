@@ -166,9 +166,16 @@ public:
     // The pointer, in view pixels. A press of button 1 picks up the waypoint under it
     // (while a track is edited, only one of its own) or else begins to drag the map; a
     // move drags what the press picked; a release reports a click or a move of the
-    // waypoint, or adds a point to the edited track, and ends the press. A platform view
-    // that reports clicks its own way ends a press with endMousePress instead of
-    // handleMouseRelease.
+    // waypoint, or adds a point to the edited track, and ends the press.
+    //
+    // A platform view that reports clicks its own way ends a press with endMousePress
+    // instead of handleMouseRelease. The desktop widget is one: it presses, drags the map
+    // and zooms on a double click through these handlers, but keeps two steps itself. It
+    // moves a picked waypoint only while a track is edited, since outside editing a
+    // waypoint belongs to a file or the track database and a click only shows it. And it
+    // decides what a release does, because the main window owns what follows: the edited
+    // track's point list and distance when a click adds a point, the edit dialog when a
+    // waypoint is clicked, and taking back the point of a double click's first click.
     bool handleMousePress(float x, float y, int button);
     bool handleMouseMove(float x, float y, bool pressed);
     bool handleMouseRelease(float x, float y);
