@@ -5,6 +5,7 @@
 #include "canvas/AGGGraphics.h"
 #include "canvas/ImageFormatInterface.h"
 #include "core/CNumbers.h"
+#include "mapreader/support/MapTestData.h"
 #include "renderer/DatabaseRenderer.h"
 #include "renderer/support/RenderTestSupport.h"
 #include "renderer/support/SceneBuilder.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -277,6 +279,43 @@ TEST(ThemePictures, AForgedPictureIsRefusedUndecodedAndDrawsLikeAMissingOne)
     EXPECT_EQ(Pixels::count(*refused, magenta), 0u);
     // Four grass patterns of 120 x 120 and four symbols.
     EXPECT_GT(Pixels::count(*drawn, magenta), 4u * 110u * 110u);
+}
+
+// Decodes through the canvas and notes every picture that gave no bitmap.
+class NotingAdapter : public MapRenderTheme::GraphicAdapter {
+public:
+    std::shared_ptr<MapRenderTheme::Bitmap> decodeStream(const std::shared_ptr<MapRenderTheme::BitmapProperties>& properties,
+                                                         bool scaleFactor) override
+    {
+        auto bitmap = AGGGraphics::INSTANCE->decodeStream(properties, scaleFactor);
+        (bitmap ? decoded : refused).push_back(properties->src);
+        return bitmap;
+    }
+    int getColor(Color color) override { return AGGGraphics::INSTANCE->getColor(color); }
+    std::shared_ptr<MapRenderTheme::Paint> getPaint() override { return AGGGraphics::INSTANCE->getPaint(); }
+    int parseColor(const std::string& text) override { return AGGGraphics::INSTANCE->parseColor(text); }
+
+    std::vector<std::string> decoded;
+    std::vector<std::string> refused;
+};
+
+// The symbols of a real hand-made theme, a third of them with the compressed profiles and
+// packets that image editors write, all draw.
+TEST(ThemePictures, EverySymbolOfARealThemeDecodes)
+{
+    const std::string folder = TesselinTest::testDataFolder() + "/themes/sellrik-hikingmap-v1/";
+    if (!std::ifstream(folder + "HikingMap.xml")) {
+        GTEST_SKIP() << "the hiking theme is not in " << folder;
+    }
+    MapRenderThemeTest::ScopedMapSettings settings;
+    MapGeneratorTest::CanvasServices services;
+    auto adapter = std::make_shared<NotingAdapter>();
+    const auto theme = MapRenderTheme::RenderThemeHandler::getRenderTheme(
+        adapter, MapRenderTheme::XmlRenderTheme(folder + "HikingMap.xml", folder));
+    ASSERT_TRUE(theme);
+    theme->destroy();
+    EXPECT_GT(adapter->decoded.size(), 90u);
+    EXPECT_TRUE(adapter->refused.empty()) << adapter->refused.size() << " refused, the first " << adapter->refused.front();
 }
 
 } // namespace
