@@ -15,11 +15,13 @@ void ImageTestFiles::ensureGuiApplication()
     static int argc = 1;
     static char name[] = "tesselin-canvas-tests";
     static char* argv[] = { name, nullptr };
-    static std::unique_ptr<QGuiApplication> app;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    // Held by a static that is complete only once the application is, so that it goes at
+    // exit before the statics Qt makes while constructing it: the application's destructor
+    // still uses them.
+    static const std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
 QImage ImageTestFiles::gradientImage(int width, int height)
