@@ -28,7 +28,10 @@ void BM_FullStatisticsOfMillionPointTrack(benchmark::State& state)
     }
     for (auto _ : state) {
         segment.calculateTrackMetrics(true, true);
-        benchmark::DoNotOptimize(segment.distance);
+        // A copy: handed to DoNotOptimize as a writable float (GCC 12, Debian's benchmark
+        // library), the distance itself came back as nonsense, and so did the counter.
+        const float km = segment.distance;
+        benchmark::DoNotOptimize(km);
     }
     state.counters["km"] = segment.distance;
     state.SetItemsProcessed(state.iterations() * POINTS);
@@ -48,7 +51,8 @@ void BM_AppendMillionPointsOneByOne(benchmark::State& state)
         for (const auto& p : points) {
             segment.addTrackPoint(p);
         }
-        benchmark::DoNotOptimize(segment.distance);
+        const float km = segment.distance;
+        benchmark::DoNotOptimize(km);
     }
     state.SetItemsProcessed(state.iterations() * POINTS);
 }
