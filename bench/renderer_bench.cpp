@@ -5,16 +5,19 @@
 // as large as the large downloaded ones, split into reading, matching, label placement
 // and rasterising (thread processor time per tile: median, slowest, and the phases'
 // means); and the heap growth
-// over a sweep of 10,000 tiles, which is what the cross-tile dependency cache keeps.
+// over a sweep of 10,000 tiles, which is what the cross-tile dependency cache keeps; and
+// what the program's persistent disk cache adds to each new tile of the dense city.
 // Live heap bytes are counted by replacing the global allocation functions of this
 // program.
 #include "canvas/AGGBitmap.h"
+#include "core/MapSettings.h"
 #include "core/MercatorProjection.h"
 #include "mapreader/MapDatabase.h"
 #include "mapreader/support/DenseCityMap.h"
 #include "mapreader/support/DenseTownMap.h"
 #include "mapreader/support/MemoryFile.h"
 #include "mapreader/support/MapTestData.h"
+#include "mapview/FileSystemTileCache.h"
 #include "renderer/DatabaseRenderer.h"
 #include "renderer/DependencyCache.h"
 #include "renderer/LabelPlacement.h"
@@ -29,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -370,6 +374,68 @@ BENCHMARK(BM_DenseTownHikingThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Uni
 BENCHMARK(BM_DenseTownOpenMapsThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DenseCityDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DenseCityLargeThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a persistent disk cache adds to every new tile on the tile worker: the finished
+// tile encoded as PNG into a temporary file and renamed into place
+// (FileSystemTileCache::put), for the 6 x 6 block of the dense city at zoom 14 with the
+// default style, rendered beforehand. The rendering benchmarks leave the disk cache out.
+void BM_DiskCachePutDenseCityTiles(benchmark::State& state)
+{
+    const Source* source = cityDefaultSource();
+    BenchSupport::BenchEnvironment& env = environment();
+    const uint8_t zoom = 14;
+    const std::vector<MapCore::Tile> tiles = blockAround(source->centre, zoom, 6);
+    std::vector<std::shared_ptr<AGGBitmap>> rendered;
+    {
+        DatabaseRenderer renderer(source->open());
+        for (const MapCore::Tile& tile : tiles) {
+            rendered.push_back(RenderFixtures::tileBitmap());
+            renderer.executeJob(RenderFixtures::job(tile, source->theme), rendered.back());
+        }
+    }
+    auto* settings = MapCore::MapSettings::getInstance();
+    const bool persistent = settings->persistentMapCache;
+    const std::string root = settings->tileCacheDir;
+    settings->persistentMapCache = true;
+    settings->tileCacheDir = env.folder.path() + "diskcache/";
+    int cacheId = 1;
+    std::vector<double> perTile;
+    double bytes = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A cache of its own each time, emptied and removed at the end of the pass.
+        settings->persistentMapCache = true;
+        auto cache = std::make_unique<FileSystemTileCache>(static_cast<int>(tiles.size()), cacheId++);
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            cache->put(RenderFixtures::job(tiles[i], source->theme), *rendered[i]);
+            perTile.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        state.PauseTiming();
+        if (cache->size() != tiles.size()) {
+            state.SkipWithError("a tile was not written");
+            break;
+        }
+        bytes = 0.0;
+        struct stat info {};
+        for (const auto& entry : tiles) {
+            const std::string file = cache->getCacheDirectory() + "/" + std::to_string(entry.tileX) + "_"
+                + std::to_string(entry.tileY) + "_" + std::to_string(entry.zoomLevel) + ".tile";
+            if (::stat(file.c_str(), &info) == 0)
+                bytes += static_cast<double>(info.st_size);
+        }
+        settings->persistentMapCache = false;
+        cache.reset();
+        state.ResumeTiming();
+    }
+    settings->persistentMapCache = persistent;
+    settings->tileCacheDir = root;
+    state.counters["median_ms"] = median(perTile);
+    state.counters["p90_ms"] = percentile(perTile, 0.9);
+    state.counters["kib_per_tile"] = bytes / static_cast<double>(tiles.size()) / 1024.0;
+}
+BENCHMARK(BM_DiskCachePutDenseCityTiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A sweep of 100 x 100 tiles of zoom 16 row by row on one renderer, as a long session
 // of panning would render them. The growth of the live heap from the 1,000th tile on
