@@ -2,8 +2,9 @@
 # Builds the engine with ThreadSanitizer in build-tsan and runs the tests of the folders
 # whose code runs on more than one thread: renderer/, mapview/ and app/. The engine's locks
 # and thread waits use the standard library's there (TESSELIN_STD_SYNC), since the sanitizer
-# cannot see into Debian's Qt; what is left of Qt's own synchronisation is suppressed,
-# frame by frame, in scripts/tsan.supp. Every report fails the test that caused it.
+# cannot see into Debian's Qt; reports from within Qt's and the system libraries' own code
+# are suppressed by library in scripts/tsan.supp. Every other report fails the test that
+# caused it.
 #
 # Usage: sh scripts/tsan.sh [jobs]   (default: the number of processors)
 set -e
