@@ -396,7 +396,6 @@ void BM_DiskCachePutDenseCityTiles(benchmark::State& state)
     auto* settings = MapCore::MapSettings::getInstance();
     const bool persistent = settings->persistentMapCache;
     const std::string root = settings->tileCacheDir;
-    settings->persistentMapCache = true;
     settings->tileCacheDir = env.folder.path() + "diskcache/";
     int cacheId = 1;
     std::vector<double> perTile;
@@ -419,10 +418,9 @@ void BM_DiskCachePutDenseCityTiles(benchmark::State& state)
         }
         bytes = 0.0;
         struct stat info {};
-        for (const auto& entry : tiles) {
-            const std::string file = cache->getCacheDirectory() + "/" + std::to_string(entry.tileX) + "_"
-                + std::to_string(entry.tileY) + "_" + std::to_string(entry.zoomLevel) + ".tile";
-            if (::stat(file.c_str(), &info) == 0)
+        for (const MapCore::Tile& tile : tiles) {
+            const TileFileKey key = TileFileKey::of(*RenderFixtures::job(tile, source->theme));
+            if (::stat(FileSystemTileCache::tilePath(cache->getCacheDirectory(), key).c_str(), &info) == 0)
                 bytes += static_cast<double>(info.st_size);
         }
         settings->persistentMapCache = false;
