@@ -16,7 +16,7 @@ public:
     static constexpr int MAX_SIDE = 4096;
 
     // The compressed text a theme's PNG picture may carry: image editors write their
-    // metadata into it (up to some 10 KB in real symbols). The decoder inflates it at
+    // metadata into it (up to some 12 KB in real symbols). The decoder inflates it at
     // about a thousand to one at most, which for this bound costs no more than decoding a
     // picture of MAX_SIDE x MAX_SIDE does.
     static constexpr std::size_t MAX_PICTURE_COMPRESSED_TEXT = 64 * 1024;
