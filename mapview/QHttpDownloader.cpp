@@ -17,6 +17,31 @@ QString loggableUrl(const QUrl& url)
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
+const QByteArray kAcceptEncoding = QByteArrayLiteral("Accept-Encoding");
+
+// Unless a request names the encodings it accepts, Qt asks for gzip and deflate and
+// inflates each piece of a reply whole before anyone can count it: a small compressed
+// body becomes gigabytes before the size limit sees a byte. Asking for the body as it
+// is keeps Qt from inflating anything, so what the limit counts is what is held.
+void askForUnencodedBody(QNetworkRequest& request)
+{
+    if (!request.hasRawHeader(kAcceptEncoding)) {
+        request.setRawHeader(kAcceptEncoding, QByteArrayLiteral("identity"));
+    }
+}
+
+// A body in an encoding that was not asked for is not the resource: its bytes would
+// only mislead the caller's decoder. A caller that named its own encodings decodes
+// what it gets.
+bool isEncodingNotAskedFor(const QNetworkReply& reply)
+{
+    const QByteArray encoding = reply.rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed().toLower();
+    if (encoding.isEmpty() || encoding == "identity") {
+        return false;
+    }
+    return reply.request().rawHeader(kAcceptEncoding) == "identity";
+}
+
 } // namespace
 
 QHttpDownloader::QHttpDownloader(QObject* parent) : QObject(parent)
@@ -83,6 +108,7 @@ void QHttpDownloader::downloadData(QString url)
     if (!agent.isEmpty()) {
         request.setRawHeader("User-Agent", agent);
     }
+    askForUnencodedBody(request);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     watchReply(m_manager->get(request));
 }
@@ -98,8 +124,10 @@ void QHttpDownloader::sendPostRequest(QNetworkRequest& request, const QByteArray
         failSoon();
         return;
     }
-    // The caller's headers stay as they are; only where a redirect may lead is ours.
+    // The caller's headers stay as they are; where a redirect may lead is ours, and so is
+    // the encoding of the reply unless the caller chose one (then Qt inflates nothing).
     QNetworkRequest sent(request);
+    askForUnencodedBody(sent);
     sent.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     watchReply(m_manager->post(sent, body));
 }
@@ -107,6 +135,11 @@ void QHttpDownloader::sendPostRequest(QNetworkRequest& request, const QByteArray
 void QHttpDownloader::watchReply(QNetworkReply* reply)
 {
     m_currentReply = reply;
+    // Qt stops reading from the network while this much is unread, so a thread that is
+    // busy for a while does not find more than a whole body waiting for it.
+    if (m_maxBodySize > 0) {
+        reply->setReadBufferSize(m_maxBodySize);
+    }
     connect(reply, &QNetworkReply::downloadProgress, this,
             qOverload<qint64, qint64>(&QHttpDownloader::downloadProgress));
     connect(reply, &QNetworkReply::readyRead, this, &QHttpDownloader::downloadReadReady);
@@ -164,17 +197,20 @@ void QHttpDownloader::failSoon()
     });
 }
 
-bool QHttpDownloader::takeAvailableBytes(QNetworkReply* reply)
+const char* QHttpDownloader::takeAvailableBytes(QNetworkReply* reply)
 {
     const qint64 available = reply->bytesAvailable();
     if (available <= 0) {
-        return true;
+        return nullptr;
+    }
+    if (isEncodingNotAskedFor(*reply)) {
+        return "Reply in an encoding not asked for, aborting.";
     }
     if (m_downloadedData.size() + available > m_maxBodySize) {
-        return false;
+        return "Reply too large, aborting.";
     }
     m_downloadedData.append(reply->read(available));
-    return true;
+    return nullptr;
 }
 
 void QHttpDownloader::downloadReadReady()
@@ -184,8 +220,8 @@ void QHttpDownloader::downloadReadReady()
         return;
     }
     restartIdleTimer();
-    if (!takeAvailableBytes(reply)) {
-        failCurrent("Reply too large, aborting.");
+    if (const char* refusal = takeAvailableBytes(reply)) {
+        failCurrent(refusal);
     }
 }
 
@@ -245,12 +281,15 @@ void QHttpDownloader::finishedRequest(QNetworkReply* reply)
     disconnect(reply, nullptr, this, nullptr);
     reply->deleteLater();
 
-    const bool bodyComplete = takeAvailableBytes(reply);
+    const char* refusal = takeAvailableBytes(reply);
+    if (refusal != nullptr) {
+        qDebug() << refusal;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_lastHttpStatus = status;
     // Without redirects followed, Qt reports a 3xx as no error; only 2xx carries the
     // resource that was asked for.
-    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && bodyComplete;
+    const bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && refusal == nullptr;
     if (ok) {
         emit downloadFinished();
     } else {

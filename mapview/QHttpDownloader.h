@@ -16,9 +16,13 @@ class QUrl;
 //
 // A request ends with exactly one of downloadFinished() (a 2xx reply; the body is in
 // m_downloadedData) or downloadFailed() (network or HTTP error, refused URL, redirect to
-// another origin, time-out, body over the size limit) unless it is aborted or the
-// downloader is cancelled. Completions always belong to the latest request: starting a
-// request drops the one still running without a signal.
+// another origin, time-out, body over the size limit, body in an encoding not asked for)
+// unless it is aborted or the downloader is cancelled. Completions always belong to the
+// latest request: starting a request drops the one still running without a signal.
+//
+// Bodies are asked for unencoded, so that the size limit counts the bytes that are held
+// (Qt inflates a compressed reply before anyone could count it), and Qt keeps no more
+// than the limit waiting to be read.
 class QHttpDownloader : public QObject {
     Q_OBJECT
 
@@ -89,7 +93,9 @@ private:
     void restartIdleTimer();
     void failCurrent(const char* reason);
     void failSoon();
-    bool takeAvailableBytes(QNetworkReply* reply);
+    // Moves what the reply holds into m_downloadedData; the reason for refusing it, or
+    // nullptr.
+    const char* takeAvailableBytes(QNetworkReply* reply);
     static QByteArray sanitizedUserAgent();
 
     bool m_cancelled = false;

@@ -7,13 +7,21 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 using MapGeneratorTest::TestHttpServer;
 
@@ -22,6 +30,82 @@ namespace {
 // A bound for a failing test only: a loaded machine under the sanitizers can take seconds
 // to let a request reach the local server.
 constexpr int kDownloadWaitMs = 60000;
+
+// gzip of the piece repeated the given number of times, compressed a piece at a time.
+QByteArray gzipped(const QByteArray& piece, int times)
+{
+    z_stream stream{};
+    // 16 + 15 window bits: a gzip wrapper around a full-size window.
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out;
+    QByteArray buffer(64 * 1024, '\0');
+    for (int i = 0; i < times; ++i) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.constData()));
+        stream.avail_in = static_cast<uInt>(piece.size());
+        const int flush = i + 1 == times ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            EXPECT_NE(deflate(&stream, flush), Z_STREAM_ERROR);
+            out.append(buffer.constData(), buffer.size() - static_cast<int>(stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// Answers one request on 127.0.0.1 with a body of unannounced size from a thread of its
+// own, so that it goes on sending while the test's thread is busy. It stops when the
+// client goes away.
+class FloodingServer {
+public:
+    explicit FloodingServer(qint64 bodyBytes)
+        : m_thread([this, bodyBytes]() { serve(bodyBytes); })
+    {
+        m_port = m_portKnown.get_future().get();
+    }
+    ~FloodingServer() { m_thread.join(); }
+    FloodingServer(const FloodingServer&) = delete;
+    FloodingServer& operator=(const FloodingServer&) = delete;
+
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/flood").arg(m_port); }
+
+private:
+    void serve(qint64 bodyBytes)
+    {
+        QTcpServer server;
+        const bool listening = server.listen(QHostAddress::LocalHost, 0);
+        m_portKnown.set_value(listening ? server.serverPort() : 0);
+        if (!listening || !server.waitForNewConnection(kDownloadWaitMs)) {
+            return;
+        }
+        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+        if (!socket) {
+            return;
+        }
+        QByteArray request;
+        while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(kDownloadWaitMs)) {
+            request += socket->readAll();
+        }
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
+        const QByteArray piece(256 * 1024, 'f');
+        for (qint64 sent = 0; sent < bodyBytes && socket->state() == QAbstractSocket::ConnectedState;
+             sent += piece.size()) {
+            socket->write(piece);
+            if (!socket->waitForBytesWritten(kDownloadWaitMs)) {
+                break;
+            }
+        }
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState) {
+            socket->waitForDisconnected(kDownloadWaitMs);
+        }
+    }
+
+    std::promise<quint16> m_portKnown;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
 
 struct Outcome {
     int finished = 0;
@@ -162,6 +246,124 @@ TEST_F(QHttpDownloaderTest, EveryFailureModeEndsInOneFailedSignal)
         EXPECT_TRUE(downloader.findChildren<QNetworkReply*>().isEmpty()) << c.what << ": reply not deleted";
     }
     EXPECT_EQ(otherOrigin.requestCount(), 0);
+}
+
+// Unless a request names the encodings it takes, Qt asks for compressed bodies and
+// inflates them before anyone can count a byte. A server that compresses without being
+// asked is refused, and neither the downloader nor Qt's reply ever holds more than the
+// limit.
+TEST_F(QHttpDownloaderTest, CompressedReplyNeverCostsMoreThanTheLimit)
+{
+    constexpr qint64 kLimit = 1024 * 1024;
+    const QByteArray bomb = gzipped(QByteArray(1024 * 1024, '\0'), 256); // inflates to 256 MiB
+    ASSERT_LT(bomb.size(), kLimit / 2);
+    TestHttpServer::Response response = TestHttpServer::ok(bomb);
+    response.contentEncoding = "gzip";
+    server.setResponse("/bomb.png", response);
+
+    QHttpDownloader downloader;
+    downloader.setMaxBodySize(kLimit);
+    // Qt counts what it hands to the reply, and reports the count again when the reply
+    // ends or is aborted.
+    QObject probe;
+    qint64 mostDelivered = 0;
+    const Outcome outcome = fetch(downloader, [&]() {
+        downloader.downloadData(server.url("/bomb.png"));
+        for (QNetworkReply* reply : downloader.findChildren<QNetworkReply*>()) {
+            QObject::connect(reply, &QNetworkReply::downloadProgress, &probe,
+                             [&mostDelivered](qint64 received, qint64) { mostDelivered = std::max(mostDelivered, received); });
+        }
+    });
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(outcome.finished, 0);
+    EXPECT_GT(mostDelivered, 0);
+    EXPECT_LE(mostDelivered, kLimit);
+    EXPECT_LE(outcome.body.size(), kLimit);
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests()[0].header("Accept-Encoding"), "identity");
+}
+
+// While the downloader's thread is busy, Qt goes on receiving only until it holds a
+// whole body's worth; what the downloader has taken and what waits for it stay within
+// the limit each.
+TEST_F(QHttpDownloaderTest, BusyThreadFindsNoMoreThanTheLimitWaiting)
+{
+    constexpr qint64 kLimit = 1024 * 1024;
+    FloodingServer flood(256 * kLimit);
+    QHttpDownloader downloader;
+    downloader.setMaxBodySize(kLimit);
+    QObject probe;
+    qint64 mostDelivered = 0;
+    bool busy = false;
+    const Outcome outcome = fetch(downloader, [&]() {
+        downloader.downloadData(flood.url());
+        for (QNetworkReply* reply : downloader.findChildren<QNetworkReply*>()) {
+            QObject::connect(reply, &QNetworkReply::downloadProgress, &probe,
+                             [&mostDelivered](qint64 received, qint64) { mostDelivered = std::max(mostDelivered, received); });
+            // Long enough for the server to send far more than the limit.
+            QObject::connect(reply, &QNetworkReply::readyRead, &probe, [&busy]() {
+                if (!busy) {
+                    busy = true;
+                    QThread::msleep(500);
+                }
+            });
+        }
+    });
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(outcome.finished, 0);
+    EXPECT_GT(mostDelivered, 0);
+    EXPECT_LE(mostDelivered, 2 * kLimit);
+}
+
+// Asked for the body as it is, a server that encodes it anyway sends bytes that no caller
+// reads: the request fails rather than hand them on. A caller that names the encodings
+// it takes gets the bytes as they came.
+TEST_F(QHttpDownloaderTest, BodyInAnEncodingNotAskedForFails)
+{
+    const QByteArray text = "{\"display_name\":\"Vaduz\"}";
+    const QByteArray compressed = gzipped(text, 1);
+    const struct {
+        bool post;
+        const char* callerAccepts; // the caller's Accept-Encoding, or none
+        const char* encoding;      // what the server says it sent
+        QByteArray body;
+        bool finishes;
+        const char* what;
+    } cases[] = {
+        {false, nullptr, "gzip", compressed, false, "GET, gzip not asked for"},
+        {false, nullptr, "identity", text, true, "GET, identity named"},
+        {true, nullptr, "gzip", compressed, false, "POST, gzip not asked for"},
+        {true, "gzip", "gzip", compressed, true, "POST, gzip asked for by the caller"},
+    };
+    for (const auto& c : cases) {
+        server.clearRecords();
+        TestHttpServer::Response response = TestHttpServer::ok(c.body, "application/json");
+        response.contentEncoding = c.encoding;
+        server.setResponse("/reply", response);
+        QHttpDownloader downloader;
+        QNetworkRequest request(QUrl(server.url("/reply")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        if (c.callerAccepts != nullptr) {
+            request.setRawHeader("Accept-Encoding", c.callerAccepts);
+        }
+        const Outcome outcome = fetch(downloader, [&]() {
+            if (c.post) {
+                downloader.sendPostRequest(request, "q=Vaduz");
+            } else {
+                downloader.downloadData(server.url("/reply"));
+            }
+        });
+        EXPECT_EQ(outcome.finished, c.finishes ? 1 : 0) << c.what;
+        EXPECT_EQ(outcome.failed, c.finishes ? 0 : 1) << c.what;
+        if (c.finishes) {
+            EXPECT_EQ(outcome.body, c.body) << c.what;
+        }
+        ASSERT_EQ(server.requestCount(), 1) << c.what;
+        EXPECT_EQ(server.requests()[0].header("Accept-Encoding"),
+                  QByteArray(c.callerAccepts != nullptr ? c.callerAccepts : "identity"))
+            << c.what;
+    }
 }
 
 TEST_F(QHttpDownloaderTest, SlowButSteadyTransferIsNotTimedOut)

@@ -240,6 +240,9 @@ void TestHttpServer::answer(QTcpSocket* socket, const Response& response)
     if (!response.location.isEmpty()) {
         head += "Location: " + response.location + "\r\n";
     }
+    if (!response.contentEncoding.isEmpty()) {
+        head += "Content-Encoding: " + response.contentEncoding + "\r\n";
+    }
     if (response.sendContentLength) {
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     }

@@ -29,6 +29,8 @@ public:
         QByteArray contentType = "application/octet-stream";
         // Sent as "Location" when not empty.
         QByteArray location;
+        // Sent as "Content-Encoding" when not empty; the body is sent as it is.
+        QByteArray contentEncoding;
         // Accept the request and send nothing until releaseStalled().
         bool stall = false;
         // Send the body in pieces of dripBytes, one every dripIntervalMs.
