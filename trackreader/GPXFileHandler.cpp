@@ -72,7 +72,8 @@ void appendTime(std::string& out, int64_t time)
 
 } // namespace
 
-GPXFileHandler::GPXFileHandler() : m_track(std::make_shared<GpsTrack>())
+GPXFileHandler::GPXFileHandler()
+    : m_track(std::make_shared<GpsTrack>()), m_pointsLeft(TrackFileSupport::pointLimit())
 {
 }
 
@@ -153,6 +154,17 @@ void GPXFileHandler::abortParse()
     if (m_parser) {
         XML_StopParser(m_parser, XML_FALSE);
     }
+}
+
+bool GPXFileHandler::takePoint()
+{
+    if (m_pointsLeft == 0) {
+        m_tooManyPoints = true;
+        abortParse();
+        return false;
+    }
+    --m_pointsLeft;
+    return true;
 }
 
 void GPXFileHandler::startElement(const char* name, const char** attributes)
@@ -273,14 +285,14 @@ void GPXFileHandler::endElement()
     const Element element = m_elements.back();
     switch (element) {
     case ELEMENT_WPT:
-        if (m_currentWaypoint) {
+        if (m_currentWaypoint && takePoint()) {
             m_track->waypoints.push_back(m_currentWaypoint);
-            m_currentWaypoint.reset();
         }
+        m_currentWaypoint.reset();
         break;
     case ELEMENT_TRKPT:
     case ELEMENT_RTEPT:
-        if (m_currentPoint && m_currentSegment) {
+        if (m_currentPoint && m_currentSegment && takePoint()) {
             m_currentSegment->points.push_back(m_currentPoint);
         }
         m_currentPoint.reset();
@@ -317,8 +329,11 @@ void GPXFileHandler::keepPendingData()
     m_currentWaypoint.reset();
 }
 
-std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
+std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, std::string* reason)
 {
+    if (reason) {
+        reason->clear();
+    }
     TrackFileSupport::FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         return {};
@@ -335,6 +350,9 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path)
 
     if (!TrackFileSupport::parseTrackFile(file.get(), parser.get(), handler->m_failed,
                                           [&handler] { handler->keepPendingData(); })) {
+        if (handler->m_tooManyPoints && reason) {
+            *reason = TrackFileSupport::tooManyPointsReason(path);
+        }
         return {};
     }
     return handler->m_track;

@@ -37,13 +37,16 @@ public:
     GPXFileHandler();
 
     // The track of the file; its name is the file's base name until the file names its
-    // track or route. Empty pointer when the file cannot be opened or read or memory runs
-    // out. Malformed XML gives the track as far as it was read: the points and waypoints
-    // whose element ended before the error (a segment cut off by it included), never a
-    // half-read one. Points with a missing, non-numeric or out-of-range latitude or
-    // longitude are left out; a bad elevation or time leaves that value unknown. Of a
-    // name or description, the first TrackFileSupport::kMaxElementText bytes are kept.
-    static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
+    // track or route. Empty pointer when the file cannot be opened or read, memory runs
+    // out, or the file holds more than TrackFileSupport::pointLimit() track points, route
+    // points and waypoints together (reading stops there); reason, when given, then says
+    // so for the user, and is left empty for the other failures. Malformed XML gives the
+    // track as far as it was read: the points and waypoints whose element ended before
+    // the error (a segment cut off by it included), never a half-read one. Points with a
+    // missing, non-numeric or out-of-range latitude or longitude are left out; a bad
+    // elevation or time leaves that value unknown. Of a name or description, the first
+    // TrackFileSupport::kMaxElementText bytes are kept.
+    static std::shared_ptr<GpsTrack> loadFile(const std::string& path, std::string* reason = nullptr);
 
     // Writes the track as GPX 1.1 (valid against the schema). False, with the reason in
     // errno, when the file cannot be created or written.
@@ -65,6 +68,7 @@ private:
     void finishText(Element element);
     void keepPendingData();
     void abortParse();
+    bool takePoint();
 
     std::shared_ptr<GpsTrack> m_track;
     std::shared_ptr<TrackSegment> m_currentSegment;
@@ -73,7 +77,9 @@ private:
     std::vector<Element> m_elements;
     std::string m_text; // text of the innermost open name/desc/ele/time element
     XML_Parser m_parser = nullptr;
-    bool m_failed = false; // out of memory inside a call-back
+    bool m_failed = false; // out of memory inside a call-back, or too many points
+    size_t m_pointsLeft;   // points and waypoints the file may still add
+    bool m_tooManyPoints = false;
 };
 
 } // namespace MapTrack

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace MapTrack {
 
@@ -27,31 +28,39 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-void addPoint(TrackSegment& segment, const char* const* value, const char* const* valueEnd, bool withAltitude)
+// False, with nothing added, when the tuple is a point but pointsLeft is used up.
+bool addPoint(TrackSegment& segment, const char* const* value, const char* const* valueEnd, bool withAltitude,
+              size_t& pointsLeft)
 {
     double longitude = 0.0;
     double latitude = 0.0;
     if (!TrackFileSupport::parseCoordinate(value[0], valueEnd[0], 180.0, longitude)
         || !TrackFileSupport::parseCoordinate(value[1], valueEnd[1], 90.0, latitude)) {
-        return;
+        return true;
     }
+    if (pointsLeft == 0) {
+        return false;
+    }
+    --pointsLeft;
     double altitude = 0.0;
     if (withAltitude && !TrackFileSupport::parseCoordinate(value[2], valueEnd[2], 3.0e38, altitude)) {
         altitude = 0.0;
     }
     segment.points.push_back(std::make_shared<TrackPoint>(latitude, longitude, static_cast<float>(altitude), 0,
                                                           -1.0f, -1, 0.0f, -1));
+    return true;
 }
 
-// One white-space separated group: comma-separated values.
-void appendGroup(const char* begin, const char* end, TrackSegment& segment)
+// One white-space separated group: comma-separated values. False when it holds more
+// points than pointsLeft; the points before the one that did not fit are added.
+bool appendGroup(const char* begin, const char* end, TrackSegment& segment, size_t& pointsLeft)
 {
     size_t values = 1;
     for (const char* p = begin; p < end; ++p) {
         values += *p == ',' ? 1 : 0;
     }
     if (values != 2 && values % 3 != 0) {
-        return;
+        return true;
     }
     const char* value[3];
     const char* valueEnd[3];
@@ -64,7 +73,9 @@ void appendGroup(const char* begin, const char* end, TrackSegment& segment)
             valueEnd[index] = p;
             start = p + 1;
             if (++index == perTuple) {
-                addPoint(segment, value, valueEnd, perTuple == 3);
+                if (!addPoint(segment, value, valueEnd, perTuple == 3, pointsLeft)) {
+                    return false;
+                }
                 index = 0;
             }
             if (p == end) {
@@ -72,11 +83,13 @@ void appendGroup(const char* begin, const char* end, TrackSegment& segment)
             }
         }
     }
+    return true;
 }
 
 } // namespace
 
-KMLFileHandler::KMLFileHandler() : m_track(std::make_shared<GpsTrack>())
+KMLFileHandler::KMLFileHandler()
+    : m_track(std::make_shared<GpsTrack>()), m_pointsLeft(TrackFileSupport::pointLimit())
 {
 }
 
@@ -132,6 +145,7 @@ void KMLFileHandler::appendCoordinates(const char* text, size_t length, TrackSeg
 {
     const char* p = text;
     const char* const end = text + length;
+    size_t unlimited = std::numeric_limits<size_t>::max();
     while (p < end) {
         while (p < end && isSpace(*p)) {
             ++p;
@@ -141,7 +155,7 @@ void KMLFileHandler::appendCoordinates(const char* text, size_t length, TrackSeg
             ++p;
         }
         if (p > groupStart) {
-            appendGroup(groupStart, p, segment);
+            appendGroup(groupStart, p, segment, unlimited);
         }
     }
 }
@@ -194,6 +208,18 @@ void KMLFileHandler::abortParse()
     }
 }
 
+bool KMLFileHandler::addGroup(const char* begin, const char* end)
+{
+    // Counted while the text is split, before a point is made: a few bytes of text
+    // make one, so holding them all first could cost many times the document.
+    if (appendGroup(begin, end, *m_currentSegment, m_pointsLeft)) {
+        return true;
+    }
+    m_tooManyPoints = true;
+    abortParse();
+    return false;
+}
+
 void KMLFileHandler::startElement(const char* name)
 {
     const Element element = classify(name);
@@ -236,7 +262,7 @@ void KMLFileHandler::coordinateText(const char* text, size_t length)
 {
     const char* p = text;
     const char* const end = text + length;
-    while (p < end) {
+    while (p < end && !m_failed) {
         if (isSpace(*p)) {
             finishGroup();
             ++p;
@@ -252,7 +278,7 @@ void KMLFileHandler::coordinateText(const char* text, size_t length)
             // holds here as well, so that the result does not depend on how the parser
             // splits the text.
             if (groupLength <= TrackFileSupport::kMaxElementText) {
-                appendGroup(start, p, *m_currentSegment);
+                addGroup(start, p);
             }
         } else if (!TrackFileSupport::appendLimited(m_group, start, groupLength)) {
             m_groupTooLong = true;
@@ -263,7 +289,7 @@ void KMLFileHandler::coordinateText(const char* text, size_t length)
 void KMLFileHandler::finishGroup()
 {
     if (!m_group.empty() && !m_groupTooLong && m_currentSegment) {
-        appendGroup(m_group.data(), m_group.data() + m_group.size(), *m_currentSegment);
+        addGroup(m_group.data(), m_group.data() + m_group.size());
     }
     m_group.clear();
     m_groupTooLong = false;
@@ -328,7 +354,7 @@ void KMLFileHandler::keepPendingData()
                 seen += m_group[cut] == ',' ? 1 : 0;
             }
             if (wholeTuples > 0) {
-                appendGroup(m_group.data(), m_group.data() + cut - 1, *m_currentSegment);
+                addGroup(m_group.data(), m_group.data() + cut - 1);
             }
         }
     }
@@ -340,8 +366,11 @@ void KMLFileHandler::keepPendingData()
     m_currentSegment.reset();
 }
 
-std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
+std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, std::string* reason)
 {
+    if (reason) {
+        reason->clear();
+    }
     auto handler = std::make_shared<KMLFileHandler>();
     handler->m_track->name = TrackFileSupport::baseName(path);
 
@@ -377,19 +406,22 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path)
             || !ZipArchiveExtractor::readEntryToMemory(path, document, data, MAX_KMZ_DOCUMENT_SIZE) || data.empty()) {
             return {};
         }
-        if (XML_Parse(parser.get(), data.data(), static_cast<int>(data.size()), 1) == XML_STATUS_ERROR
+        if (TrackFileSupport::parseText(data, parser.get()) == TrackFileSupport::ParseResult::ParseError
             && !handler->m_failed) {
             handler->keepPendingData();
         }
-        return handler->m_failed ? nullptr : handler->m_track;
+    } else {
+        TrackFileSupport::FilePtr file(std::fopen(path.c_str(), "rb"));
+        if (!file
+            || !TrackFileSupport::parseTrackFile(file.get(), parser.get(), handler->m_failed,
+                                                 [&handler] { handler->keepPendingData(); })) {
+            handler->m_failed = true;
+        }
     }
-
-    TrackFileSupport::FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        return {};
-    }
-    if (!TrackFileSupport::parseTrackFile(file.get(), parser.get(), handler->m_failed,
-                                          [&handler] { handler->keepPendingData(); })) {
+    if (handler->m_failed) {
+        if (handler->m_tooManyPoints && reason) {
+            *reason = TrackFileSupport::tooManyPointsReason(path);
+        }
         return {};
     }
     return handler->m_track;

@@ -38,11 +38,14 @@ public:
     // The track of the file, named after the file's base name. A path ending in ".kmz"
     // (any letter case) is read as a ZIP archive: its "doc.kml", else its first entry
     // ending in ".kml". Empty pointer when the file or archive cannot be opened or read,
-    // the archive holds no KML, the document is empty or too large, or memory runs out.
+    // the archive holds no KML, the document is empty or too large, memory runs out, or
+    // it holds more than TrackFileSupport::pointLimit() points (reading stops there);
+    // reason, when given, then says so for the user, and is left empty for the other
+    // failures.
     // Malformed XML gives the track as far as it was read: a line cut off or damaged
     // inside its coordinates keeps every tuple before the cut and loses only the last,
     // possibly cut, one.
-    static std::shared_ptr<GpsTrack> loadFile(const std::string& path);
+    static std::shared_ptr<GpsTrack> loadFile(const std::string& path, std::string* reason = nullptr);
 
     // Writes the track as KML; for a ".kmz" path as a ZIP archive with the entry
     // "doc.kml". False, with the reason in errno, when the file cannot be created or
@@ -78,6 +81,7 @@ private:
     bool coordinatesEnded() const;
     void keepPendingData();
     void abortParse();
+    bool addGroup(const char* begin, const char* end);
 
     std::shared_ptr<GpsTrack> m_track;
     std::shared_ptr<TrackSegment> m_currentSegment;
@@ -89,7 +93,9 @@ private:
     bool m_groupTooLong = false;
     XML_Index m_coordinatesEnd = -1; // byte offset just after the last coordinate text
     XML_Parser m_parser = nullptr;
-    bool m_failed = false; // out of memory inside a call-back
+    bool m_failed = false; // out of memory inside a call-back, or too many points
+    size_t m_pointsLeft;   // points the file may still add
+    bool m_tooManyPoints = false;
 };
 
 } // namespace MapTrack

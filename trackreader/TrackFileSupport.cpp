@@ -2,6 +2,7 @@
 
 #include "core/CNumbers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -85,7 +86,40 @@ size_t utf8Boundary(const char* text, size_t limit)
     return (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80 ? limit : cut;
 }
 
+// Imports read files off the window's thread while the window may read one too.
+std::atomic<size_t> s_pointLimit{TrackFileSupport::kMaxPoints};
+
+// The number with a comma between groups of three digits, as the user reads it.
+std::string groupedDigits(size_t number)
+{
+    const std::string digits = std::to_string(number);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
 } // namespace
+
+size_t TrackFileSupport::pointLimit()
+{
+    return s_pointLimit.load(std::memory_order_relaxed);
+}
+
+void TrackFileSupport::setPointLimitForTests(size_t limit)
+{
+    s_pointLimit.store(limit, std::memory_order_relaxed);
+}
+
+std::string TrackFileSupport::tooManyPointsReason(const std::string& path)
+{
+    return "The file \"" + baseName(path) + "\" holds more than " + groupedDigits(pointLimit())
+        + " points, the most this program reads.";
+}
 
 std::string TrackFileSupport::baseName(const std::string& path)
 {
@@ -277,6 +311,20 @@ TrackFileSupport::ParseResult TrackFileSupport::parseFile(FILE* file, XML_Parser
             return ParseResult::Ok;
         }
     }
+}
+
+TrackFileSupport::ParseResult TrackFileSupport::parseText(const std::string& text, XML_Parser parser)
+{
+    size_t offset = 0;
+    do {
+        const size_t length = std::min(text.size() - offset, kReadChunkSize);
+        const bool last = offset + length == text.size();
+        if (XML_Parse(parser, text.data() + offset, static_cast<int>(length), last ? 1 : 0) == XML_STATUS_ERROR) {
+            return ParseResult::ParseError;
+        }
+        offset += length;
+    } while (offset < text.size());
+    return ParseResult::Ok;
 }
 
 bool TrackFileSupport::parseTrackFile(FILE* file, XML_Parser parser, const bool& failed,

@@ -17,6 +17,13 @@ public:
     // Most text kept of one element (a name, a description, one coordinate group); a
     // hostile or broken file cannot make the readers hold more.
     static constexpr size_t kMaxElementText = 1024 * 1024;
+    // Most points read from one file. Track points, route points and waypoints count
+    // together: each becomes an object of its own (some 100 bytes, a waypoint about twice
+    // that), while a few bytes of a file, or of a KMZ document unpacked from a small
+    // archive, make one. Far above real recordings (a month at one point a second is 2.6
+    // million), and low enough that the largest KMZ document, all points, stays under
+    // 800 MB until it is refused.
+    static constexpr size_t kMaxPoints = 5000000;
 
     enum class ParseResult { Ok, ParseError, ReadError };
 
@@ -34,6 +41,14 @@ public:
     // user data; empty when expat cannot make one.
     static ParserPtr createParser(void* handler, XML_StartElementHandler start, XML_EndElementHandler end,
                                   XML_CharacterDataHandler text);
+
+    // The limit the readers apply: kMaxPoints, unless a test lowered it to keep its files
+    // small.
+    static size_t pointLimit();
+    static void setPointLimitForTests(size_t limit);
+    // What the user is told about a file refused for holding more than pointLimit()
+    // points; it names the file and the limit.
+    static std::string tooManyPointsReason(const std::string& path);
 
     // The characters after the last "/" or "\\" (the whole path when it has neither).
     static std::string baseName(const std::string& path);
@@ -71,6 +86,10 @@ public:
     // read (or no buffer can be had for it); ParseError when the XML is malformed (what
     // was parsed before has been seen).
     static ParseResult parseFile(FILE* file, XML_Parser parser);
+    // Feeds text held in memory to the parser a chunk at a time: expat copies what one
+    // call gives it into a buffer of its own, so the text in one call would be held twice.
+    // ParseError when the XML is malformed.
+    static ParseResult parseText(const std::string& text, XML_Parser parser);
     // parseFile for a reader: true when what it read stands. Nothing does after a read
     // error or a failure the reader noted in failed; after malformed XML what was read
     // before does, once keepPending has kept what the reader held of the element under way.

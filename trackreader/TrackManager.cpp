@@ -8,13 +8,16 @@
 
 namespace MapTrack {
 
-std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path)
+std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path, std::string* reason)
 {
+    if (reason) {
+        reason->clear();
+    }
     std::shared_ptr<GpsTrack> track;
     if (TrackFileSupport::hasSuffix(path, ".gpx")) {
-        track = GPXFileHandler::loadFile(path);
+        track = GPXFileHandler::loadFile(path, reason);
     } else if (TrackFileSupport::hasSuffix(path, ".kml") || TrackFileSupport::hasSuffix(path, ".kmz")) {
-        track = KMLFileHandler::loadFile(path);
+        track = KMLFileHandler::loadFile(path, reason);
     }
     if (track) {
         track->fileName = path;

@@ -93,8 +93,10 @@ public:
 
     // The track of the file with its fileName set to the path, or an empty pointer when
     // the suffix is not one of these or the file cannot be read. The file system is not
-    // touched for other suffixes.
-    static std::shared_ptr<GpsTrack> openFile(const std::string& path);
+    // touched for other suffixes. When the reader can tell the user why it gave no track
+    // (a file with more points than it reads), reason, when given, holds that sentence;
+    // otherwise it is left empty.
+    static std::shared_ptr<GpsTrack> openFile(const std::string& path, std::string* reason = nullptr);
 
     // Writes the track as GPX, KML or KMZ (a ZIP archive holding "doc.kml"), chosen by
     // the suffix of the path. False, and no file made, for any other suffix; false when

@@ -1,8 +1,12 @@
-// Runs out of memory inside the readers' XML call-backs. This program replaces the
-// global allocation functions, so it holds nothing else.
+// Runs out of memory inside the readers' XML call-backs, and counts what the readers
+// allocate. This program replaces the global allocation functions, so it holds nothing
+// else.
 #include "trackreader/GPXFileHandler.h"
 #include "trackreader/KMLFileHandler.h"
+#include "trackreader/TrackFileSupport.h"
+#include "trackreader/TrackManager.h"
 #include "trackreader/support/TempDirectory.h"
+#include "trackreader/support/ZipFixtureWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +23,15 @@ std::atomic<bool> g_failLargeAllocations{false};
 constexpr size_t kFailFrom = 512 * 1024;
 constexpr size_t kFailBelow = 4 * 1024 * 1024;
 
+// Allocations made while counting is on.
+std::atomic<bool> g_countAllocations{false};
+std::atomic<size_t> g_allocations{0};
+
 void* allocate(size_t size)
 {
+    if (g_countAllocations) {
+        ++g_allocations;
+    }
     if (g_failLargeAllocations && size >= kFailFrom && size < kFailBelow) {
         throw std::bad_alloc();
     }
@@ -97,4 +108,40 @@ TEST(TrackFileAllocationFailure, ReadersGiveNoTrackInsteadOfUnwindingThroughTheP
     ASSERT_TRUE(kmlTrack);
     ASSERT_EQ(kmlTrack->segments.size(), 1u);
     EXPECT_EQ(kmlTrack->segments[0]->points.size(), 1u);
+}
+
+// Every point is an allocation of its own: a file far past the limit costs the reader
+// about as many allocations as the limit, not as the file's points.
+TEST(TrackFileAllocationFailure, ReadingStopsAtThePointLimit)
+{
+    constexpr size_t kLimit = 100;
+    constexpr size_t kPoints = 20000;
+    std::string gpx = "<gpx><trk><trkseg>";
+    std::string coordinates;
+    for (size_t i = 0; i < kPoints; ++i) {
+        gpx += "<trkpt lat='47.5' lon='8.25'/>\n";
+        coordinates += "8.25,47.5,500\n";
+    }
+    gpx += "</trkseg></trk></gpx>";
+    const std::string kml = "<kml><Placemark><LineString><coordinates>" + coordinates
+        + "</coordinates></LineString></Placemark></kml>";
+    TestSupport::ZipFixtureWriter kmz;
+    kmz.addFile("doc.kml", kml);
+    TestSupport::TempDirectory tmp;
+    ASSERT_TRUE(TestSupport::writeWholeFile(tmp.file("many.gpx"), gpx));
+    ASSERT_TRUE(TestSupport::writeWholeFile(tmp.file("many.kml"), kml));
+    ASSERT_TRUE(TestSupport::writeWholeFile(tmp.file("many.kmz"), kmz.bytes()));
+
+    MapTrack::TrackFileSupport::setPointLimitForTests(kLimit);
+    for (const char* name : {"many.gpx", "many.kml", "many.kmz"}) {
+        SCOPED_TRACE(name);
+        const std::string path = tmp.file(name);
+        g_allocations = 0;
+        g_countAllocations = true;
+        const auto track = MapTrack::TrackManager::openFile(path);
+        g_countAllocations = false;
+        EXPECT_FALSE(track);
+        EXPECT_LT(g_allocations.load(), 10 * kLimit);
+    }
+    MapTrack::TrackFileSupport::setPointLimitForTests(MapTrack::TrackFileSupport::kMaxPoints);
 }
