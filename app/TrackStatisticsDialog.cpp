@@ -54,6 +54,17 @@ QString fixedNumber(double value, int decimals)
 
 const QString NO_FIGURE = QStringLiteral("-");
 
+// A tooltip has no plain-text switch: it lays out any text that begins with a tag as rich
+// text, pictures included. Escaped inside a paragraph that keeps its spaces and breaks,
+// a name from outside is shown as it is.
+QString plainToolTip(const QString& text)
+{
+    // An empty tooltip shows no box at all; an empty paragraph would.
+    if (text.isEmpty())
+        return QString();
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
 std::unique_ptr<QwtPlotCurve> makeCurve(const QString& title, const QColor& colour, int yAxis)
 {
     auto curve = std::make_unique<QwtPlotCurve>(title);
@@ -233,7 +244,7 @@ void TrackStatisticsDialog::setTrack(const std::shared_ptr<MapTrack::GpsTrack>& 
     const QAbstractItemView* view = table; // the column size hint is public here
     table->setColumnWidth(1, std::max(130, view->sizeHintForColumn(1)));
     name->setText(QString::fromStdString(track->name));
-    name->setToolTip(name->text());
+    name->setToolTip(plainToolTip(name->text()));
     table->setMinimumWidth(table->columnWidth(0) + table->columnWidth(1)
                            + table->verticalScrollBar()->sizeHint().width() + 2 * table->frameWidth());
     // The box keeps the whole table, and the plot at least half of the window: never

@@ -5,8 +5,10 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
 #include <QThread>
 #include <QWidget>
 
@@ -19,6 +21,12 @@ namespace {
 constexpr int kTrackTransferBoxWidth = 420;
 
 } // namespace
+
+QString TrackTransfer::labelText(int index) const
+{
+    // All three at once: a name holding "%2" or "%3" is shown as it is, not filled in.
+    return labelPattern.arg(fileNames.at(index), QString::number(index + 1), QString::number(fileNames.size()));
+}
 
 TrackTransfer::TrackTransfer(QWidget* parent, const QString& title_, const QString& labelPattern_)
     : parentWidget(parent)
@@ -43,7 +51,14 @@ void TrackTransfer::run(const QStringList& names, const FileWork& work)
 
     box = std::make_unique<QProgressDialog>(parentWidget);
     box->setWindowTitle(title);
-    box->setLabelText(labelPattern.arg(fileNames.at(0)).arg(1).arg(fileNames.size()));
+    // The names are file and track names from outside: a label's automatic format would
+    // lay out one that begins with a tag as rich text and load its pictures, of any size.
+    auto* label = new QLabel(box.get()); // the box owns it
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::Alignment(
+        box->style()->styleHint(QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, box.get())));
+    box->setLabel(label);
+    box->setLabelText(labelText(0));
     // Kept to show that a Cancel has been taken; the box owns it.
     cancelButton = new QPushButton(tr("Cancel"), box.get());
     box->setCancelButton(cancelButton);
@@ -149,7 +164,7 @@ void TrackTransfer::answerRequest()
 
     if (request == Request::StartFile) {
         if (!cancelRequested && box) {
-            box->setLabelText(labelPattern.arg(fileNames.at(index)).arg(index + 1).arg(fileNames.size()));
+            box->setLabelText(labelText(index));
             // Files done so far; a Cancel pressed meanwhile counts before the next one.
             box->setValue(index);
         }

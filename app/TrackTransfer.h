@@ -58,6 +58,8 @@ private:
     void answerRequest();
     void requestCancel();
     void workOnFiles(const FileWork& work);
+    // The box's label for the file of the index.
+    QString labelText(int index) const;
 
     QWidget* parentWidget;
     QString title;

@@ -38,6 +38,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -621,6 +622,40 @@ TEST_F(MobileTrackManagerTest, ImportRunsBesideTheEventLoopAndCancelsBetweenFile
     EXPECT_EQ(storedRowCount(database, "TRACKS"), 1);
     EXPECT_EQ(storedRowCount(database, "TRACK_SEGMENT"), 1);
     EXPECT_EQ(storedRowCount(database, "TRACK_POINT"), kLongTrackPoints);
+}
+
+// The progress box names each file as it is: as plain text (a label would lay out a
+// name that begins with a tag as rich text and load its pictures, of any size), and with
+// a "%2" or "%3" of the name left as it is rather than filled with the count.
+TEST_F(MobileTrackManagerTest, ImportProgressShowsFileNamesAsPlainText)
+{
+    const QStringList names = {
+        QStringLiteral("<img src=\"data:;base64,PHN2ZyB3aWR0aD0iMjAwIiBoZWlnaHQ9IjIwMCIvPg==\">.gpx"),
+        QStringLiteral("Loop %2 of %3.gpx"),
+    };
+    QStringList files;
+    for (const QString& name : names)
+        files << smallGpx(path(name), "Track");
+    open(path("names.sqlite"));
+
+    QStringList shown;
+    QList<Qt::TextFormat> formats;
+    dialogs().progressWatcher = [&](QProgressDialog* box) {
+        const auto look = [&shown, &formats, box] {
+            shown << box->labelText();
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                formats << label->textFormat();
+        };
+        look();
+        atFilesDone(box, 1, look);
+    };
+    dialogs().fileAnswers.push_back(files);
+    ui().btnImportTrack->click();
+
+    EXPECT_EQ(shown, (QStringList{"Importing " + names[0] + " (file 1 of 2)",
+                                  "Importing " + names[1] + " (file 2 of 2)"}));
+    EXPECT_EQ(formats, (QList<Qt::TextFormat>{Qt::PlainText, Qt::PlainText}));
+    EXPECT_EQ(rowsOf(ui().listTracks), (QStringList{"Track", "Track"}));
 }
 
 // Import every sample track file into a new database, rename every track, export them

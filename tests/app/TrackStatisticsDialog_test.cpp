@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 
 #include <qwt_plot.h>
 #include <qwt_plot_curve.h>
@@ -262,6 +263,40 @@ TEST_F(TrackStatisticsDialogTest, SeveralSegmentsSayWhichOneIsShown)
         ASSERT_NE(dialog.altitudeCurve(), nullptr);
         EXPECT_EQ(dialog.altitudeCurve()->dataSize(), 4u);
         EXPECT_NEAR(bottomScale(dialog).upperBound(), 5.5, 1e-4);
+    }
+}
+
+// The text a tooltip shows: laid out as rich text where Qt takes it for such, else as
+// it stands.
+QString shownToolTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// A track's name comes from its file. The table shows it as text, and so does its
+// tooltip, which would lay out a name that begins with a tag as rich text and load its
+// pictures (of any size: the first name asks for an SVG picture 200 pixels wide).
+TEST_F(TrackStatisticsDialogTest, NameAndItsTooltipShowTheNameAsItIs)
+{
+    const QString names[] = {
+        QStringLiteral("<img src=\"data:;base64,PHN2ZyB3aWR0aD0iMjAwIiBoZWlnaHQ9IjIwMCIvPg==\">"),
+        QStringLiteral("<b>Ridge</b> & \"Hut\"  &amp; back"),
+        QStringLiteral("Loop %2 of %3"),
+        QStringLiteral("First line\n  second line"),
+        QString(),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        TrackStatisticsDialog dialog;
+        dialog.setTrack(climbTrack(name.toStdString()));
+        const QTableWidgetItem* item = dialog.form()->infoTableWidget->item(0, 1);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), name);
+        EXPECT_EQ(shownToolTip(item->toolTip()), name);
     }
 }
 
