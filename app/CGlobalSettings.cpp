@@ -43,6 +43,27 @@ float usableScaleFactor(float stored)
     return std::round(limited * 256.0f) / 256.0f;
 }
 
+// The range of the settings dialog's track width box (its default range). Every redraw
+// strokes each track at this width times the scale factor: a stored 1e15 would cost
+// seconds and gigabytes per frame.
+constexpr double kMinTrackWidth = 0.0;
+constexpr double kMaxTrackWidth = 99.99;
+// The range of the route dialog's cycling factor box.
+constexpr double kMinCyclingFactor = 0.1;
+constexpr double kMaxCyclingFactor = 100.0;
+
+// A stored number within [minimum, maximum]; the fallback for what is no number (NaN,
+// text). Read as a double, so that a huge integer is not first cut to 32 bits.
+double boundedNumber(const QVariant& stored, double minimum, double maximum, double fallback)
+{
+    bool ok = false;
+    const double value = stored.toDouble(&ok);
+    if (!ok || std::isnan(value)) {
+        return fallback;
+    }
+    return std::min(maximum, std::max(minimum, value));
+}
+
 QString firstStandardLocation(QStandardPaths::StandardLocation location)
 {
     const QStringList locations = QStandardPaths::standardLocations(location);
@@ -244,7 +265,8 @@ void CGlobalSettings::loadSettings()
 
     trackColor = QColor::fromRgba(storedValue(settings, Keys::trackColor).toUInt());
     selectedTrackColor = QColor::fromRgba(storedValue(settings, Keys::selectedTrackColor).toUInt());
-    trackWidth = storedValue(settings, Keys::trackWidth).toFloat();
+    trackWidth = static_cast<float>(boundedNumber(storedValue(settings, Keys::trackWidth), kMinTrackWidth,
+                                                  kMaxTrackWidth, Keys::trackWidth.fallback));
 
     if (storedValue(settings, Keys::positionIsDefined).toBool()) {
         const double latitude = storedValue(settings, Keys::mapLatitude).toDouble();
@@ -269,7 +291,9 @@ void CGlobalSettings::loadSettings()
     routing_seasonalClosure = storedValue(settings, Keys::routingSeasonalClosure).toBool();
     routing_countryCrossing = storedValue(settings, Keys::routingCountryCrossing).toBool();
     routing_optimizedRoute = storedValue(settings, Keys::routingOptimizedRoute).toBool();
-    routing_cyclingFactor = storedValue(settings, Keys::routingCyclingFactor).toFloat();
+    routing_cyclingFactor = static_cast<float>(boundedNumber(storedValue(settings, Keys::routingCyclingFactor),
+                                                             kMinCyclingFactor, kMaxCyclingFactor,
+                                                             Keys::routingCyclingFactor.fallback));
     routing_routeTypeIdx = storedValue(settings, Keys::routingRouteTypeIdx).toInt();
     routing_gradeIdx = storedValue(settings, Keys::routingGradeIdx).toInt();
 

@@ -412,6 +412,42 @@ TEST_F(SettingsTest, ThemeFolderStandsForTheDefaultTheme)
     EXPECT_EQ(engine->themeDir, engine->defaultThemeDir);
 }
 
+// A settings file may hold any text where a number belongs. Each width or factor is
+// loaded within the range its dialog offers: a track width of 1e15 would cost seconds and
+// gigabytes at every redraw. What is no number at all loads as the key's default.
+TEST_F(SettingsTest, NumbersLoadWithinTheirRanges)
+{
+    const struct {
+        const char* key;
+        const char* stored; // as the file holds it
+        double loaded;
+    } cases[] = {
+        {"trackWidth", "1e15", 99.99},
+        {"trackWidth", "-5", 0.0},
+        {"trackWidth", "nan", 4.0},
+        {"trackWidth", "inf", 99.99},
+        {"trackWidth", "-inf", 0.0},
+        {"trackWidth", "99999999999999999999", 99.99},
+        {"trackWidth", "wide", 4.0},
+        {"trackWidth", "12.5", 12.5},
+        {"routing_cyclingFactor", "1e15", 100.0},
+        {"routing_cyclingFactor", "-5", 0.1},
+        {"routing_cyclingFactor", "nan", 1.0},
+        {"routing_cyclingFactor", "-inf", 0.1},
+        {"routing_cyclingFactor", "2.5", 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.stored);
+        const CGlobalSettings* s = loadWith({{c.key, QString::fromLatin1(c.stored)}});
+        const std::string key = c.key;
+        if (key == "trackWidth") {
+            EXPECT_EQ(s->trackWidth, float(c.loaded));
+        } else {
+            EXPECT_EQ(s->routing_cyclingFactor, float(c.loaded));
+        }
+    }
+}
+
 // The engine's tiles are 256 x factor pixels, which must be whole: the stored factor is
 // rounded to 1/256 and kept within what the settings dialog offers.
 TEST_F(SettingsTest, ScaleFactorLoadsAsWholeTilePixels)
