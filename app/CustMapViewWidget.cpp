@@ -480,11 +480,13 @@ void CustMapViewWidget::slot_openAsOSMPermalink()
         CoreMutexLocker lock(mapViewPosition->mutex, __FILE__, __LINE__);
         zoomLevel = mapViewPosition->getZoomLevel();
     }
-    const QString link = CGlobalSettings::serviceUrl(CGlobalSettings::getInstance()->webMapUrl,
-                                                     QStringLiteral("/#map=%1/%2/%3&layers=C"))
-                             .arg(zoomLevel)
-                             .arg(point.latitude, 0, 'g', 11)
-                             .arg(point.longitude, 0, 'g', 11);
+    // Filled in before the address from the settings joins it: arg would take that
+    // address's percent escapes ("%2F") for places to fill.
+    const QString place = QStringLiteral("/#map=%1/%2/%3&layers=C")
+                              .arg(zoomLevel)
+                              .arg(point.latitude, 0, 'g', 11)
+                              .arg(point.longitude, 0, 'g', 11);
+    const QString link = CGlobalSettings::serviceUrl(CGlobalSettings::getInstance()->webMapUrl, place);
     QDesktopServices::openUrl(QUrl(link));
 }
 

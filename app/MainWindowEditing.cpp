@@ -176,7 +176,7 @@ QString MainWindow::proposedTrackFile(const MapTrack::GpsTrack& track) const
         name = tr("track");
     QString path = QDir(folder).filePath(name + QStringLiteral(".gpx"));
     for (int number = 2; QFileInfo::exists(path); ++number)
-        path = QDir(folder).filePath(QStringLiteral("%1-%2.gpx").arg(name).arg(number));
+        path = QDir(folder).filePath(QStringLiteral("%1-%2.gpx").arg(name, QString::number(number)));
     return QDir::cleanPath(path);
 }
 

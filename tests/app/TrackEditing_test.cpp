@@ -612,6 +612,9 @@ TEST_F(TrackEditingTest, NewTracksAreSavedUnderNamesOfTheirOwn)
     EXPECT_EQ(proposal(), folder.filePath("track.gpx"));
     QFile(folder.filePath("track.gpx")).open(QIODevice::WriteOnly);
     EXPECT_EQ(proposal(), folder.filePath("track-2.gpx")) << "track.gpx is taken";
+    edited()->name = "Lap %2";
+    QFile(folder.filePath("Lap %2.gpx")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(proposal(), folder.filePath("Lap %2-2.gpx")) << "the name's \"%2\" is kept, not numbered";
     edited()->name = "Evening walk/part 2";
     EXPECT_EQ(proposal(), folder.filePath("Evening walk-part 2.gpx"));
     settings()->lastTrackDir = folder.filePath("gone/old.gpx");

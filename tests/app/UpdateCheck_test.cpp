@@ -225,12 +225,20 @@ TEST_F(UpdateCheckTest, PermalinkOpensTheWebMapAtThePressedPlace)
     const MapCore::GeoPoint pressed = position->getGeoPointForPosition(float(centre.x()), float(centre.y()), false);
     dialogs().menuAnswers.push_back("Open in OpenStreetMap");
     QTest::mouseClick(mapView(), Qt::RightButton, Qt::NoModifier, centre);
+    const QString place = QString("/#map=%1/%2/%3&layers=C")
+                              .arg(position->getZoomLevel())
+                              .arg(pressed.latitude, 0, 'g', 11)
+                              .arg(pressed.longitude, 0, 'g', 11);
     ASSERT_EQ(opened().size(), 1);
-    EXPECT_EQ(opened()[0], QUrl(server.url(QString("/#map=%1/%2/%3&layers=C")
-                                               .arg(position->getZoomLevel())
-                                               .arg(pressed.latitude, 0, 'g', 11)
-                                               .arg(pressed.longitude, 0, 'g', 11))));
+    EXPECT_EQ(opened()[0], QUrl(server.url(place)));
     EXPECT_TRUE(opened()[0].toString().contains("/#map=14/48.1371"));
+
+    // The web map's address from the settings keeps its percent escapes.
+    CGlobalSettings::getInstance()->webMapUrl = server.url("/maps%2Fosm");
+    dialogs().menuAnswers.push_back("Open in OpenStreetMap");
+    QTest::mouseClick(mapView(), Qt::RightButton, Qt::NoModifier, centre);
+    ASSERT_EQ(opened().size(), 2);
+    EXPECT_EQ(opened()[1], QUrl(server.url("/maps%2Fosm" + place)));
 }
 
 // A picture of the update question over the window, for a person to look at. Run under
