@@ -73,10 +73,15 @@ bool MainWindow::openTrackFile(const QString& path, bool alertOnError, bool reme
 MainWindow::TrackFileOutcome MainWindow::showTrackFile(const QString& path, bool alertOnError, bool remember,
                                                        bool reopenAtNextStart)
 {
-    const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(path.toStdString());
+    std::string reason;
+    const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(path.toStdString(), &reason);
     if (!track) {
-        if (alertOnError)
-            ModalDialogs::instance().warning(this, tr("Error"), tr("Error loading track!"));
+        if (alertOnError) {
+            QString text = tr("Error loading track!");
+            if (!reason.empty())
+                text += QStringLiteral("\n\n") + QString::fromStdString(reason);
+            ModalDialogs::instance().warning(this, tr("Error"), text);
+        }
         return TrackFileOutcome::Unreadable;
     }
     // A reader gives a track for any file it could open, also an empty or broken one: a

@@ -201,11 +201,15 @@ bool MobileTrackManagerDialog::importFiles(const QString& title, const QString& 
     const auto importFile = [paths, manager, storeFailure, store](int index) {
         const QString& path = paths.at(index);
         const QString baseName = QFileInfo(path).baseName();
-        const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(utf8(path));
-        if (!track)
-            return TrackTransfer::Problem{tr("Error while loading file: ") + baseName
-                                              + tr(". Do you want to cancel the import now?"),
-                                          true};
+        std::string reason;
+        const std::shared_ptr<MapTrack::GpsTrack> track = MapTrack::TrackManager::openFile(utf8(path), &reason);
+        if (!track) {
+            QString text = tr("Error while loading file: ") + baseName + tr(". Do you want to cancel the import now?");
+            // The reader's reason follows as the database's does after a failed store.
+            if (!reason.empty())
+                text += QStringLiteral("\n\n") + fromUtf8(reason);
+            return TrackTransfer::Problem{text, true};
+        }
         if (!store(*manager, track))
             return TrackTransfer::Problem{withDatabaseError(storeFailure.arg(baseName), manager.get()), true};
         return TrackTransfer::Problem();
