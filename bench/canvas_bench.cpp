@@ -1,6 +1,10 @@
 // One synthetic 256-pixel map tile (areas with outlines, ways with casings) drawn
 // through the drawing surface and the same scene drawn with AGG's renderers directly.
 // Target: the surface within 1.2 times plain AGG.
+//
+// One straight line across a 256-pixel tile, of 600 to 6,000,000 pixels, dashed with the
+// finest pattern a theme may give (0.005, 0.005): its cost follows the 256 pixels the
+// tile shows, not the line's length.
 
 #include "canvas/Agg2D.h"
 #include "canvas/AggCellSort.h"
@@ -207,6 +211,25 @@ void BM_TileThroughPlainAgg(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TileThroughPlainAgg)->Unit(benchmark::kMicrosecond);
+
+void BM_LongDashedLine(benchmark::State& state)
+{
+    const double length = double(state.range(0));
+    std::vector<std::uint8_t> pixels(kTile * kTile * 4);
+    Agg2D gr;
+    gr.attach(pixels.data(), kTile, kTile, int(kTile * 4));
+    gr.lineColor(60, 60, 60, 255);
+    gr.lineWidth(2);
+    gr.setDashes({0.005f, 0.005f});
+    for (auto _ : state) {
+        gr.clearAll(242, 239, 233, 255);
+        gr.line(kTile / 2 - length / 2, 100, kTile / 2 + length / 2, 140);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["dashes"] = double(gr.dashesDrawn());
+}
+BENCHMARK(BM_LongDashedLine)->Arg(600)->Arg(60000)->Arg(6000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

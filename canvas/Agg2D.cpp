@@ -774,7 +774,7 @@ bool Agg2D::fillEvenOdd() const
 void Agg2D::setDashes(const std::vector<float>& dashes)
 {
     m_dashEnabled = true;
-    m_convDash.remove_all_dashes();
+    m_convDash.generator().removeAllDashes();
     m_dashes.clear();
     // The dash generator keeps at most 16 pairs.
     const size_t count = std::min<size_t>(dashes.size() / 2, 16) * 2;
@@ -795,7 +795,7 @@ void Agg2D::setDashes(const std::vector<float>& dashes)
     m_dashAdvances = count == 0 || (valid && total > 0.0);
     if (m_dashAdvances) {
         for (size_t i = 0; i < m_dashes.size(); i += 2) {
-            m_convDash.add_dash(m_dashes[i], m_dashes[i + 1]);
+            m_convDash.generator().addDash(m_dashes[i], m_dashes[i + 1]);
         }
     }
 }
@@ -1099,9 +1099,67 @@ bool Agg2D::isPlainPath() const
     return true;
 }
 
+Agg2D::RectD Agg2D::dashClipBox() const
+{
+    // The pixels a stroke may change: the clip box within the buffer, and a pixel more
+    // for anti-aliasing.
+    RectD device(clampCoord(m_clipBox.x1, kSafeCoord), clampCoord(m_clipBox.y1, kSafeCoord),
+                 clampCoord(m_clipBox.x2, kSafeCoord), clampCoord(m_clipBox.y2, kSafeCoord));
+    device.normalize();
+    device.x1 = std::max(device.x1, 0.0);
+    device.y1 = std::max(device.y1, 0.0);
+    device.x2 = std::min(device.x2, double(m_rbuf.width()));
+    device.y2 = std::min(device.y2, double(m_rbuf.height()));
+    const RectD nothing(0.0, 0.0, -1.0, -1.0);
+    if (device.x1 > device.x2 || device.y1 > device.y2) {
+        return nothing;
+    }
+    constexpr double kAntiAliasing = 1.0;
+    device.x1 -= kAntiAliasing;
+    device.y1 -= kAntiAliasing;
+    device.x2 += kAntiAliasing;
+    device.y2 += kAntiAliasing;
+
+    // A transformation without an inverse flattens every stroke to nothing.
+    agg::trans_affine inverse(m_transform);
+    inverse.invert();
+    const double cornersX[4] = {device.x1, device.x2, device.x2, device.x1};
+    const double cornersY[4] = {device.y1, device.y1, device.y2, device.y2};
+    RectD box(HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+    for (int i = 0; i < 4; ++i) {
+        double x = cornersX[i];
+        double y = cornersY[i];
+        inverse.transform(&x, &y);
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            return nothing;
+        }
+        box.x1 = std::min(box.x1, x);
+        box.y1 = std::min(box.y1, y);
+        box.x2 = std::max(box.x2, x);
+        box.y2 = std::max(box.y2, y);
+    }
+
+    // How far the stroke reaches from its line, in path units and half widths: one for
+    // the sides, round caps and joins and the inner side of every join, the square root
+    // of 2 for the corners of square caps, the miter limit and one more for a miter and
+    // the cut corners of one beyond the limit.
+    const bool mitered = m_lineJoin == JoinMiter || m_lineJoin == JoinMiterRevert || m_lineJoin == JoinMiterRound;
+    const double reach = std::fabs(m_lineWidth) * 0.5
+        * std::max(std::sqrt(2.0), mitered ? m_convDashStroke.miter_limit() + 1.0 : 0.0);
+    box.x1 -= reach;
+    box.y1 -= reach;
+    box.x2 += reach;
+    box.y2 += reach;
+    return box;
+}
+
 void Agg2D::addStrokePath()
 {
     if (m_dashEnabled && m_dashAdvances) {
+        const RectD box = dashClipBox();
+        ClippedDashGenerator& dashes = m_convDash.generator();
+        dashes.clipBox(box.x1, box.y1, box.x2, box.y2);
+        dashes.resetDashCount();
         addFinitePath(m_rasterizer, m_dashStrokeTransform);
     } else if (isPlainPath()) {
         addFinitePath(m_rasterizer, m_plainStroke);

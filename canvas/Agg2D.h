@@ -2,8 +2,8 @@
 
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
+#include <agg_conv_adaptor_vcgen.h>
 #include <agg_conv_curve.h>
-#include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
 #include <agg_conv_transform.h>
 #include <agg_font_cache_manager.h>
@@ -22,8 +22,10 @@
 
 #include "canvas/AggCellSort.h"
 #include "canvas/AggPixelBlend.h"
+#include "canvas/ClippedDashGenerator.h"
 #include "canvas/FontEngineFreetype.h"
 
+#include <cstdint>
 #include <vector>
 
 // The drawing context: fills and strokes anti-aliased paths, shapes, images and text
@@ -98,7 +100,8 @@ public:
 
     typedef agg::conv_curve<agg::path_storage> ConvCurve;
     typedef agg::conv_stroke<ConvCurve> ConvStroke;
-    typedef agg::conv_dash<ConvCurve> ConvDash;
+    // Dashes only where they can reach the picture (see dashClipBox).
+    typedef agg::conv_adaptor_vcgen<ConvCurve, ClippedDashGenerator> ConvDash;
     typedef agg::conv_stroke<ConvDash> ConvDashStroke;
     // Strokes of a path without curves drawn without a transformation: the same
     // outline as through the curve converter and the identity transformation, without
@@ -311,6 +314,9 @@ public:
     void setDashes(const std::vector<float>& dashes);
     // Whether strokes are drawn dashed now.
     bool dashed() const { return m_dashEnabled && m_dashAdvances; }
+    // Dashes that the last dashed stroke drew, wholly or in part: what it cost, which
+    // follows the part of the line that can reach the picture, not the line's length.
+    std::uint64_t dashesDrawn() const { return m_convDash.generator().dashCount(); }
 
     // Path building
     void resetPath();
@@ -407,6 +413,10 @@ private:
 
     void render(bool fillColor);
     void addStrokePath();
+    // The box, in path coordinates, beyond which dashes cannot touch a pixel of the
+    // clip box: the clip box within the buffer, mapped back through the transformation,
+    // grown by the stroke's reach.
+    RectD dashClipBox() const;
     // Whether the path and the line width reach the device unchanged: no curves, the
     // identity transformation, and coordinates far from where arithmetic overflows.
     bool isPlainPath() const;

@@ -3,15 +3,19 @@
 #include "canvas/Agg2D.h"
 #include "support/SurfaceTestSupport.h"
 
+#include <agg_conv_dash.h>
+
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -146,6 +150,278 @@ INSTANTIATE_TEST_SUITE_P(
                       DegenerateDashCase{"NotANumber", {std::numeric_limits<float>::quiet_NaN(), 2}, true},
                       DegenerateDashCase{"Infinite", {std::numeric_limits<float>::infinity(), 2}, true}),
     [](const ::testing::TestParamInfo<DegenerateDashCase>& testInfo) { return std::string(testInfo.param.name); });
+
+namespace {
+
+// A path as a list of commands, so that the surface and AGG's own converters get the
+// same one.
+struct PathCommand {
+    enum Kind { Move, Line, Cubic, Close } kind;
+    std::vector<double> xy;
+};
+typedef std::vector<PathCommand> PathCommands;
+
+void buildOn(Agg2D& gr, const PathCommands& commands)
+{
+    gr.resetPath();
+    for (const PathCommand& c : commands) {
+        switch (c.kind) {
+        case PathCommand::Move:
+            gr.moveTo(c.xy[0], c.xy[1]);
+            break;
+        case PathCommand::Line:
+            gr.lineTo(c.xy[0], c.xy[1]);
+            break;
+        case PathCommand::Cubic:
+            gr.cubicCurveTo(c.xy[0], c.xy[1], c.xy[2], c.xy[3], c.xy[4], c.xy[5]);
+            break;
+        case PathCommand::Close:
+            gr.closePolygon();
+            break;
+        }
+    }
+}
+
+void buildOn(agg::path_storage& path, const PathCommands& commands)
+{
+    for (const PathCommand& c : commands) {
+        switch (c.kind) {
+        case PathCommand::Move:
+            path.move_to(c.xy[0], c.xy[1]);
+            break;
+        case PathCommand::Line:
+            path.line_to(c.xy[0], c.xy[1]);
+            break;
+        case PathCommand::Cubic:
+            path.curve4(c.xy[0], c.xy[1], c.xy[2], c.xy[3], c.xy[4], c.xy[5]);
+            break;
+        case PathCommand::Close:
+            path.close_polygon();
+            break;
+        }
+    }
+}
+
+struct DashedStroke {
+    const char* name;
+    PathCommands path;
+    std::vector<float> pattern;
+    double width;
+    Agg2D::LineCap cap;
+    Agg2D::LineJoin join;
+    agg::trans_affine transformation;
+};
+
+void PrintTo(const DashedStroke& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+// The stroke drawn by the surface.
+void strokeDashed(Canvas& c, const DashedStroke& s)
+{
+    Agg2D& gr = c.gr();
+    gr.resetTransformations();
+    gr.affine(s.transformation);
+    gr.lineColor(0, 0, 0, 255);
+    gr.lineWidth(s.width);
+    gr.lineCap(s.cap);
+    gr.lineJoin(s.join);
+    gr.setDashes(s.pattern);
+    buildOn(gr, s.path);
+    gr.drawPath(Agg2D::StrokeOnly);
+}
+
+// The same stroke with AGG's own dash generator over the whole path: its outline, made
+// with the surface's stroke settings, filled through the same transformation.
+void strokeWithAggDashes(Canvas& c, const DashedStroke& s)
+{
+    Agg2D& gr = c.gr();
+    gr.resetTransformations();
+    gr.affine(s.transformation);
+    const double approximation = gr.worldToScreen(1.0) * 2.0;
+    agg::path_storage path;
+    buildOn(path, s.path);
+    agg::conv_curve<agg::path_storage> curve(path);
+    curve.approximation_scale(approximation);
+    agg::conv_dash<agg::conv_curve<agg::path_storage>> dash(curve);
+    for (std::size_t i = 0; i + 1 < s.pattern.size(); i += 2) {
+        dash.add_dash(s.pattern[i], s.pattern[i + 1]);
+    }
+    agg::conv_stroke<agg::conv_dash<agg::conv_curve<agg::path_storage>>> stroke(dash);
+    stroke.width(s.width);
+    stroke.line_cap(static_cast<agg::line_cap_e>(s.cap));
+    stroke.line_join(static_cast<agg::line_join_e>(s.join));
+    stroke.approximation_scale(approximation);
+
+    gr.resetPath();
+    double x = 0.0;
+    double y = 0.0;
+    unsigned cmd = 0;
+    stroke.rewind(0);
+    while (!agg::is_stop(cmd = stroke.vertex(&x, &y))) {
+        if (agg::is_move_to(cmd)) {
+            gr.moveTo(x, y);
+        } else if (agg::is_vertex(cmd)) {
+            gr.lineTo(x, y);
+        } else if (agg::is_end_poly(cmd)) {
+            gr.closePolygon();
+        }
+    }
+    gr.lineColor(0, 0, 0, 255);
+    gr.drawPath(Agg2D::FillWithLineColor);
+}
+
+int largestDifference(Canvas& a, Canvas& b, std::size_t& differing)
+{
+    int largest = 0;
+    differing = 0;
+    for (std::size_t i = 0; i < a.pixels().size(); ++i) {
+        const int d = std::abs(int(a.pixels()[i]) - int(b.pixels()[i]));
+        largest = std::max(largest, d);
+        differing += d > 0 ? 1 : 0;
+    }
+    return largest;
+}
+
+PathCommand moveAt(double x, double y)
+{
+    return {PathCommand::Move, {x, y}};
+}
+
+PathCommand lineAt(double x, double y)
+{
+    return {PathCommand::Line, {x, y}};
+}
+
+class Agg2DClippedDashes : public ::testing::TestWithParam<DashedStroke> {
+};
+
+} // namespace
+
+// Dashes are only made where they can reach the picture; the picture is the one AGG's
+// dash generator draws over the whole path.
+TEST_P(Agg2DClippedDashes, DrawWhatAggsDashesDraw)
+{
+    Canvas clipped(96, 64);
+    Canvas reference(96, 64);
+    strokeDashed(clipped, GetParam());
+    strokeWithAggDashes(reference, GetParam());
+    ASSERT_GT(reference.countNot(kWhite), 0u);
+    std::size_t differing = 0;
+    const int largest = largestDifference(clipped, reference, differing);
+    EXPECT_LE(largest, 1) << differing << " channels differ";
+    EXPECT_LE(differing, 8u) << "largest difference " << largest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, Agg2DClippedDashes,
+    ::testing::Values(
+        DashedStroke{"Inside",
+                     {moveAt(10, 10), lineAt(40, 50), lineAt(60, 15), lineAt(85, 50)},
+                     {6, 3},
+                     3,
+                     Agg2D::CapRound,
+                     Agg2D::JoinRound,
+                     agg::trans_affine()},
+        DashedStroke{"AcrossWithCornersOutside",
+                     {moveAt(-400, 30), lineAt(-20, 10), lineAt(50, 58), lineAt(120, 5), lineAt(700, 40)},
+                     {5, 2, 1, 2},
+                     4,
+                     Agg2D::CapButt,
+                     Agg2D::JoinMiter,
+                     agg::trans_affine()},
+        // A dash over a sharp corner above the picture, whose miter reaches into it.
+        DashedStroke{"MiterFromOutside",
+                     {moveAt(-200, -60), lineAt(14, -60), lineAt(20, -12), lineAt(26, -60), lineAt(300, -60)},
+                     {200, 5},
+                     8,
+                     Agg2D::CapButt,
+                     Agg2D::JoinMiter,
+                     agg::trans_affine()},
+        DashedStroke{"Outside",
+                     {moveAt(-300, -2), lineAt(400, -1), moveAt(-50, 200), lineAt(-20, -100)},
+                     {4, 4},
+                     6,
+                     Agg2D::CapSquare,
+                     Agg2D::JoinRound,
+                     agg::trans_affine()},
+        DashedStroke{"ClosedRing",
+                     {moveAt(-30, -20), lineAt(120, 10), lineAt(80, 90), lineAt(-10, 70), {PathCommand::Close, {}}},
+                     {9, 4},
+                     5,
+                     Agg2D::CapSquare,
+                     Agg2D::JoinBevel,
+                     agg::trans_affine()},
+        DashedStroke{"SubPaths",
+                     {moveAt(5, 5), lineAt(90, 8), moveAt(-500, 30), lineAt(500, 40), moveAt(-60, 90), lineAt(150, 80),
+                      moveAt(40, -300), lineAt(45, 300)},
+                     {4, 4},
+                     2,
+                     Agg2D::CapRound,
+                     Agg2D::JoinRound,
+                     agg::trans_affine()},
+        DashedStroke{"Curve",
+                     {moveAt(-50, 70), {PathCommand::Cubic, {0, -60, 100, 120, 150, -10}}},
+                     {3, 2},
+                     2,
+                     Agg2D::CapRound,
+                     Agg2D::JoinRound,
+                     agg::trans_affine()},
+        // Path units far from the picture's pixels, half a pixel each.
+        DashedStroke{"TurnedScaledAndMoved",
+                     {moveAt(-876, 240), lineAt(-310, -65), lineAt(-219, -5), lineAt(-207, -104), lineAt(422, -287)},
+                     {4, 2},
+                     3,
+                     Agg2D::CapButt,
+                     Agg2D::JoinMiter,
+                     agg::trans_affine_rotation(0.4) * agg::trans_affine_scaling(0.5)
+                         * agg::trans_affine_translation(150, 100)},
+        DashedStroke{"Magnified",
+                     {moveAt(-300, 0), lineAt(5, 12), lineAt(25, 3), lineAt(400, 30)},
+                     {2, 1},
+                     1.5,
+                     Agg2D::CapRound,
+                     Agg2D::JoinRound,
+                     agg::trans_affine_rotation(-0.3) * agg::trans_affine_scaling(2.5)
+                         * agg::trans_affine_translation(10, -20)},
+        DashedStroke{"FinestPattern",
+                     {moveAt(-100, 20.3), lineAt(60, 35), lineAt(200, 44.7)},
+                     {0.005f, 0.005f},
+                     2,
+                     Agg2D::CapRound,
+                     Agg2D::JoinRound,
+                     agg::trans_affine()}),
+    [](const ::testing::TestParamInfo<DashedStroke>& testInfo) { return std::string(testInfo.param.name); });
+
+// A line tens of thousands of pixels long, or far longer, with the finest pattern a theme
+// may give, costs the dashes across the picture, and draws there what a line just across
+// it draws.
+TEST(Agg2DDashes, ALongLineCostsTheDashesThePictureShows)
+{
+    const std::vector<float> finest{0.005f, 0.005f};
+    const double period = double(finest[0]) + double(finest[1]);
+    Canvas across(256, 256);
+    across.gr().lineWidth(2);
+    across.gr().setDashes(finest);
+    across.gr().line(-30, 100.5, 290, 100.5);
+    ASSERT_GT(across.countNot(kWhite), 0u);
+
+    for (const double length : {6e4, 2e9}) {
+        Canvas c(256, 256);
+        Agg2D& gr = c.gr();
+        gr.lineWidth(2);
+        gr.setDashes(finest);
+        // Across the picture, in the same phase at x = -30 as the line across.
+        const double start = -30.0 - std::round(length / 2 / period) * period;
+        gr.line(start, 100.5, start + length, 100.5);
+        EXPECT_GE(gr.dashesDrawn(), std::uint64_t(256 / period)) << length;
+        EXPECT_LE(gr.dashesDrawn(), std::uint64_t((256 + 20) / period)) << length;
+        std::size_t differing = 0;
+        const int largest = largestDifference(c, across, differing);
+        EXPECT_LE(largest, 1) << length << ": " << differing << " channels differ";
+    }
+}
 
 TEST(Agg2DCustomLine, FollowsTheDrawModeWhileLineAlwaysStrokes)
 {
