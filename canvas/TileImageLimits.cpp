@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <functional>
 
 namespace {
+
+using Refusal = TileImageLimits::Refusal;
 
 // Reads `count` bytes at `offset` into `out`; false when they are not all there.
 using ReadAt = std::function<bool(uint64_t offset, unsigned char* out, std::size_t count)>;
@@ -24,9 +27,13 @@ uint32_t bigEndian16(const unsigned char* p)
     return (uint32_t(p[0]) << 8) | uint32_t(p[1]);
 }
 
-bool sideAllowed(uint32_t side)
+Refusal sidesRefusal(uint32_t width, uint32_t height)
 {
-    return side >= 1 && side <= static_cast<uint32_t>(TileImageLimits::MAX_SIDE);
+    if (width == 0 || height == 0) {
+        return Refusal::DAMAGED;
+    }
+    const auto limit = static_cast<uint32_t>(TileImageLimits::MAX_SIDE);
+    return width <= limit && height <= limit ? Refusal::NONE : Refusal::TOO_LARGE;
 }
 
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -58,38 +65,41 @@ bool isCompressedText(const ReadAt& read, uint64_t offset, uint64_t length, cons
 // and keeps a thousand of them, so that half a megabyte of them costs gigabytes: a tile
 // needs no text and may carry none compressed, a theme's picture no more than its
 // allowance.
-bool pngAcceptable(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
+Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
 {
     unsigned char head[8 + 8 + 13];
-    if (!read(0, head, sizeof(head)) || std::memcmp(head + 12, "IHDR", 4) != 0 || bigEndian32(head + 8) != 13
-        || !sideAllowed(bigEndian32(head + 16)) || !sideAllowed(bigEndian32(head + 20))) {
-        return false;
+    if (!read(0, head, sizeof(head)) || std::memcmp(head + 12, "IHDR", 4) != 0 || bigEndian32(head + 8) != 13) {
+        return Refusal::DAMAGED;
+    }
+    const Refusal sides = sidesRefusal(bigEndian32(head + 16), bigEndian32(head + 20));
+    if (sides != Refusal::NONE) {
+        return sides;
     }
     uint64_t compressedText = 0;
     uint64_t offset = sizeof(PNG_SIGNATURE);
     while (offset < size) {
         unsigned char chunk[8];
         if (!read(offset, chunk, sizeof(chunk))) {
-            return false;
+            return Refusal::DAMAGED;
         }
         const uint64_t length = bigEndian32(chunk);
         // Lengths above 2^31 - 1 are not PNG; every chunk must end within the bytes.
         if (length > 0x7FFFFFFFu || length + 12 > size - offset) {
-            return false;
+            return Refusal::DAMAGED;
         }
         if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
-            return true;
+            return Refusal::NONE;
         }
         if (isCompressedText(read, offset + 8, length, chunk + 4)) {
             compressedText += length;
             if (compressedText > compressedTextAllowance) {
-                return false;
+                return Refusal::TOO_MUCH_COMPRESSED_TEXT;
             }
         }
         offset += length + 12;
     }
     // Cut short between chunks: the decoder finds the picture incomplete.
-    return true;
+    return Refusal::NONE;
 }
 
 bool isStartOfFrame(unsigned char marker)
@@ -97,74 +107,170 @@ bool isStartOfFrame(unsigned char marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+constexpr unsigned char START_OF_SCAN = 0xDA;
+constexpr unsigned char END_OF_IMAGE = 0xD9;
+
+// Markers that stand alone, without a length: TEM, the restart markers and the start of
+// image.
+bool standsAlone(unsigned char marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
+}
+
+// Moves `offset` past the next marker after a scan's entropy-coded data, and whatever the
+// decoder skips as well on its way to a marker: in the data a 0xFF is followed by a zero
+// (a stuffed byte), by more 0xFF (fill) or by a restart marker, all of which belong to the
+// scan. False when the bytes end first. Reads blocks, so that the walk costs one pass over
+// the bytes.
+bool skipToMarker(const ReadAt& read, uint64_t size, uint64_t& offset, unsigned char& marker)
+{
+    unsigned char block[4096];
+    bool afterFF = false;
+    while (offset < size) {
+        const auto count = static_cast<std::size_t>(std::min<uint64_t>(sizeof(block), size - offset));
+        if (!read(offset, block, count)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!afterFF) {
+                const void* ff = std::memchr(block + i, 0xFF, count - i);
+                if (ff == nullptr) {
+                    break;
+                }
+                i = static_cast<std::size_t>(static_cast<const unsigned char*>(ff) - block);
+                afterFF = true;
+                continue;
+            }
+            const unsigned char byte = block[i];
+            if (byte == 0xFF) {
+                continue;
+            }
+            afterFF = false;
+            if (byte != 0x00 && !(byte >= 0xD0 && byte <= 0xD7)) {
+                marker = byte;
+                offset += i + 1;
+                return true;
+            }
+        }
+        offset += count;
+    }
+    return false;
+}
+
 // Segments are a marker and a length that counts itself; the frame header holds the
-// picture's size. The entropy-coded data after the first scan header is the decoder's.
-bool jpegAcceptable(const ReadAt& read, uint64_t size)
+// picture's size. Up to the first scan every segment must lie within the bytes. The
+// decoder of a progressive or multi-scan JPEG reads every scan before the first row comes
+// out, so the walk goes on through the whole stream, skipping each scan's data, and counts
+// the scans. A stream that ends within or after a scan gives an incomplete picture and
+// costs nothing more.
+Refusal jpegRefusal(const ReadAt& read, uint64_t size)
 {
     uint64_t offset = 2;
     bool sawFrame = false;
-    while (offset < size) {
-        unsigned char byte = 0;
-        if (!read(offset, &byte, 1) || byte != 0xFF) {
-            return false;
-        }
-        // Fill bytes may stand before a marker.
-        while (byte == 0xFF) {
-            if (!read(++offset, &byte, 1)) {
-                return false;
+    int scans = 0;
+    const Refusal cutShort = Refusal::NONE;
+    for (;;) {
+        unsigned char marker = 0;
+        if (scans == 0) {
+            unsigned char byte = 0;
+            if (offset >= size || !read(offset, &byte, 1) || byte != 0xFF) {
+                return Refusal::DAMAGED;
             }
+            // Fill bytes may stand before a marker.
+            while (byte == 0xFF) {
+                if (!read(++offset, &byte, 1)) {
+                    return Refusal::DAMAGED;
+                }
+            }
+            marker = byte;
+            ++offset;
+            if (marker == END_OF_IMAGE || marker == 0x00) {
+                return Refusal::DAMAGED;
+            }
+        } else if (!skipToMarker(read, size, offset, marker)) {
+            return cutShort;
         }
-        const unsigned char marker = byte;
-        ++offset;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+        if (standsAlone(marker)) {
             continue;
         }
-        if (marker == 0xD9 || marker == 0x00) {
-            return false;
+        if (marker == END_OF_IMAGE) {
+            return Refusal::NONE;
         }
         unsigned char lengthBytes[2];
         if (!read(offset, lengthBytes, sizeof(lengthBytes))) {
-            return false;
+            return scans == 0 ? Refusal::DAMAGED : cutShort;
         }
         const uint64_t length = bigEndian16(lengthBytes);
-        if (length < 2 || length > size - offset) {
-            return false;
+        // A length below 2 would make the decoder read on from inside the segment.
+        if (length < 2) {
+            return Refusal::DAMAGED;
+        }
+        if (length > size - offset) {
+            return scans == 0 ? Refusal::DAMAGED : cutShort;
         }
         if (isStartOfFrame(marker)) {
             unsigned char frame[5];
-            if (length < 2 + sizeof(frame) || !read(offset + 2, frame, sizeof(frame))
-                || !sideAllowed(bigEndian16(frame + 1)) || !sideAllowed(bigEndian16(frame + 3))) {
-                return false;
+            if (length < 2 + sizeof(frame) || !read(offset + 2, frame, sizeof(frame))) {
+                return Refusal::DAMAGED;
+            }
+            const Refusal sides = sidesRefusal(bigEndian16(frame + 3), bigEndian16(frame + 1));
+            if (sides != Refusal::NONE) {
+                return sides;
             }
             sawFrame = true;
-        } else if (marker == 0xDA) {
-            return sawFrame;
+        } else if (marker == START_OF_SCAN) {
+            if (!sawFrame) {
+                return Refusal::DAMAGED;
+            }
+            if (++scans > TileImageLimits::MAX_JPEG_SCANS) {
+                return Refusal::TOO_MANY_SCANS;
+            }
         }
         offset += length;
     }
-    return false;
 }
 
-bool imageAcceptable(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
+Refusal imageRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
 {
     unsigned char magic[8];
     if (size < sizeof(magic) || !read(0, magic, sizeof(magic))) {
-        return false;
+        return Refusal::NOT_PNG_OR_JPEG;
     }
     if (std::memcmp(magic, PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0) {
-        return pngAcceptable(read, size, compressedTextAllowance);
+        return pngRefusal(read, size, compressedTextAllowance);
     }
     if (magic[0] == 0xFF && magic[1] == 0xD8) {
-        return jpegAcceptable(read, size);
+        return jpegRefusal(read, size);
     }
-    return false;
+    return Refusal::NOT_PNG_OR_JPEG;
 }
 
-bool fileAcceptableWith(const std::string& path, uint64_t compressedTextAllowance)
+Refusal bytesRefusal(const unsigned char* data, std::size_t length, uint64_t compressedTextAllowance)
 {
-    QFile file(QString::fromUtf8(path.c_str()));
+    if (data == nullptr) {
+        return Refusal::NOT_PNG_OR_JPEG;
+    }
+    const ReadAt read = [data, length](uint64_t offset, unsigned char* out, std::size_t count) {
+        if (offset > length || count > length - offset) {
+            return false;
+        }
+        std::memcpy(out, data + offset, count);
+        return true;
+    };
+    return imageRefusal(read, length, compressedTextAllowance);
+}
+
+Refusal fileRefusal(const std::string& path, uint64_t compressedTextAllowance)
+{
+    const QString name = QString::fromUtf8(path.c_str());
+    // Opening a pipe or a terminal waits for someone to write to it; none of them, nor a
+    // directory or a device, holds a picture.
+    if (!QFileInfo(name).isFile()) {
+        return Refusal::NOT_A_REGULAR_FILE;
+    }
+    QFile file(name);
     if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
-        return false;
+        return Refusal::NOT_A_REGULAR_FILE;
     }
     const auto size = static_cast<uint64_t>(file.size());
     // The headers are read through a window of the file, so that reading byte by byte
@@ -189,32 +295,57 @@ bool fileAcceptableWith(const std::string& path, uint64_t compressedTextAllowanc
         std::memcpy(out, window.constData() + (offset - windowStart), count);
         return true;
     };
-    return imageAcceptable(read, size, compressedTextAllowance);
+    return imageRefusal(read, size, compressedTextAllowance);
 }
 
 } // namespace
 
+const char* TileImageLimits::describe(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::NONE:
+        return "acceptable";
+    case Refusal::NOT_A_REGULAR_FILE:
+        return "not a regular file";
+    case Refusal::NOT_PNG_OR_JPEG:
+        return "not a PNG or JPEG";
+    case Refusal::TOO_LARGE: {
+        static const std::string text = "larger than " + std::to_string(MAX_SIDE) + " pixels a side";
+        return text.c_str();
+    }
+    case Refusal::DAMAGED:
+        return "damaged";
+    case Refusal::TOO_MUCH_COMPRESSED_TEXT:
+        return "too much compressed text";
+    case Refusal::TOO_MANY_SCANS: {
+        static const std::string text = "more than " + std::to_string(MAX_JPEG_SCANS) + " scans";
+        return text.c_str();
+    }
+    }
+    return "refused";
+}
+
 bool TileImageLimits::acceptable(const unsigned char* data, std::size_t length)
 {
-    if (data == nullptr) {
-        return false;
-    }
-    const ReadAt read = [data, length](uint64_t offset, unsigned char* out, std::size_t count) {
-        if (offset > length || count > length - offset) {
-            return false;
-        }
-        std::memcpy(out, data + offset, count);
-        return true;
-    };
-    return imageAcceptable(read, length, 0);
+    return bytesRefusal(data, length, 0) == Refusal::NONE;
 }
 
 bool TileImageLimits::fileAcceptable(const std::string& path)
 {
-    return fileAcceptableWith(path, 0);
+    return fileRefusal(path, 0) == Refusal::NONE;
+}
+
+TileImageLimits::Refusal TileImageLimits::pictureRefusal(const unsigned char* data, std::size_t length)
+{
+    return bytesRefusal(data, length, MAX_PICTURE_COMPRESSED_TEXT);
+}
+
+TileImageLimits::Refusal TileImageLimits::pictureFileRefusal(const std::string& path)
+{
+    return fileRefusal(path, MAX_PICTURE_COMPRESSED_TEXT);
 }
 
 bool TileImageLimits::pictureFileAcceptable(const std::string& path)
 {
-    return fileAcceptableWith(path, MAX_PICTURE_COMPRESSED_TEXT);
+    return pictureFileRefusal(path) == Refusal::NONE;
 }

@@ -21,14 +21,44 @@ public:
     // picture of MAX_SIDE x MAX_SIDE does.
     static constexpr std::size_t MAX_PICTURE_COMPRESSED_TEXT = 64 * 1024;
 
+    // The scans a JPEG may hold. The decoder walks all of a picture's coefficient blocks
+    // once per scan, and nothing bounds how often a stream repeats a scan of a few bytes:
+    // 20,000 of them in 700 KB keep it busy for 25 seconds on a 4096 x 4096 picture.
+    // Encoders write one scan per component, or about ten for a progressive picture, and
+    // never more than a few dozen.
+    static constexpr int MAX_JPEG_SCANS = 100;
+
+    enum class Refusal {
+        NONE,
+        NOT_A_REGULAR_FILE,
+        NOT_PNG_OR_JPEG,
+        TOO_LARGE,
+        DAMAGED,
+        TOO_MUCH_COMPRESSED_TEXT,
+        TOO_MANY_SCANS
+    };
+    // A few words for a log line, such as "larger than 4096 pixels a side".
+    static const char* describe(Refusal refusal);
+
     // True for a PNG whose chunks, header first, all lie within the bytes and include no
     // compressed text, or a JPEG whose segments up to the first scan all lie within the
-    // bytes and hold a frame header, with a picture of 1 to MAX_SIDE pixels on each side.
-    // False for anything else.
+    // bytes and hold a frame header, with a picture of 1 to MAX_SIDE pixels on each side,
+    // and with at most MAX_JPEG_SCANS scans. False for anything else.
     static bool acceptable(const unsigned char* data, std::size_t length);
-    // The same for a file or Qt resource; only the chunk and segment headers are read.
+    // The same for a file or Qt resource; only the chunk and segment headers are read, and
+    // a JPEG's scan data is skipped. A path that is not a regular file is refused without
+    // being opened.
     static bool fileAcceptable(const std::string& path);
-    // The same for a raster picture that a theme names (a symbol or a pattern), whose PNG
-    // chunks may also hold up to MAX_PICTURE_COMPRESSED_TEXT bytes of compressed text.
+
+    // A raster picture of a theme given as bytes (one inside an SVG symbol): the checks of
+    // acceptable(), where PNG chunks may also hold up to MAX_PICTURE_COMPRESSED_TEXT bytes
+    // of compressed text; NONE or why not.
+    static Refusal pictureRefusal(const unsigned char* data, std::size_t length);
+    // The same for a raster picture file or Qt resource that a theme names (a symbol or a
+    // pattern). A path that is not a regular file (a directory, a pipe, a device, a
+    // terminal, or nothing at all) is refused without being opened, so that checking it
+    // never blocks.
+    static Refusal pictureFileRefusal(const std::string& path);
+    // pictureFileRefusal(path) == Refusal::NONE.
     static bool pictureFileAcceptable(const std::string& path);
 };

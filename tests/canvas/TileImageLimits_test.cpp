@@ -1,14 +1,29 @@
 // What a tile image, or a raster picture a theme names, must look like before a codec may
-// decode it: whole chunks and segments, a frame header, and at most 4096 pixels a side.
-// A theme's PNG may carry the compressed text of image editors within a bound.
+// decode it: whole chunks and segments, a frame header, at most 4096 pixels a side and at
+// most 100 scans. A theme's PNG may carry the compressed text of image editors within a
+// bound.
 #include "canvas/TileImageLimits.h"
+#include "canvas/AGGBitmap.h"
+#include "canvas/QtImageProcessor.h"
+#include "canvas/support/HandWrittenPictures.h"
 #include "canvas/support/ImageTestFiles.h"
+#include "canvas/support/OpenWatch.h"
 
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -82,9 +97,49 @@ Bytes pngWithText(const char* type, const Bytes& head, size_t total, size_t each
     return bytes;
 }
 
+Bytes progressiveJpeg(uint16_t width, uint16_t height, int scans, const Bytes& extraScanData = {})
+{
+    return HandWrittenPictures::progressiveJpeg(width, height, scans, extraScanData);
+}
+
+// The offsets of the scan headers: of every 0xFF 0xDA, which the scan data of a stream
+// cannot hold, and which the streams here hold nowhere else.
+std::vector<size_t> scanHeaders(const Bytes& bytes)
+{
+    std::vector<size_t> found;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+// A segment that declares no length for itself, before the 51st of 101 scans: a decoder
+// reads on right after its length.
+Bytes scansBehindAnEmptySegment()
+{
+    Bytes bytes = progressiveJpeg(16, 16, 101);
+    const size_t at = scanHeaders(bytes).at(50);
+    bytes.insert(bytes.begin() + static_cast<long>(at), {0xFF, 0xFE, 0x00, 0x00});
+    return bytes;
+}
+
+// Whatever follows the end of a picture is not read.
+Bytes jpegFollowedByScans()
+{
+    Bytes bytes = jpeg(16, 16);
+    const Bytes more = progressiveJpeg(16, 16, 101);
+    bytes.insert(bytes.end(), more.begin() + 2, more.end());
+    return bytes;
+}
+
 const Bytes kCompressedItxt = {'X', 'M', 'L', 0, 1, 0, 0, 0};
 const Bytes kPlainItxt = {'X', 'M', 'L', 0, 0, 0, 0, 0};
 constexpr size_t kAllowance = TileImageLimits::MAX_PICTURE_COMPRESSED_TEXT;
+// Within a scan's data a 0xFF is followed by a stuffed zero, by more 0xFF or by a restart
+// marker; none of them ends the scan.
+const Bytes kNoisyScanData = {0x12, 0xFF, 0x00, 0xFF, 0xD3, 0x34, 0xFF, 0xFF, 0xD7, 0x56};
 
 struct Case {
     const char* what;
@@ -104,6 +159,16 @@ std::vector<Case> cases()
         {"PNG ending between chunks", cut(tile, tile.size() - 12), true},
         {"JPEG tile", jpeg(256, 256), true},
         {"JPEG declaring 4096 x 4096", ImageTestFiles::jpegHeader(4096, 4096), true},
+        {"progressive JPEG of 100 scans", progressiveJpeg(64, 64, 100), true},
+        {"100 scans whose data hold stuffed bytes, fill and restart markers",
+         progressiveJpeg(16, 16, 100, kNoisyScanData), true},
+        {"JPEG cut inside its scan data", cut(jpeg(64, 64), jpeg(64, 64).size() - 40), true},
+        {"JPEG followed by 101 scans after its end", jpegFollowedByScans(), true},
+        {"progressive JPEG of 101 scans", progressiveJpeg(16, 16, 101), false},
+        {"101 scans whose data hold stuffed bytes, fill and restart markers",
+         progressiveJpeg(16, 16, 101, kNoisyScanData), false},
+        {"JPEG hiding scans behind a segment of length 0", scansBehindAnEmptySegment(), false},
+        {"progressive JPEG declaring 4097 x 16", progressiveJpeg(4097, 16, 2), false},
         {"PNG whose text chunk claims a gigabyte", ImageTestFiles::pngWithOversizedChunk(), false},
         {"JPEG declaring 42.6 megapixels", ImageTestFiles::jpegHeader(8000, 5328), false},
         {"JPEG declaring 4097 x 1", ImageTestFiles::jpegHeader(4097, 1), false},
@@ -151,6 +216,155 @@ TEST(TileImageLimits, AcceptsWholeTilesOfAtMost4096PixelsASide)
     EXPECT_FALSE(TileImageLimits::fileAcceptable(folder.filePath("missing.tile").toStdString()));
     EXPECT_FALSE(TileImageLimits::fileAcceptable(folder.path().toStdString()));
     EXPECT_FALSE(TileImageLimits::pictureFileAcceptable(folder.filePath("missing.png").toStdString()));
+}
+
+using Refusal = TileImageLimits::Refusal;
+
+// The loaders name a refused picture with its reason.
+TEST(TileImageLimits, NamesTheReasonOfARefusal)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* what;
+        Bytes bytes;
+        Refusal refusal;
+        const char* words;
+    } cases[] = {
+        {"PNG tile", png(16, 16), Refusal::NONE, "acceptable"},
+        {"PNG declaring 4097 x 1", ImageTestFiles::pngHeader(4097, 1), Refusal::TOO_LARGE,
+         "larger than 4096 pixels a side"},
+        {"progressive JPEG declaring 16 x 4097", progressiveJpeg(16, 4097, 2), Refusal::TOO_LARGE,
+         "larger than 4096 pixels a side"},
+        {"PNG declaring 0 x 10", ImageTestFiles::pngHeader(0, 10), Refusal::DAMAGED, "damaged"},
+        {"JPEG without a frame header", jpegWithoutFrameHeader(), Refusal::DAMAGED, "damaged"},
+        {"PNG with compressed text beyond the allowance", pngWithText("zTXt", {}, kAllowance + 1, 9000),
+         Refusal::TOO_MUCH_COMPRESSED_TEXT, "too much compressed text"},
+        {"progressive JPEG of 101 scans", progressiveJpeg(16, 16, 101), Refusal::TOO_MANY_SCANS,
+         "more than 100 scans"},
+        {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, Refusal::NOT_PNG_OR_JPEG, "not a PNG or JPEG"},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TileImageLimits::pictureRefusal(c.bytes.data(), c.bytes.size()), c.refusal);
+        const std::string file =
+            ImageTestFiles::writeBytes(folder.filePath(QStringLiteral("%1.png").arg(index++)), c.bytes);
+        EXPECT_EQ(TileImageLimits::pictureFileRefusal(file), c.refusal);
+        EXPECT_STREQ(TileImageLimits::describe(c.refusal), c.words);
+    }
+    EXPECT_STREQ(TileImageLimits::describe(Refusal::NOT_A_REGULAR_FILE), "not a regular file");
+}
+
+// Opening a pipe waits for a writer, and neither a folder nor a device holds a picture:
+// such paths are refused before anything opens them. A Qt resource is a file.
+TEST(TileImageLimits, PathsToNoRegularFileAreRefusedWithoutBeingOpened)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string pipe = folder.filePath(QStringLiteral("pipe.png")).toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Should a check open the pipe after all, this writer keeps it from waiting.
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string directory = folder.filePath(QStringLiteral("folder.png")).toStdString();
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(directory)));
+    OpenWatch watch;
+    ASSERT_TRUE(watch.watch(pipe));
+    ASSERT_TRUE(watch.watch(directory));
+    const std::string missing = folder.filePath(QStringLiteral("missing.png")).toStdString();
+    for (const std::string& path : {pipe, directory, missing, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(TileImageLimits::pictureFileRefusal(path), Refusal::NOT_A_REGULAR_FILE);
+        EXPECT_FALSE(TileImageLimits::pictureFileAcceptable(path));
+        EXPECT_FALSE(TileImageLimits::fileAcceptable(path));
+    }
+    EXPECT_EQ(watch.opens(), 0);
+    ::close(writer);
+
+    // Qt's own resources hold no picture, but are read as files.
+    QDirIterator resources(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
+    if (resources.hasNext()) {
+        const std::string resource = resources.next().toStdString();
+        SCOPED_TRACE(resource);
+        EXPECT_EQ(TileImageLimits::pictureFileRefusal(resource), Refusal::NOT_PNG_OR_JPEG);
+    }
+}
+
+// Counts calls so that a test can show that no codec was reached.
+class ReachedCodec : public ImageFormatInterface {
+public:
+    bool getImageDimensions(const char*, int&, int&) override
+    {
+        ++calls;
+        return false;
+    }
+    unsigned char* loadImageFromFile(const char*, int&, int&, unsigned char*, int, int) override
+    {
+        ++calls;
+        return nullptr;
+    }
+    unsigned char* loadImageFromMemory(const unsigned char*, int, int&, int&, unsigned char*, int, int) override
+    {
+        ++calls;
+        return nullptr;
+    }
+    bool saveToFile(const char*, const unsigned char*, int, int, int, const char*) override
+    {
+        ++calls;
+        return false;
+    }
+    int calls = 0;
+};
+
+// Each scan of a progressive JPEG costs the decoder a walk over the whole picture, and a
+// stream may repeat a scan of a few bytes 20,000 times. What Qt's encoder writes, and a
+// stream of as many scans as allowed, decode; one scan more and no codec sees the stream.
+TEST(TileImageLimits, ProgressiveJpegsDecodeUpToTheScanLimitAndNoCodecSeesMore)
+{
+    using MapGenerator::AGGBitmap;
+    ImageTestFiles::ensureGuiApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    AGGBitmap::m_jpgProcessor = std::make_shared<QtImageProcessor>();
+
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    QImageWriter writer(&buffer, "jpg");
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(95);
+    ASSERT_TRUE(writer.write(ImageTestFiles::gradientImage(48, 32)));
+    const Bytes byQt(encoded.begin(), encoded.end());
+    EXPECT_GT(scanHeaders(byQt).size(), 1u) << "not progressive";
+    auto bitmap = AGGBitmap::getBitmapFromCompressedData(byQt.data(), byQt.size(), "jpg", nullptr);
+    ASSERT_TRUE(bitmap);
+    ASSERT_EQ(bitmap->getWidth(), 48);
+    // The gradient's pixel (20, 10): red 200, green 100, blue 100, stored blue first.
+    const unsigned char* pixel = bitmap->getPixels() + (10 * 48 + 20) * 4;
+    EXPECT_NEAR(pixel[2], 200, 12);
+    EXPECT_NEAR(pixel[1], 100, 12);
+    EXPECT_NEAR(pixel[0], 100, 12);
+
+    const Bytes atLimit = progressiveJpeg(64, 48, TileImageLimits::MAX_JPEG_SCANS);
+    ASSERT_EQ(scanHeaders(atLimit).size(), 100u);
+    bitmap = AGGBitmap::getBitmapFromCompressedData(atLimit.data(), atLimit.size(), "jpg", nullptr);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->getWidth(), 64);
+    EXPECT_EQ(bitmap->getHeight(), 48);
+
+    const Bytes beyond = progressiveJpeg(64, 48, TileImageLimits::MAX_JPEG_SCANS + 1);
+    const std::string file = ImageTestFiles::writeBytes(folder.filePath(QStringLiteral("scans.jpg")), beyond);
+    auto reached = std::make_shared<ReachedCodec>();
+    AGGBitmap::m_jpgProcessor = reached;
+    EXPECT_FALSE(AGGBitmap::getBitmapFromCompressedData(beyond.data(), beyond.size(), "jpg", nullptr));
+    AGGBitmap tile(64, 48, 4);
+    EXPECT_FALSE(tile.loadFromFile(file));
+    auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
+    properties->src = file;
+    EXPECT_FALSE(AGGBitmap::getBitmapFromFile(properties, false));
+    EXPECT_EQ(reached->calls, 0);
+    AGGBitmap::m_jpgProcessor.reset();
 }
 
 } // namespace
