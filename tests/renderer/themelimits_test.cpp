@@ -88,12 +88,18 @@ float largestSize(MapRenderTheme::RenderTheme& theme)
             largest = std::max(largest, call.stroke->getStrokeWidth());
         }
         if (call.kind == RenderCall::POI_CAPTION) {
-            largest = std::max(largest,
-                               static_cast<const MapRenderTheme::Caption*>(call.instruction)->stroke->getStrokeWidth());
+            const auto* caption = static_cast<const MapRenderTheme::Caption*>(call.instruction);
+            largest = std::max(largest, caption->stroke->getStrokeWidth());
+            if (caption->bgRectStroke) {
+                largest = std::max(largest, caption->bgRectStroke->getStrokeWidth());
+            }
         }
         if (call.kind == RenderCall::WAY_TEXT) {
-            largest = std::max(largest,
-                               static_cast<const MapRenderTheme::PathText*>(call.instruction)->stroke->getStrokeWidth());
+            const auto* text = static_cast<const MapRenderTheme::PathText*>(call.instruction);
+            largest = std::max(largest, text->stroke->getStrokeWidth());
+            if (text->bgRectStroke) {
+                largest = std::max(largest, text->bgRectStroke->getStrokeWidth());
+            }
         }
     }
     return largest;
@@ -160,7 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
   <rule e="way" k="highway" v="primary"><line stroke="#FF0000" stroke-width="2"/>
     <pathText k="name" font-size="12" fill="#000000" stroke="#FFFF00" stroke-width="VALUE"/></rule>
 </rendertheme>)",
-                  "1e15", [] { return DrawingLimits::maxHaloWidth(12.0f); }}));
+                  "1e15", [] { return DrawingLimits::maxHaloWidth(12.0f); }},
+        LimitCase{"caption background outline", R"(>
+  <rule e="node" k="place" v="town"><caption k="name" font-size="16" fill="#000000" bg-rect-fill="#FFFFFF" bg-rect-stroke="#0000FF" bg-rect-stroke-width="VALUE"/></rule>
+</rendertheme>)",
+                  "1e15", [] { return DrawingLimits::maxStrokeWidth(); }},
+        LimitCase{"path text background outline", R"(>
+  <rule e="way" k="highway" v="primary"><line stroke="#FF0000" stroke-width="2"/>
+    <pathText k="name" font-size="12" fill="#000000" bg-rect-fill="#FFFFFF" bg-rect-stroke="#0000FF" bg-rect-stroke-width="VALUE"/></rule>
+</rendertheme>)",
+                  "1e15", [] { return DrawingLimits::maxStrokeWidth(); }}));
 
 // A baseline greyscale JPEG of 138 bytes whose frame declares 8722 x 4887 pixels, cut
 // short after its scan header. A decoder fills the missing scan with grey: a picture of
