@@ -1,11 +1,15 @@
 #include "canvas/AGGBitmap.h"
 
 #include "canvas/ImageLimits.h"
+#include "canvas/SvgPictureCheck.h"
 #include "canvas/TileImageLimits.h"
+#include "core/CNumbers.h"
 #include "core/MapSettings.h"
 #include "core/StringHelpers.h"
+#include "rendertheme/DrawingLimits.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // CImg reports its failures as exceptions, caught below; it need not print them too.
@@ -44,6 +48,44 @@ bool isResourcePath(const std::string& path)
     return path.size() >= 2 && path[0] == ':' && path[1] == '/';
 }
 
+bool isRegularFile(const std::string& path)
+{
+    return QFileInfo(QString::fromUtf8(path.c_str())).isFile();
+}
+
+// Why a picture file cannot be had before its content is looked at, or empty.
+std::string fileIssue(const std::string& path)
+{
+    if (isResourcePath(path)) {
+        return QFile::exists(QString::fromUtf8(path.c_str())) ? std::string() : "missing";
+    }
+    const QFileInfo info(QString::fromUtf8(path.c_str()));
+    if (!info.exists()) {
+        return "missing";
+    }
+    return info.isFile() ? std::string() : "not a regular file";
+}
+
+// The target size bounded to DrawingLimits::maxSymbolSide() on each side, the proportions
+// kept. TILING makes a picture exactly as large as a tile, which the theme cannot change.
+void boundTargetSize(MapRenderTheme::BitmapProperties& properties, CustSize& target)
+{
+    if (properties.scaling == MapRenderTheme::RenderDefs::Scaling::TILING) {
+        return;
+    }
+    const float limit = MapRenderTheme::DrawingLimits::maxSymbolSide();
+    const float longer = std::max(target.width, target.height);
+    if (!(longer > limit) || !std::isfinite(target.width) || !std::isfinite(target.height)) {
+        return;
+    }
+    const float shrink = limit / longer;
+    const CustSize bounded(target.width * shrink, target.height * shrink);
+    properties.decodeIssue = MapCore::CNumbers::format("size bounded: asked for %.0f x %.0f pixels, drawn at %d x %d",
+                                                       double(target.width), double(target.height),
+                                                       static_cast<int>(bounded.width), static_cast<int>(bounded.height));
+    target = bounded;
+}
+
 std::string toLower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -61,6 +103,11 @@ long readHead(const std::string& path, unsigned char* buffer, std::size_t length
         }
         return static_cast<long>(file.read(reinterpret_cast<char*>(buffer),
                                            static_cast<qint64>(length)));
+    }
+    // A theme's path may lead anywhere: opening a pipe or a terminal would wait for a
+    // writer, and a device may never end.
+    if (!isRegularFile(path)) {
+        return -1;
     }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -264,6 +311,16 @@ void AGGBitmap::getBitmapTargetSize(const MapRenderTheme::BitmapProperties& prop
     const float f = scaleFactor ? MapCore::MapSettings::getScaleFactor() : 1.0f;
     switch (properties.scaling) {
     case Scaling::DEFAULT: {
+        // Themes size their symbols by a width or a height alone; the other side follows
+        // the picture's proportions.
+        const bool widthGiven = properties.width > 0.0f;
+        const bool heightGiven = properties.height > 0.0f;
+        if (!properties.scalingGiven && (widthGiven || heightGiven)) {
+            const float width = widthGiven ? properties.width : properties.height * imageSize.width / imageSize.height;
+            const float height = heightGiven ? properties.height : properties.width * imageSize.height / imageSize.width;
+            targetSize = CustSize(width * f, height * f);
+            break;
+        }
         const float s = properties.scale > 0.0f ? f * properties.scale : f;
         targetSize = CustSize(imageSize.width * s, imageSize.height * s);
         break;
@@ -320,24 +377,37 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromFile(
         return nullptr;
     }
     const std::string& src = properties->src;
+    properties->decodeIssue = fileIssue(src);
+    if (!properties->decodeIssue.empty()) {
+        return nullptr;
+    }
     const std::shared_ptr<ImageFormatInterface> codec = codecForFormat(getImageFormatFromFile(src));
     // Theme pictures come from the web as the theme does: bounded like tiles before any
     // codec trusts what their headers declare.
-    if (!codec || !TileImageLimits::pictureFileAcceptable(src)) {
+    const TileImageLimits::Refusal refusal = TileImageLimits::pictureFileRefusal(src);
+    if (refusal != TileImageLimits::Refusal::NONE) {
+        properties->decodeIssue = TileImageLimits::describe(refusal);
+        return nullptr;
+    }
+    if (!codec) {
+        properties->decodeIssue = "no decoder for it";
         return nullptr;
     }
     int width = 0;
     int height = 0;
     CodecBuffer decoded(codec->loadImageFromFile(src.c_str(), width, height, nullptr, -1, -1));
     if (!decoded || !ImageLimits::sizeAllowed(width, height)) {
+        properties->decodeIssue = "damaged";
         return nullptr;
     }
     CustSize target;
     getBitmapTargetSize(*properties, scaleFactor,
                         CustSize(static_cast<float>(width), static_cast<float>(height)), target);
+    boundTargetSize(*properties, target);
     int targetWidth = 0;
     int targetHeight = 0;
     if (!ImageLimits::truncateSize(target.width, target.height, targetWidth, targetHeight)) {
+        properties->decodeIssue = "no pixels at the size asked for";
         return nullptr;
     }
     auto bitmap = std::make_shared<AGGBitmap>(targetWidth, targetHeight, 4);
@@ -352,23 +422,44 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromSVGFile(
     const std::shared_ptr<MapRenderTheme::BitmapProperties>& properties, bool scaleFactor)
 {
     const std::shared_ptr<ImageFormatInterface> codec = m_svgProcessor;
-    if (!properties || !codec) {
+    if (!properties) {
+        return nullptr;
+    }
+    if (!codec) {
+        properties->decodeIssue = "no decoder for it";
         return nullptr;
     }
     const std::string& src = properties->src;
+    properties->decodeIssue = fileIssue(src);
+    if (!properties->decodeIssue.empty()) {
+        return nullptr;
+    }
+    // The renderer decodes every picture the document holds or links while it loads,
+    // whatever size they declare: they pass a theme picture's checks first.
+    // The renderer decodes every picture the document holds or links while it loads,
+    // whatever size they declare: they pass a theme picture's checks first.
+    if (!isResourcePath(src)) {
+        properties->decodeIssue = SvgPictureCheck::refusal(src);
+        if (!properties->decodeIssue.empty()) {
+            return nullptr;
+        }
+    }
     int width = 0;
     int height = 0;
     if (!codec->getImageDimensions(src.c_str(), width, height)) {
+        properties->decodeIssue = "not a readable SVG document";
         return nullptr;
     }
     CustSize target;
     getBitmapTargetSize(*properties, scaleFactor,
                         CustSize(static_cast<float>(width), static_cast<float>(height)), target);
+    boundTargetSize(*properties, target);
     // The symbol is rendered at the size the theme asks for; a size that truncates to
     // nothing has no picture.
     int targetWidth = 0;
     int targetHeight = 0;
     if (!ImageLimits::truncateSize(target.width, target.height, targetWidth, targetHeight)) {
+        properties->decodeIssue = "no pixels at the size asked for";
         return nullptr;
     }
     auto bitmap = std::make_shared<AGGBitmap>(targetWidth, targetHeight, 4);

@@ -23,8 +23,10 @@ namespace MapGenerator {
 namespace {
 
 // Transformed images kept per theme: enough for the symbols of a busy tile and the
-// pattern widths of a few zoom levels.
+// pattern widths of a few zoom levels. Real symbols are a few KB each; the bytes bound
+// what a theme's largest symbols, turned for every angle of every road, may keep.
 const int kTransformedCacheSize = 256;
+const std::size_t kTransformedCacheBytes = std::size_t{16} << 20;
 // Way points closer than this many pixels to the previous one drawn are left out.
 const double kNegligibleStep = 0.05;
 // How far a stroke can reach from its line, in half stroke widths: the stroker's miter
@@ -52,6 +54,12 @@ std::vector<unsigned int> codePointsOf(const std::string& text)
     std::vector<unsigned int> codePoints;
     MapCore::StringHelpers::convertTextToUTF32(text, codePoints);
     return codePoints;
+}
+
+std::size_t bytesOf(MapRenderTheme::Bitmap& bitmap)
+{
+    return static_cast<std::size_t>(bitmap.getWidth()) * static_cast<std::size_t>(bitmap.getHeight())
+        * static_cast<std::size_t>(bitmap.getBpp());
 }
 
 uint32_t bitsOf(float value)
@@ -327,10 +335,31 @@ std::shared_ptr<AGGBitmap> CanvasRasterer::strokePattern(const std::shared_ptr<M
         scaled = AGGBitmap::scaleBitmap(source, w, height);
     }
     if (scaled && hasPixels(*scaled)) {
-        m_scaled.put(key, Transformed{bitmap, scaled});
+        keep(m_scaled, m_scaledBytes, key, Transformed{bitmap, scaled});
         return scaled;
     }
     return nullptr;
+}
+
+void CanvasRasterer::keep(Cache& cache, std::size_t& bytes, const Key& key, const Transformed& value)
+{
+    const std::size_t size = bytesOf(*value.result);
+    if (size > kTransformedCacheBytes || cache.get(key) != nullptr) {
+        return;
+    }
+    // Eldest first, as the cache itself forgets, until both the entry and the byte bound
+    // leave room.
+    while (!cache.insertionQueue.empty()
+           && (static_cast<long long>(cache.size()) >= cache.capacity || bytes + size > kTransformedCacheBytes)) {
+        const auto eldest = cache.entries.find(cache.insertionQueue.front());
+        if (eldest != cache.entries.end()) {
+            bytes -= bytesOf(*eldest->second.result);
+            cache.entries.erase(eldest);
+        }
+        cache.insertionQueue.pop_front();
+    }
+    cache.put(key, value);
+    bytes += size;
 }
 
 std::shared_ptr<AGGBitmap> CanvasRasterer::rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap,
@@ -345,7 +374,7 @@ std::shared_ptr<AGGBitmap> CanvasRasterer::rotated(const std::shared_ptr<MapRend
         turned = source->getRotatedBitmap(degrees, 0.0f, 0.0f);
     }
     if (turned && hasPixels(*turned)) {
-        m_rotated.put(key, Transformed{bitmap, turned});
+        keep(m_rotated, m_rotatedBytes, key, Transformed{bitmap, turned});
         return turned;
     }
     return nullptr;

@@ -63,8 +63,9 @@ public:
     // Off: every shape is drawn in full, even what cannot reach the canvas; for tests.
     void setBoundedDrawing(bool bounded) { m_bounded = bounded; }
 
-    // Cached transformed symbol images, for tests.
+    // Cached transformed symbol images and their pixel bytes, for tests.
     std::size_t cachedBitmapCount() const { return m_rotated.size() + m_scaled.size(); }
+    std::size_t cachedBitmapBytes() const { return m_rotatedBytes + m_scaledBytes; }
 
     std::shared_ptr<MapRenderTheme::Bitmap> canvasBitmap;
 
@@ -80,11 +81,15 @@ private:
         std::shared_ptr<AGGBitmap> result;
     };
     using Key = std::tuple<const void*, uint32_t, int, int>;
+    using Cache = MapCore::LruCacheTemplate<Key, Transformed>;
 
     bool canDraw() const { return m_canDraw; }
     bool attach(AGGPaint& paint) const;
     // attach for the shapes of drawWays, once per paint and call.
     bool attachForWays(AGGPaint& paint);
+    // Puts the image into the cache within its entry and byte bounds; an image larger
+    // than the byte bound alone is drawn but not kept.
+    static void keep(Cache& cache, std::size_t& bytes, const Key& key, const Transformed& value);
     std::shared_ptr<AGGBitmap> rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float degrees);
     std::shared_ptr<AGGBitmap> strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float width);
     void drawShape(const ShapePaintContainer& container);
@@ -104,8 +109,10 @@ private:
     std::unordered_set<const AGGPaint*> m_attachedForWays;
     // The points of a polyline kept for drawing, reused from shape to shape.
     std::vector<MapCore::Point> m_kept;
-    MapCore::LruCacheTemplate<Key, Transformed> m_rotated;
-    MapCore::LruCacheTemplate<Key, Transformed> m_scaled;
+    Cache m_rotated;
+    Cache m_scaled;
+    std::size_t m_rotatedBytes = 0;
+    std::size_t m_scaledBytes = 0;
 };
 
 } // namespace MapGenerator

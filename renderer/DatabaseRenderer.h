@@ -98,6 +98,7 @@ public:
     const std::shared_ptr<MapRenderTheme::RenderTheme>& getLoadedRenderTheme() const { return renderTheme; }
     const std::shared_ptr<LabelPlacement>& getLabelPlacement() const { return labelPlacement; }
     const JobTimings& getLastJobTimings() const { return m_timings; }
+    const std::shared_ptr<CanvasRasterer>& getCanvasRasterer() const { return canvasRasterer; }
     // Draws without the shortcuts that are meant not to change the picture, so that a
     // test can compare both pictures: the reader then hands over every element of the
     // tile's block part, not only those that can reach the tile, and every point is

@@ -52,6 +52,7 @@ void AreaBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::strin
             properties->height = height > 0 ? static_cast<float>(height) : 0.0f;
         } else if (name == SYMBOL_SCALING) {
             XmlUtils::lookupName(RenderDefs::ScalingMap, value, properties->scaling);
+            properties->scalingGiven = true;
         } else if (name == FILL) {
             fill->setColor(graphicAdapter.parseColor(value));
         } else if (name == STROKE) {

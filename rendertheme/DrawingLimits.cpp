@@ -34,6 +34,11 @@ float DrawingLimits::maxHaloWidth(float fontSize)
     return FONT_SIZES_PER_HALO * std::max(0.0f, fontSize);
 }
 
+float DrawingLimits::maxSymbolSide()
+{
+    return TILES_PER_SYMBOL_SIDE * MapCore::MapSettings::getTileSizeScaled();
+}
+
 float DrawingLimits::strokeWidth(float width)
 {
     return bounded(width, maxStrokeWidth());

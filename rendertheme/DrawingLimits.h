@@ -13,10 +13,16 @@ public:
     static constexpr float TILE_DIAGONALS = 4.0f;
     // Multiples of the font size that bound a text halo's width.
     static constexpr float FONT_SIZES_PER_HALO = 4.0f;
+    // Tile sides (of the scaled tile size in force) that bound each side of a symbol's or
+    // pattern's bitmap: twice what real themes ask for at most (they ask for 5 to 64 dp).
+    // A line symbol is turned anew for every angle of every road it follows, which costs
+    // with its area: at this bound, turning one costs a fraction of drawing a tile.
+    static constexpr float TILES_PER_SYMBOL_SIDE = 0.5f;
 
     static float maxStrokeWidth();
     static float maxRadius();
     static float maxHaloWidth(float fontSize);
+    static float maxSymbolSide();
 
     // The value, bounded; a value that is not a number draws nothing.
     static float strokeWidth(float width);

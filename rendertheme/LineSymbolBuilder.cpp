@@ -43,6 +43,7 @@ void LineSymbolBuilder::extractValues(GraphicAdapter& graphicAdapter, const std:
             bitmapProperties->height = height > 0 ? static_cast<float>(height) : 0.0f;
         } else if (name == SYMBOL_SCALING) {
             XmlUtils::lookupName(RenderDefs::ScalingMap, value, bitmapProperties->scaling);
+            bitmapProperties->scalingGiven = true;
         } else if (name == SCALE) {
             bitmapProperties->scale = XmlUtils::parseNonNegativeFloat(name, value);
         } else if (name == SCALE_ICON_SIZE) {

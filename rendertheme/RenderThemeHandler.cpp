@@ -16,6 +16,7 @@
 #include "rendertheme/RuleBuilder.h"
 #include "rendertheme/Symbol.h"
 #include "rendertheme/SymbolBuilder.h"
+#include "rendertheme/ThemePictureBudget.h"
 
 #include <expat.h>
 
@@ -150,6 +151,7 @@ std::shared_ptr<RenderTheme> RenderThemeHandler::getRenderTheme(std::shared_ptr<
     // the name tables, the text keys), so themes are built one at a time, whichever
     // thread or renderer asks.
     std::lock_guard<std::mutex> building(buildMutex());
+    const ThemePictureBudget pictures;
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr)
         return {};

@@ -42,6 +42,7 @@ void SymbolBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::str
             bitmapProperties->height = height > 0 ? static_cast<float>(height) * userScale : 0.0f;
         } else if (name == SYMBOL_SCALING) {
             XmlUtils::lookupName(RenderDefs::ScalingMap, value, bitmapProperties->scaling);
+            bitmapProperties->scalingGiven = true;
         } else if (name == SCALE) {
             bitmapProperties->scale = XmlUtils::parseNonNegativeFloat(name, value);
         } else if (name == SCALE_ICON_SIZE) {

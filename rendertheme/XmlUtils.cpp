@@ -3,7 +3,9 @@
 #include "core/CNumbers.h"
 #include "core/MapSettings.h"
 #include "rendertheme/RenderThemeHandler.h"
+#include "rendertheme/ThemePictureBudget.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -128,23 +130,44 @@ std::shared_ptr<Bitmap> XmlUtils::createBitmap(GraphicAdapter& adapter, const st
     else
         resolved = relativePathPrefix + src;
     properties->src = resolved;
+    properties->decodeIssue.clear();
     std::shared_ptr<Bitmap> bitmap = adapter.decodeStream(properties, MapCore::MapSettings::getInstance()->scaleSymbols);
-    if (!bitmap)
-        reportMissingImage(resolved);
+    if (!bitmap) {
+        reportMissingImage(resolved, properties->decodeIssue);
+        return bitmap;
+    }
+    ThemePictureBudget* budget = ThemePictureBudget::current();
+    const std::size_t bytes = static_cast<std::size_t>(std::max(0, bitmap->getWidth()))
+        * static_cast<std::size_t>(std::max(0, bitmap->getHeight())) * static_cast<std::size_t>(bitmap->getBpp());
+    if (budget != nullptr && !budget->take(bytes)) {
+        bitmap->destroy();
+        reportMissingImage(resolved, "the theme's pictures pass " + std::to_string(budget->limit() >> 20)
+                                         + " MiB in all");
+        return {};
+    }
+    if (!properties->decodeIssue.empty())
+        reportImage(resolved, "image drawn smaller than asked (" + properties->decodeIssue + "): ");
     return bitmap;
 }
 
-void XmlUtils::reportMissingImage(const std::string& path)
+void XmlUtils::reportMissingImage(const std::string& path, const std::string& reason)
 {
-    // Themes name one image from many rules, and every renderer loads its own theme.
+    reportImage(path, "image not drawn (" + (reason.empty() ? std::string("missing or unreadable") : reason)
+                          + "), what uses it is left out: ");
+}
+
+void XmlUtils::reportImage(const std::string& path, const std::string& message)
+{
+    // Themes name one image from many rules, and every renderer loads its own theme; each
+    // thing said of a path is said once.
     static std::mutex reportedMutex;
     static std::set<std::string> reported;
     {
         const std::lock_guard<std::mutex> lock(reportedMutex);
-        if (!reported.insert(path).second)
+        if (!reported.insert(message + path).second)
             return;
     }
-    RenderThemeHandler::trace("image missing or unreadable, what uses it is not drawn: " + path);
+    RenderThemeHandler::trace(message + path);
 }
 
 std::string XmlUtils::toUpperAscii(std::string text)

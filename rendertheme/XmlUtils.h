@@ -33,11 +33,17 @@ public:
                                 float factor);
     // Resolves the properties' source against the theme's directory (the resolved path
     // is written back into the properties) and has the adapter decode it. Empty when
-    // there is no source or no image; a missing image is reported once.
+    // there is no source or no image, or when the image would pass the picture budget of
+    // the theme being built; an image missing, refused or drawn smaller than asked is
+    // reported once, with the reason.
     static std::shared_ptr<Bitmap> createBitmap(GraphicAdapter& adapter, const std::string& relativePathPrefix,
                                                 const std::shared_ptr<BitmapProperties>& properties);
-    // Traces that the image cannot be had, once per path in the life of the process.
-    static void reportMissingImage(const std::string& path);
+    // Traces that the image cannot be had and why (the decoder's words; empty when it gave
+    // none), once per reason and path in the life of the process.
+    static void reportMissingImage(const std::string& path, const std::string& reason = std::string());
+    // Traces the message followed by the path, once per message and path in the life of
+    // the process.
+    static void reportImage(const std::string& path, const std::string& message);
 
     // A base-10 integer as strtol reads it, truncated to 32 bits; no "dp" handling.
     static int parsePlainInteger(const std::string& value);

@@ -256,6 +256,7 @@ struct TargetCase {
     float mapScaleFactor;
     CustSize image;
     CustSize expected;
+    bool scalingGiven = false;
 };
 
 class TargetSizeTest : public ::testing::TestWithParam<TargetCase> {
@@ -272,6 +273,7 @@ TEST_P(TargetSizeTest, FollowsTheScalingMode)
     props.scale = c.scale;
     props.width = c.width;
     props.height = c.height;
+    props.scalingGiven = c.scalingGiven;
     CustSize out(-1, -1);
     AGGBitmap::getBitmapTargetSize(props, c.scaleFactorFlag, c.image, out);
     EXPECT_FLOAT_EQ(out.width, c.expected.width);
@@ -290,7 +292,16 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase { Scaling::SIZE, 1.0f, 12, 7, true, 2.0f, { 99, 99 }, { 24, 14 } },
         TargetCase { Scaling::PERCENT, 1.0f, 50, 200, false, 3.0f, { 10, 10 }, { 5, 20 } },
         TargetCase { Scaling::PERCENT, 1.0f, 50, 200, true, 2.0f, { 10, 10 }, { 10, 40 } },
-        TargetCase { static_cast<Scaling>(9), 1.0f, 50, 50, true, 2.0f, { 7, 3 }, { 7, 3 } }));
+        TargetCase { static_cast<Scaling>(9), 1.0f, 50, 50, true, 2.0f, { 7, 3 }, { 7, 3 } },
+        // Without a scaling named, a width or a height alone sizes the picture; the other
+        // side keeps its proportions, and "scale" no longer applies.
+        TargetCase { Scaling::DEFAULT, 1.0f, 12, 0, true, 1.5f, { 580, 580 }, { 18, 18 } },
+        TargetCase { Scaling::DEFAULT, 2.0f, 0, 5, false, 3.0f, { 20, 10 }, { 10, 5 } },
+        TargetCase { Scaling::DEFAULT, 1.0f, 12, 0, false, 1.0f, { 20, 10 }, { 12, 6 } },
+        TargetCase { Scaling::DEFAULT, 1.0f, 7, 9, true, 2.0f, { 20, 10 }, { 14, 18 } },
+        // A scaling named keeps its own rule, DEFAULT too.
+        TargetCase { Scaling::DEFAULT, 1.0f, 12, 0, false, 1.0f, { 20, 10 }, { 20, 10 }, true },
+        TargetCase { Scaling::SIZE, 1.0f, 12, 0, false, 1.0f, { 20, 10 }, { 12, 0 }, true }));
 
 struct LoadCase {
     const char* format;
@@ -412,12 +423,56 @@ TEST_F(AGGBitmapTest, UnusableSvgTargetsGiveNoBitmap)
     const std::string file = ImageTestFiles::writeSvg(path("sym.svg"), 20, 10, "red");
     EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(properties(file, Scaling::SIZE, 1, 0, 16), true));
     EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(properties(file, Scaling::SIZE, 1, -5, 16), true));
-    EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(properties(file, Scaling::PERCENT, 1, 1e9f, 1e9f), true));
     EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(properties(path("none.svg").toStdString(),
                                                             Scaling::DEFAULT), true));
-    const std::string huge = ImageTestFiles::writeSvg(path("huge.svg"), 900000, 900000, "red");
-    EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(properties(huge, Scaling::DEFAULT), true));
     EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(nullptr, true));
+}
+
+// However large a theme asks for a symbol or its picture declares itself, the bitmap has
+// at most half a tile's side, the proportions kept: the loader says so, and a side that
+// bounds to nothing gives no bitmap. TILING makes a picture of a tile's size.
+TEST_F(AGGBitmapTest, AbsurdSymbolSizesAreDrawnAtTheBound)
+{
+    const std::string svg = ImageTestFiles::writeSvg(path("sym.svg"), 20, 10, "red");
+    const std::string huge = ImageTestFiles::writeSvg(path("huge.svg"), 900000, 900000, "red");
+    const std::string png = ImageTestFiles::save(ImageTestFiles::filledImage(20, 10, Qt::red), path("sym.png"), "png");
+    const struct {
+        const char* what;
+        std::string file;
+        Scaling scaling;
+        float width;
+        float height;
+        float mapScaleFactor;
+        int expectedWidth; // 0: no bitmap
+        int expectedHeight;
+        bool bounded;
+    } cases[] = {
+        {"SVG asked 3000 x 3000", svg, Scaling::SIZE, 3000, 3000, 1.0f, 128, 128, true},
+        {"SVG asked at a thousand million percent", svg, Scaling::PERCENT, 1e9f, 1e9f, 1.0f, 128, 64, true},
+        {"SVG declaring 900000 x 900000", huge, Scaling::DEFAULT, 0, 0, 1.0f, 128, 128, true},
+        {"SVG asked 8000 x 8000 at scale factor 2", svg, Scaling::SIZE, 8000, 8000, 2.0f, 256, 256, true},
+        {"SVG asked 3000 x 1", svg, Scaling::SIZE, 3000, 1, 1.0f, 0, 0, true},
+        {"PNG asked 8000 x 4000", png, Scaling::SIZE, 8000, 4000, 1.0f, 128, 64, true},
+        {"PNG asked 128 x 128", png, Scaling::SIZE, 128, 128, 1.0f, 128, 128, false},
+        {"SVG tiling at scale factor 2", svg, Scaling::TILING, 0, 0, 2.0f, 512, 256, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapCore::MapSettings::setScaleFactor(c.mapScaleFactor);
+        auto props = properties(c.file, c.scaling, 1.0f, c.width, c.height);
+        props->scalingGiven = true;
+        const bool isSvg = c.file != png;
+        const auto bitmap = isSvg ? AGGBitmap::getBitmapFromSVGFile(props, true) : AGGBitmap::getBitmapFromFile(props, true);
+        if (c.expectedWidth == 0) {
+            EXPECT_FALSE(bitmap);
+            EXPECT_FALSE(props->decodeIssue.empty());
+            continue;
+        }
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->getWidth(), c.expectedWidth);
+        EXPECT_EQ(bitmap->getHeight(), c.expectedHeight);
+        EXPECT_EQ(props->decodeIssue.rfind("size bounded", 0) == 0, c.bounded) << props->decodeIssue;
+    }
 }
 
 TEST_F(AGGBitmapTest, NegativeOrEmptyRasterTargetsGiveNoBitmap)
@@ -608,8 +663,9 @@ TEST_F(AGGBitmapTest, ThemePicturesPassTheLimitsOfATileBeforeDecoding)
         {"PNG declaring 8 x 4097", ImageTestFiles::pngHeader(8, 4097), 0, 0},
         {"PNG whose text chunk claims a gigabyte", ImageTestFiles::pngWithOversizedChunk(), 0, 0},
         {"PNG with half a megabyte of compressed text", ImageTestFiles::pngWithCompressedTextBomb(), 0, 0},
-        {"JPEG of 4096 x 8", ImageTestFiles::encode(ImageTestFiles::gradientImage(4096, 8), "jpg", 90), 4096, 8},
-        {"PNG of 8 x 4096", ImageTestFiles::encode(ImageTestFiles::gradientImage(8, 4096), "png"), 8, 4096},
+        // Accepted, then drawn at a symbol's bound of half a tile's side.
+        {"JPEG of 4096 x 64", ImageTestFiles::encode(ImageTestFiles::gradientImage(4096, 64), "jpg", 90), 128, 2},
+        {"PNG of 64 x 4096", ImageTestFiles::encode(ImageTestFiles::gradientImage(64, 4096), "png"), 2, 128},
         {"PNG with an editor's metadata", pngWithEditorMetadata(), 24, 24},
     };
     std::vector<std::string> files;
