@@ -1131,7 +1131,7 @@ TEST_F(MobileTrackManagerTest, Screenshot)
 }
 
 // The progress box of an import while the second of three files waits for a lock, and
-// after Cancel, which lets that file end.
+// after Cancel, which lets that file end. The second file's name is markup, shown as it is.
 TEST_F(MobileTrackManagerTest, ScreenshotOfImportProgress)
 {
     if (const QString missing = AppTest::ScreenPicture::missing(); !missing.isEmpty())
@@ -1168,7 +1168,7 @@ TEST_F(MobileTrackManagerTest, ScreenshotOfImportProgress)
         });
     };
     dialogs().fileAnswers.push_back({smallGpx(path("Mojstrovka.gpx"), "Mojstrovka"),
-                                     smallGpx(path("Triglav north face.gpx"), "Triglav"),
+                                     smallGpx(path("<b>Triglav <img src=\"data:;base64,PHN2ZyB3aWR0aD0iMjAwIiBoZWlnaHQ9IjIwMCIvPg==\"> %2.gpx"), "Triglav"),
                                      smallGpx(path("Vršič.gpx"), "Vršič")});
     ui().btnImportTrack->click();
     EXPECT_TRUE(saved);

@@ -503,6 +503,15 @@ TEST_F(TrackStatisticsDialogTest, Screenshot)
     EXPECT_TRUE(AppTest::ScreenPicture::save("track_statistics_time.png"));
     dialog.close();
 
+    // A name that is markup is shown as it is.
+    {
+        auto named = MapTrack::TrackManager::openFile(path.toStdString());
+        named->name = "<b>Run</b> <img src=\"data:;base64,PHN2ZyB3aWR0aD0iMjAwIiBoZWlnaHQ9IjIwMCIvPg==\"> %2";
+        TrackStatisticsDialog shown;
+        shown.setTrack(named);
+        EXPECT_TRUE(AppTest::ScreenPicture::showAndSave(&shown, "track_statistics_markup_name.png"));
+    }
+
     // A file of several tracks, and one whose first segment is empty.
     const struct {
         const char* file;
