@@ -43,16 +43,8 @@ void AreaBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::strin
     for (const auto& [name, value] : attributes) {
         if (name == SRC) {
             properties->src = value;
-        } else if (name == IMG_W || name == SYMBOL_WIDTH) {
-            // A size that is not positive means "the image's own size".
-            const int width = XmlUtils::parsePlainInteger(value);
-            properties->width = width > 0 ? static_cast<float>(width) : 0.0f;
-        } else if (name == IMG_H || name == SYMBOL_HEIGHT) {
-            const int height = XmlUtils::parsePlainInteger(value);
-            properties->height = height > 0 ? static_cast<float>(height) : 0.0f;
-        } else if (name == SYMBOL_SCALING) {
-            XmlUtils::lookupName(RenderDefs::ScalingMap, value, properties->scaling);
-            properties->scalingGiven = true;
+        } else if (readPictureSize(name, value, *properties)) {
+            continue;
         } else if (name == FILL) {
             fill->setColor(graphicAdapter.parseColor(value));
         } else if (name == STROKE) {
@@ -68,6 +60,24 @@ void AreaBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::strin
         imageMissing = !pattern;
         fill->setBitmapShader(std::move(pattern));
     }
+}
+
+bool AreaBuilder::readPictureSize(const std::string& name, const std::string& value, BitmapProperties& properties)
+{
+    if (name == IMG_W || name == SYMBOL_WIDTH) {
+        // A size that is not positive means "the image's own size".
+        const int width = XmlUtils::parsePlainInteger(value);
+        properties.width = width > 0 ? static_cast<float>(width) : 0.0f;
+    } else if (name == IMG_H || name == SYMBOL_HEIGHT) {
+        const int height = XmlUtils::parsePlainInteger(value);
+        properties.height = height > 0 ? static_cast<float>(height) : 0.0f;
+    } else if (name == SYMBOL_SCALING) {
+        XmlUtils::lookupName(RenderDefs::ScalingMap, value, properties.scaling);
+        properties.scalingGiven = true;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<Area> AreaBuilder::build() const

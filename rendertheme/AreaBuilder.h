@@ -30,6 +30,10 @@ public:
     void extractValues(GraphicAdapter& graphicAdapter, const std::string& elementName,
                        const AttributeList& attributes, const std::string& relativePathPrefix);
     std::shared_ptr<Area> build() const;
+    // Reads a size or scaling attribute of a pattern's picture ("w", "symbol-width", "h",
+    // "symbol-height" as plain integers, "symbol-scaling") into the properties; false for
+    // any other attribute. Lines read their pattern's the same way.
+    static bool readPictureSize(const std::string& name, const std::string& value, BitmapProperties& properties);
 
     std::shared_ptr<Paint> fill;
     int level;

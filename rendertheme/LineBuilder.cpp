@@ -1,6 +1,7 @@
 #include "rendertheme/LineBuilder.h"
 
 #include "core/MapSettings.h"
+#include "rendertheme/AreaBuilder.h"
 #include "rendertheme/Line.h"
 #include "rendertheme/RenderDefs.h"
 
@@ -9,11 +10,6 @@
 namespace MapRenderTheme {
 
 const std::string LineBuilder::SRC = "src";
-const std::string LineBuilder::IMG_W = "w";
-const std::string LineBuilder::SYMBOL_WIDTH = "symbol-width";
-const std::string LineBuilder::IMG_H = "h";
-const std::string LineBuilder::SYMBOL_HEIGHT = "symbol-height";
-const std::string LineBuilder::SYMBOL_SCALING = "symbol-scaling";
 const std::string LineBuilder::STROKE = "stroke";
 const std::string LineBuilder::STROKE_WIDTH = "stroke-width";
 const std::string LineBuilder::STROKE_DASHARRAY = "stroke-dasharray";
@@ -41,17 +37,9 @@ void LineBuilder::extractValues(GraphicAdapter& graphicAdapter, const std::strin
     for (const auto& [name, value] : attributes) {
         if (name == SRC) {
             properties->src = value;
-        } else if (name == IMG_W || name == SYMBOL_WIDTH) {
-            // The pattern's picture is read as an area's is; a size that is not positive
-            // means "the image's own size".
-            const int width = XmlUtils::parsePlainInteger(value);
-            properties->width = width > 0 ? static_cast<float>(width) : 0.0f;
-        } else if (name == IMG_H || name == SYMBOL_HEIGHT) {
-            const int height = XmlUtils::parsePlainInteger(value);
-            properties->height = height > 0 ? static_cast<float>(height) : 0.0f;
-        } else if (name == SYMBOL_SCALING) {
-            XmlUtils::lookupName(RenderDefs::ScalingMap, value, properties->scaling);
-            properties->scalingGiven = true;
+        } else if (AreaBuilder::readPictureSize(name, value, *properties)) {
+            // The pattern's picture is sized as an area's is.
+            continue;
         } else if (name == STROKE) {
             stroke->setColor(graphicAdapter.parseColor(value));
         } else if (name == STROKE_WIDTH) {

@@ -15,11 +15,6 @@ class Line;
 class LineBuilder {
 public:
     static const std::string SRC;
-    static const std::string IMG_W;
-    static const std::string SYMBOL_WIDTH;
-    static const std::string IMG_H;
-    static const std::string SYMBOL_HEIGHT;
-    static const std::string SYMBOL_SCALING;
     static const std::string STROKE;
     static const std::string STROKE_WIDTH;
     static const std::string STROKE_DASHARRAY;

@@ -3,6 +3,7 @@
 #include "canvas/QtSVGProcessor.h"
 #include "canvas/SimpleImageScaler.h"
 #include "core/MapSettings.h"
+#include "canvas/support/CountingCodec.h"
 #include "canvas/support/ImageTestFiles.h"
 #include "core/support/PeakMemory.h"
 
@@ -28,33 +29,6 @@ using MapRenderTheme::BitmapProperties;
 using Scaling = MapRenderTheme::RenderDefs::Scaling;
 
 namespace {
-
-// Counts calls so that a test can show a codec was never reached.
-class CountingCodec : public ImageFormatInterface {
-public:
-    bool getImageDimensions(const char*, int&, int&) override
-    {
-        ++calls;
-        return false;
-    }
-    unsigned char* loadImageFromFile(const char*, int&, int&, unsigned char*, int, int) override
-    {
-        ++calls;
-        return nullptr;
-    }
-    unsigned char* loadImageFromMemory(const unsigned char*, int, int&, int&, unsigned char*, int,
-                                       int) override
-    {
-        ++calls;
-        return nullptr;
-    }
-    bool saveToFile(const char*, const unsigned char*, int, int, int, const char*) override
-    {
-        ++calls;
-        return false;
-    }
-    int calls = 0;
-};
 
 std::vector<int> pixel(AGGBitmap& bitmap, int x, int y)
 {

@@ -5,6 +5,7 @@
 #include "canvas/TileImageLimits.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/QtImageProcessor.h"
+#include "canvas/support/CountingCodec.h"
 #include "canvas/support/HandWrittenPictures.h"
 #include "canvas/support/ImageTestFiles.h"
 #include "canvas/support/OpenWatch.h"
@@ -291,32 +292,6 @@ TEST(TileImageLimits, PathsToNoRegularFileAreRefusedWithoutBeingOpened)
     }
 }
 
-// Counts calls so that a test can show that no codec was reached.
-class ReachedCodec : public ImageFormatInterface {
-public:
-    bool getImageDimensions(const char*, int&, int&) override
-    {
-        ++calls;
-        return false;
-    }
-    unsigned char* loadImageFromFile(const char*, int&, int&, unsigned char*, int, int) override
-    {
-        ++calls;
-        return nullptr;
-    }
-    unsigned char* loadImageFromMemory(const unsigned char*, int, int&, int&, unsigned char*, int, int) override
-    {
-        ++calls;
-        return nullptr;
-    }
-    bool saveToFile(const char*, const unsigned char*, int, int, int, const char*) override
-    {
-        ++calls;
-        return false;
-    }
-    int calls = 0;
-};
-
 // Each scan of a progressive JPEG costs the decoder a walk over the whole picture, and a
 // stream may repeat a scan of a few bytes 20,000 times. What Qt's encoder writes, and a
 // stream of as many scans as allowed, decode; one scan more and no codec sees the stream.
@@ -355,7 +330,7 @@ TEST(TileImageLimits, ProgressiveJpegsDecodeUpToTheScanLimitAndNoCodecSeesMore)
 
     const Bytes beyond = progressiveJpeg(64, 48, TileImageLimits::MAX_JPEG_SCANS + 1);
     const std::string file = ImageTestFiles::writeBytes(folder.filePath(QStringLiteral("scans.jpg")), beyond);
-    auto reached = std::make_shared<ReachedCodec>();
+    auto reached = std::make_shared<CountingCodec>();
     AGGBitmap::m_jpgProcessor = reached;
     EXPECT_FALSE(AGGBitmap::getBitmapFromCompressedData(beyond.data(), beyond.size(), "jpg", nullptr));
     AGGBitmap tile(64, 48, 4);
