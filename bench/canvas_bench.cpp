@@ -212,15 +212,19 @@ void BM_TileThroughPlainAgg(benchmark::State& state)
 }
 BENCHMARK(BM_TileThroughPlainAgg)->Unit(benchmark::kMicrosecond);
 
+// A dashed line across the tile, of the given length in pixels, with the given pattern
+// in hundredths of a pixel: the dashes are made only where they reach the tile, and a
+// pattern finer than a pixel is drawn as the line it looks like.
 void BM_LongDashedLine(benchmark::State& state)
 {
     const double length = double(state.range(0));
+    const float part = float(state.range(1)) / 100.0f;
     std::vector<std::uint8_t> pixels(kTile * kTile * 4);
     Agg2D gr;
     gr.attach(pixels.data(), kTile, kTile, int(kTile * 4));
     gr.lineColor(60, 60, 60, 255);
     gr.lineWidth(2);
-    gr.setDashes({0.005f, 0.005f});
+    gr.setDashes({part, part});
     for (auto _ : state) {
         gr.clearAll(242, 239, 233, 255);
         gr.line(kTile / 2 - length / 2, 100, kTile / 2 + length / 2, 140);
@@ -229,7 +233,12 @@ void BM_LongDashedLine(benchmark::State& state)
     }
     state.counters["dashes"] = double(gr.dashesDrawn());
 }
-BENCHMARK(BM_LongDashedLine)->Arg(600)->Arg(60000)->Arg(6000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongDashedLine)
+    ->Args({600, 100})
+    ->Args({60000, 100})
+    ->Args({6000000, 100})
+    ->Args({60000, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

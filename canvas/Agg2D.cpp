@@ -1153,9 +1153,62 @@ Agg2D::RectD Agg2D::dashClipBox() const
     return box;
 }
 
-void Agg2D::addStrokePath()
+double Agg2D::subPixelDashShare() const
 {
-    if (m_dashEnabled && m_dashAdvances) {
+    if (!m_dashEnabled || !m_dashAdvances || m_dashes.empty() || m_lineGradientFlag != Solid) {
+        return -1.0;
+    }
+    double period = 0.0;
+    double dashLength = 0.0;
+    double dashCount = 0.0;
+    for (size_t i = 0; i + 1 < m_dashes.size(); i += 2) {
+        period += m_dashes[i] + m_dashes[i + 1];
+        dashLength += m_dashes[i];
+        // A dash of no length strokes nothing, not even its caps.
+        dashCount += m_dashes[i] > 0.0 ? 1.0 : 0.0;
+    }
+    // The most the transformation stretches any direction: its largest singular value.
+    // A period under a pixel along the line's own direction but a pixel or more along
+    // another would still lose the dashes of a line running that other way.
+    const agg::trans_affine& t = m_transform;
+    const double largestScale = std::hypot((t.sx + t.sy) * 0.5, (t.shy - t.shx) * 0.5)
+        + std::hypot((t.sx - t.sy) * 0.5, (t.shy + t.shx) * 0.5);
+    if (!(period > 0.0) || !(period * largestScale < 1.0)) {
+        return -1.0;
+    }
+    if (m_lineCap == CapButt) {
+        return dashLength / period;
+    }
+    // Round and square caps lengthen every dash by half the width at each end.
+    return std::min(1.0, (dashLength + dashCount * std::fabs(m_lineWidth)) / period);
+}
+
+void Agg2D::renderStroke()
+{
+    const double share = subPixelDashShare();
+    if (share < 0.0) {
+        addStrokePath(true);
+        render(false);
+        return;
+    }
+    // No dashes are made for it.
+    m_convDash.generator().resetDashCount();
+    // The weaker colour is this stroke's only, even when rendering throws.
+    struct ColorRestore {
+        Color& color;
+        const Color saved;
+        ~ColorRestore() { color = saved; }
+    } restore{m_lineColor, m_lineColor};
+    m_lineColor.a = Color::value_type(std::lround(restore.saved.a * share));
+    if (m_lineColor.a) {
+        addStrokePath(false);
+        render(false);
+    }
+}
+
+void Agg2D::addStrokePath(bool withDashes)
+{
+    if (withDashes && m_dashEnabled && m_dashAdvances) {
         const RectD box = dashClipBox();
         ClippedDashGenerator& dashes = m_convDash.generator();
         dashes.clipBox(box.x1, box.y1, box.x2, box.y2);
@@ -1184,8 +1237,7 @@ void Agg2D::drawPath(DrawPathFlag flag)
         break;
     case StrokeOnly:
         if (m_lineColor.a && m_lineWidth > 0.0) {
-            addStrokePath();
-            render(false);
+            renderStroke();
         }
         break;
     case FillAndStroke:
@@ -1195,8 +1247,7 @@ void Agg2D::drawPath(DrawPathFlag flag)
         }
         if (m_lineColor.a && m_lineWidth > 0.0) {
             m_rasterizer.reset();
-            addStrokePath();
-            render(false);
+            renderStroke();
         }
         break;
     case FillWithLineColor:

@@ -316,6 +316,7 @@ public:
     bool dashed() const { return m_dashEnabled && m_dashAdvances; }
     // Dashes that the last dashed stroke drew, wholly or in part: what it cost, which
     // follows the part of the line that can reach the picture, not the line's length.
+    // None for a pattern finer than a pixel, which is drawn as a line.
     std::uint64_t dashesDrawn() const { return m_convDash.generator().dashCount(); }
 
     // Path building
@@ -412,7 +413,16 @@ private:
     enum GradientKind { Solid = 0, Linear = 1, Radial = 2 };
 
     void render(bool fillColor);
-    void addStrokePath();
+    // The path's stroke in the line colour, dashed unless its pattern is finer than a
+    // pixel (see subPixelDashShare).
+    void renderStroke();
+    void addStrokePath(bool withDashes);
+    // A dash pattern that repeats within less than a pixel in every direction shows no
+    // dashes, only a line of some strength: the share of the line its dashes cover on
+    // average, caps included, by which the line colour's alpha is scaled for a solid
+    // stroke. Negative when the stroke is to be dashed: no such pattern, a pattern a
+    // pixel or more long in some direction, or a line gradient.
+    double subPixelDashShare() const;
     // The box, in path coordinates, beyond which dashes cannot touch a pixel of the
     // clip box: the clip box within the buffer, mapped back through the transformation,
     // grown by the stroke's reach.

@@ -217,7 +217,7 @@ void PrintTo(const DashedStroke& s, std::ostream* os)
     *os << s.name;
 }
 
-// The stroke drawn by the surface.
+// The stroke drawn by the surface; undashed without a pattern.
 void strokeDashed(Canvas& c, const DashedStroke& s)
 {
     Agg2D& gr = c.gr();
@@ -227,7 +227,11 @@ void strokeDashed(Canvas& c, const DashedStroke& s)
     gr.lineWidth(s.width);
     gr.lineCap(s.cap);
     gr.lineJoin(s.join);
-    gr.setDashes(s.pattern);
+    if (s.pattern.empty()) {
+        gr.m_dashEnabled = false;
+    } else {
+        gr.setDashes(s.pattern);
+    }
     buildOn(gr, s.path);
     gr.drawPath(Agg2D::StrokeOnly);
 }
@@ -385,21 +389,22 @@ INSTANTIATE_TEST_SUITE_P(
                      Agg2D::JoinRound,
                      agg::trans_affine_rotation(-0.3) * agg::trans_affine_scaling(2.5)
                          * agg::trans_affine_translation(10, -20)},
-        DashedStroke{"FinestPattern",
+        // A pattern just over a pixel: finer ones make no dashes.
+        DashedStroke{"FinePattern",
                      {moveAt(-100, 20.3), lineAt(60, 35), lineAt(200, 44.7)},
-                     {0.005f, 0.005f},
+                     {0.6f, 0.6f},
                      2,
                      Agg2D::CapRound,
                      Agg2D::JoinRound,
                      agg::trans_affine()}),
     [](const ::testing::TestParamInfo<DashedStroke>& testInfo) { return std::string(testInfo.param.name); });
 
-// A line tens of thousands of pixels long, or far longer, with the finest pattern a theme
-// may give, costs the dashes across the picture, and draws there what a line just across
-// it draws.
+// A line tens of thousands of pixels long, or far longer, with a pattern just over a
+// pixel (finer ones make no dashes), costs the dashes across the picture, and draws there
+// what a line just across it draws.
 TEST(Agg2DDashes, ALongLineCostsTheDashesThePictureShows)
 {
-    const std::vector<float> finest{0.005f, 0.005f};
+    const std::vector<float> finest{0.5f, 0.75f};
     const double period = double(finest[0]) + double(finest[1]);
     Canvas across(256, 256);
     across.gr().lineWidth(2);
@@ -422,6 +427,158 @@ TEST(Agg2DDashes, ALongLineCostsTheDashesThePictureShows)
         EXPECT_LE(largest, 1) << length << ": " << differing << " channels differ";
     }
 }
+
+namespace {
+
+struct SubPixelDashCase {
+    DashedStroke stroke;
+    // Ink (1 - value / 255) of the pixel at (48, 20) on the line at y = 20.5 where the
+    // pattern is finer than a pixel; negative where it is not and dashes are drawn.
+    double ink;
+    // How far a channel may be from what the dashes drew, either way; where the caps of
+    // neighbouring dashes overlap, only lighter (see the test).
+    int tolerance;
+    bool capsOverlap;
+};
+
+void PrintTo(const SubPixelDashCase& c, std::ostream* os)
+{
+    *os << c.stroke.name;
+}
+
+// A straight line across y = 20.5 and a curve below it, both given in device pixels,
+// as path commands that the transformation takes there.
+PathCommands lineAndCurveThrough(const agg::trans_affine& transformation, double lineEnd = 88)
+{
+    agg::trans_affine inverse(transformation);
+    inverse.invert();
+    PathCommands commands{moveAt(8, 20.5), lineAt(lineEnd, 20.5), moveAt(6, 55),
+                          {PathCommand::Cubic, {30, 38, 60, 62, 90, 42}}};
+    for (PathCommand& c : commands) {
+        for (std::size_t i = 0; i + 1 < c.xy.size(); i += 2) {
+            inverse.transform(&c.xy[i], &c.xy[i + 1]);
+        }
+    }
+    return commands;
+}
+
+SubPixelDashCase subPixelCase(const char* name, std::vector<float> pattern, double width, Agg2D::LineCap cap,
+                              const agg::trans_affine& transformation, double ink, int tolerance = 0,
+                              bool capsOverlap = false)
+{
+    return {DashedStroke{name, lineAndCurveThrough(transformation), std::move(pattern), width, cap,
+                         cap == Agg2D::CapButt ? Agg2D::JoinMiter : Agg2D::JoinRound, transformation},
+            ink, tolerance, capsOverlap};
+}
+
+// Black on white: every colour channel holds the same.
+int inkOf(const Bgra& p)
+{
+    return 255 - p.r;
+}
+
+class Agg2DSubPixelDashes : public ::testing::TestWithParam<SubPixelDashCase> {
+};
+
+} // namespace
+
+// A pattern that repeats within less than a pixel makes no dashes: it is drawn as the
+// undashed line at the share of it that the dashes cover, which is what they drew on
+// average. A pattern of a pixel or more stays dashes, the very pixels of AGG's.
+TEST_P(Agg2DSubPixelDashes, DrawTheLineTheDashesMake)
+{
+    const SubPixelDashCase& c = GetParam();
+    Canvas drawn(96, 64);
+    Canvas reference(96, 64);
+    strokeDashed(drawn, c.stroke);
+    strokeWithAggDashes(reference, c.stroke);
+    ASSERT_GT(reference.countNot(kWhite), 100u);
+    if (c.ink < 0.0) {
+        EXPECT_GT(drawn.gr().dashesDrawn(), 0u);
+        std::size_t differing = 0;
+        const int largest = largestDifference(drawn, reference, differing);
+        EXPECT_EQ(differing, 0u) << "largest difference " << largest;
+        return;
+    }
+
+    EXPECT_EQ(drawn.gr().dashesDrawn(), 0u);
+    EXPECT_NEAR(inkOf(drawn.at(48, 20)) / 255.0, c.ink, 1.5 / 255) << drawn.at(48, 20);
+    // The strength is the dashes' own: their mean ink along the line's middle row.
+    double referenceInk = 0.0;
+    for (int x = 12; x < 84; ++x) {
+        referenceInk += inkOf(reference.at(x, 20)) / 255.0 / 72.0;
+    }
+    EXPECT_NEAR(referenceInk, c.ink, 3.0 / 255);
+
+    // The same pixels; below 3 levels, whether a sliver of a pixel shows depends on how
+    // the rasteriser rounds the ends of dashes to its 1/256-pixel cells.
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 96; ++x) {
+            const int inkDrawn = inkOf(drawn.at(x, y));
+            const int inkReference = inkOf(reference.at(x, y));
+            ASSERT_FALSE((inkDrawn > 2 && reference.at(x, y) == kWhite)
+                         || (inkReference > 2 && drawn.at(x, y) == kWhite))
+                << x << "," << y << ": " << drawn.at(x, y) << " where the dashes drew " << reference.at(x, y);
+            EXPECT_LE(inkDrawn - inkReference, c.tolerance) << x << "," << y;
+            if (!c.capsOverlap) {
+                EXPECT_LE(inkReference - inkDrawn, c.tolerance) << x << "," << y;
+            }
+        }
+    }
+    if (c.capsOverlap) {
+        // The rasteriser sums the coverage of shapes that overlap, so the dashes' caps
+        // inked the line's edge pixels up to full; what they cover is the undashed line.
+        Canvas solid(96, 64);
+        DashedStroke undashed = c.stroke;
+        undashed.pattern.clear();
+        strokeDashed(solid, undashed);
+        EXPECT_EQ(drawn.pixels(), solid.pixels());
+    }
+
+    // The weaker colour was this stroke's only.
+    EXPECT_EQ(SurfaceTest::colorText(drawn.gr().lineColor()), "0,0,0,255");
+    drawn.fill(kWhite);
+    drawn.gr().m_dashEnabled = false;
+    drawn.gr().resetTransformations();
+    drawn.gr().lineWidth(2);
+    drawn.gr().line(8, 10.5, 88, 10.5);
+    EXPECT_EQ(drawn.at(48, 10), kBlack);
+}
+
+// Tolerances, in levels of a channel: where the dashes fan out around the curve's bends,
+// those on the inside overlap and the rasteriser sums their coverage, those on the outside
+// spread apart: up to a tenth of full ink either way. A period near a pixel beats against
+// the pixels, and the tolerance is how far a column's share of the dashes strays from
+// their mean, and 3 levels for rounding.
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, Agg2DSubPixelDashes,
+    ::testing::Values(
+        // Caps of half a width each way close every gap.
+        subPixelCase("FinestRound", {0.005f, 0.005f}, 2, Agg2D::CapRound, agg::trans_affine(), 1.0, 2, true),
+        subPixelCase("FinestButt", {0.005f, 0.005f}, 2, Agg2D::CapButt, agg::trans_affine(), 0.5, 30),
+        // A column holds one dash or two: 0.2 or 0.4 of ink where the mean is 0.25.
+        subPixelCase("QuarterButt", {0.2f, 0.6f}, 2, Agg2D::CapButt, agg::trans_affine(), 0.25, 38 + 3),
+        subPixelCase("SquareClosesTheGaps", {0.3f, 0.3f}, 1.5, Agg2D::CapSquare, agg::trans_affine(), 1.0, 2,
+                     true),
+        // Dashes of 0.3 + 0.2 in each 0.6 on a line a fifth of a pixel wide, which
+        // barely fan out.
+        subPixelCase("ThinSquare", {0.3f, 0.3f}, 0.2, Agg2D::CapSquare, agg::trans_affine(), 0.2 * 0.5 / 0.6, 8),
+        // A dash of no length draws not even its caps: one dash of 0.2 + 0.2 in each 0.8.
+        // The line ends within a dash, not beyond the last one.
+        SubPixelDashCase{DashedStroke{"ZeroLengthDash", lineAndCurveThrough(agg::trans_affine(), 88.2),
+                                      {0.2f, 0.3f, 0.0f, 0.3f}, 0.2, Agg2D::CapSquare, Agg2D::JoinRound,
+                                      agg::trans_affine()},
+                         0.2 * 0.4 / 0.8, 8, false},
+        // Three units of pattern shrunk to three quarters of a pixel: a column holds
+        // 0.375 to 0.625 of ink where the mean is 0.5.
+        subPixelCase("ShrunkBelowAPixel", {1.5f, 1.5f}, 8, Agg2D::CapButt, agg::trans_affine_scaling(0.25), 0.5,
+                     32 + 3),
+        subPixelCase("OnePixel", {0.5f, 0.5f}, 2, Agg2D::CapButt, agg::trans_affine(), -1.0),
+        // Half a unit is two pixels along x but an eighth of a pixel along y (and half a
+        // pixel by the mean scale): dashes along x stay dashes.
+        subPixelCase("StretchedAlongTheLine", {0.25f, 0.25f}, 8, Agg2D::CapButt,
+                     agg::trans_affine_scaling(4, 0.25), -1.0)),
+    [](const ::testing::TestParamInfo<SubPixelDashCase>& testInfo) { return std::string(testInfo.param.stroke.name); });
 
 TEST(Agg2DCustomLine, FollowsTheDrawModeWhileLineAlwaysStrokes)
 {
