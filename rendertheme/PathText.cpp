@@ -16,6 +16,12 @@ PathText::PathText(const PathTextBuilder& builder)
         haloWidth = stroke->getStrokeWidth();
         stroke->setStrokeWidth(DrawingLimits::haloWidth(haloWidth, fontSize));
     }
+    // The outline of the label's box belongs to the label as its halo does: wider than a
+    // few letters it only makes a larger blot, and crowds every other label and symbol
+    // off the map around it.
+    if (bgRectStroke) {
+        bgRectStroke->setStrokeWidth(DrawingLimits::haloWidth(bgRectStroke->getStrokeWidth(), fontSize));
+    }
 }
 
 PathText::~PathText()

@@ -1,7 +1,6 @@
 #include "rendertheme/TextBuilder.h"
 
 #include "core/MapSettings.h"
-#include "rendertheme/DrawingLimits.h"
 
 namespace MapRenderTheme {
 
@@ -89,7 +88,7 @@ void TextBuilder::extractTextValues(GraphicAdapter& graphicAdapter, const Attrib
             bgRectStroke->setColor(graphicAdapter.parseColor(value));
             hasBackgroundStroke = true;
         } else if (name == BG_RECT_STROKE_WIDTH) {
-            bgRectStroke->setStrokeWidth(DrawingLimits::strokeWidth(XmlUtils::parseNonNegativeFloat(name, value) * scale));
+            bgRectStroke->setStrokeWidth(XmlUtils::parseNonNegativeFloat(name, value) * scale);
         } else if (name == BG_RECT_OVER) {
             bgRectOver = XmlUtils::parseNonNegativeFloat(name, value) * displayScale;
         } else if (name == BG_RECT_ROUNDED) {

@@ -170,12 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"caption background outline", R"(>
   <rule e="node" k="place" v="town"><caption k="name" font-size="16" fill="#000000" bg-rect-fill="#FFFFFF" bg-rect-stroke="#0000FF" bg-rect-stroke-width="VALUE"/></rule>
 </rendertheme>)",
-                  "1e15", [] { return DrawingLimits::maxStrokeWidth(); }},
+                  "1e15", [] { return DrawingLimits::maxHaloWidth(16.0f); }},
         LimitCase{"path text background outline", R"(>
   <rule e="way" k="highway" v="primary"><line stroke="#FF0000" stroke-width="2"/>
     <pathText k="name" font-size="12" fill="#000000" bg-rect-fill="#FFFFFF" bg-rect-stroke="#0000FF" bg-rect-stroke-width="VALUE"/></rule>
 </rendertheme>)",
-                  "1e15", [] { return DrawingLimits::maxStrokeWidth(); }}));
+                  "1e15", [] { return DrawingLimits::maxHaloWidth(12.0f); }}));
 
 // A baseline greyscale JPEG of 138 bytes whose frame declares 8722 x 4887 pixels, cut
 // short after its scan header. A decoder fills the missing scan with grey: a picture of
