@@ -16,6 +16,7 @@
 #include "mapview/ListOverlay.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/OverlayController.h"
+#include "trackreader/TrackFileSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +97,12 @@ TEST_F(Screenshots, DialogSeamBoxes)
     grabWhileModal("seam_warning", [&] {
         ModalDialogs::instance().warning(&window, "Error",
                                          "Error while searching. Note that an internet connection is required.");
+    });
+    grabWhileModal("seam_warning_track_too_many_points", [&] {
+        ModalDialogs::instance().warning(
+            &window, "Error",
+            "Error loading track!\n\n"
+                + QString::fromStdString(MapTrack::TrackFileSupport::tooManyPointsReason("/home/user/month.kmz")));
     });
     grabWhileModal("seam_information",
                    [&] { ModalDialogs::instance().information(&window, "Search", "Nothing found."); });
