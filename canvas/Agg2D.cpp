@@ -61,35 +61,6 @@ struct CoverageGamma {
     }
 };
 
-// Parametric Liang-Barsky clip of the segment against the square [-limit, limit]^2.
-bool clipSegment(double x1, double y1, double x2, double y2, double limit, double& t0, double& t1)
-{
-    t0 = 0.0;
-    t1 = 1.0;
-    const double dx = x2 - x1;
-    const double dy = y2 - y1;
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {x1 + limit, limit - x1, y1 + limit, limit - y1};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0.0) {
-            if (q[i] < 0.0) {
-                return false;
-            }
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0.0) {
-            t0 = std::max(t0, t);
-        } else {
-            t1 = std::min(t1, t);
-        }
-        if (t0 > t1) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Vertices as the rasteriser may take them: a coordinate that is not a number or beyond
 // any meaning (a broken width or transformation) would otherwise reach the rasteriser's
 // integer arithmetic through its clipper.
@@ -1377,7 +1348,9 @@ template <class Pattern> void Agg2D::renderPatternStroke(Image& img)
             const double len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
             double t0 = 0.0;
             double t1 = 1.0;
-            if (!std::isfinite(len) || !clipSegment(x1, y1, x2, y2, kSafePatternCoord, t0, t1)) {
+            const double safe = kSafePatternCoord;
+            if (!std::isfinite(len)
+                || !ClippedDashGenerator::segmentInBox(x1, y1, x2, y2, -safe, -safe, safe, safe, t0, t1)) {
                 flush();
                 if (std::isfinite(len)) {
                     skipped += len;

@@ -2,12 +2,8 @@
 
 #include <cmath>
 
-namespace {
-
-// The part [t0, t1] of the segment (x1, y1)-(x2, y2), as fractions of its length, that
-// lies in the box (Liang-Barsky); false when none does.
-bool dashSegmentInBox(double x1, double y1, double x2, double y2, double boxX1, double boxY1, double boxX2,
-                      double boxY2, double& t0, double& t1)
+bool ClippedDashGenerator::segmentInBox(double x1, double y1, double x2, double y2, double boxX1, double boxY1,
+                                        double boxX2, double boxY2, double& t0, double& t1)
 {
     t0 = 0.0;
     t1 = 1.0;
@@ -34,8 +30,6 @@ bool dashSegmentInBox(double x1, double y1, double x2, double y2, double boxX1, 
     }
     return true;
 }
-
-} // namespace
 
 ClippedDashGenerator::ClippedDashGenerator()
     : m_dashes()
@@ -201,7 +195,7 @@ void ClippedDashGenerator::beginSegment()
     double t0 = 0.0;
     double t1 = 1.0;
     if (!(length > 0.0) || !std::isfinite(length)
-        || !dashSegmentInBox(x1, y1, x2, y2, m_clipX1, m_clipY1, m_clipX2, m_clipY2, t0, t1) || !(t1 > t0)) {
+        || !segmentInBox(x1, y1, x2, y2, m_clipX1, m_clipY1, m_clipX2, m_clipY2, t0, t1) || !(t1 > t0)) {
         return;
     }
     // A segment wholly inside is walked exactly as vcgen_dash walks it.

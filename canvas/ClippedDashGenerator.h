@@ -36,6 +36,11 @@ public:
     // as does the generator before it is given one.
     void clipBox(double x1, double y1, double x2, double y2);
 
+    // The part [t0, t1] of the segment (x1, y1)-(x2, y2), as fractions of its length, that
+    // lies in the box (Liang-Barsky); false when none does.
+    static bool segmentInBox(double x1, double y1, double x2, double y2, double boxX1, double boxY1, double boxX2,
+                             double boxY2, double& t0, double& t1);
+
     // Dashes started (drawn in whole or in part) since the last reset.
     std::uint64_t dashCount() const { return m_dashCount; }
     void resetDashCount() { m_dashCount = 0; }
