@@ -436,8 +436,6 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromSVGFile(
     }
     // The renderer decodes every picture the document holds or links while it loads,
     // whatever size they declare: they pass a theme picture's checks first.
-    // The renderer decodes every picture the document holds or links while it loads,
-    // whatever size they declare: they pass a theme picture's checks first.
     if (!isResourcePath(src)) {
         properties->decodeIssue = SvgPictureCheck::refusal(src);
         if (!properties->decodeIssue.empty()) {
