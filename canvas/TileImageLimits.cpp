@@ -213,6 +213,9 @@ Refusal jpegRefusal(const ReadAt& read, uint64_t size)
             if (length < 2 + sizeof(frame) || !read(offset + 2, frame, sizeof(frame))) {
                 return Refusal::DAMAGED;
             }
+            if (marker > TileImageLimits::LAST_ACCEPTED_JPEG_FRAME) {
+                return Refusal::UNUSUAL_JPEG_CODING;
+            }
             const Refusal sides = sidesRefusal(bigEndian16(frame + 3), bigEndian16(frame + 1));
             if (sides != Refusal::NONE) {
                 return sides;
@@ -317,6 +320,8 @@ const char* TileImageLimits::describe(Refusal refusal)
         return "damaged";
     case Refusal::TOO_MUCH_COMPRESSED_TEXT:
         return "too much compressed text";
+    case Refusal::UNUSUAL_JPEG_CODING:
+        return "arithmetic-coded, lossless or hierarchical JPEG";
     case Refusal::TOO_MANY_SCANS: {
         static const std::string text = "more than " + std::to_string(MAX_JPEG_SCANS) + " scans";
         return text.c_str();

@@ -28,6 +28,13 @@ public:
     // never more than a few dozen.
     static constexpr int MAX_JPEG_SCANS = 100;
 
+    // The JPEG codings a picture may use: baseline, extended and progressive Huffman
+    // coding (start of frame 0 to 2), which is all that tile servers and image editors
+    // write. The installed decoder reads arithmetic coding some five times slower per byte
+    // (a 4096 x 4096 tile within a reply's limit takes 2.5 s against 0.46 s), and the
+    // lossless and hierarchical processes no source of tiles or themes uses at all.
+    static constexpr unsigned char LAST_ACCEPTED_JPEG_FRAME = 0xC2;
+
     enum class Refusal {
         NONE,
         NOT_A_REGULAR_FILE,
@@ -35,15 +42,17 @@ public:
         TOO_LARGE,
         DAMAGED,
         TOO_MUCH_COMPRESSED_TEXT,
-        TOO_MANY_SCANS
+        TOO_MANY_SCANS,
+        UNUSUAL_JPEG_CODING
     };
     // A few words for a log line, such as "larger than 4096 pixels a side".
     static const char* describe(Refusal refusal);
 
     // True for a PNG whose chunks, header first, all lie within the bytes and include no
     // compressed text, or a JPEG whose segments up to the first scan all lie within the
-    // bytes and hold a frame header, with a picture of 1 to MAX_SIDE pixels on each side,
-    // and with at most MAX_JPEG_SCANS scans. False for anything else.
+    // bytes and hold a frame header of one of the accepted codings, with a picture of 1 to
+    // MAX_SIDE pixels on each side, and with at most MAX_JPEG_SCANS scans. False for
+    // anything else.
     static bool acceptable(const unsigned char* data, std::size_t length);
     // The same for a file or Qt resource; only the chunk and segment headers are read, and
     // a JPEG's scan data is skipped. A path that is not a regular file is refused without

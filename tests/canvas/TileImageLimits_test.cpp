@@ -57,17 +57,20 @@ Bytes jpegWithOverlongSegment()
     return bytes;
 }
 
+// The frame header becomes an application segment.
 Bytes jpegWithoutFrameHeader()
 {
-    Bytes bytes = jpeg(16, 16);
-    for (size_t i = 2; i + 1 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
-            bytes[i + 1] = 0xE5; // the frame header becomes an application segment
-            break;
-        }
-    }
-    return bytes;
+    return ImageTestFiles::withFrameMarker(jpeg(16, 16), 0xE5);
 }
+
+Bytes arithmeticJpeg(int width, int height, bool progressive = false)
+{
+    return ImageTestFiles::arithmeticJpeg(ImageTestFiles::gradientImage(width, height), progressive);
+}
+
+// Every start of frame but the Huffman-coded baseline, extended and progressive ones:
+// lossless (3), hierarchical (5 to 7) and arithmetic-coded (9 to 11, 13 to 15).
+const unsigned char kUnusualFrames[] = {0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF};
 
 Bytes pngWithChunk(const char* type, uint32_t declaredLength)
 {
@@ -159,6 +162,9 @@ std::vector<Case> cases()
         {"PNG with bytes after its end chunk", [&] { Bytes b = tile; b.insert(b.end(), 5000, 0xFF); return b; }(), true},
         {"PNG ending between chunks", cut(tile, tile.size() - 12), true},
         {"JPEG tile", jpeg(256, 256), true},
+        {"extended Huffman-coded JPEG", ImageTestFiles::withFrameMarker(jpeg(64, 64), 0xC1), true},
+        {"arithmetic-coded JPEG", arithmeticJpeg(256, 256), false},
+        {"progressive arithmetic-coded JPEG", arithmeticJpeg(256, 256, true), false},
         {"JPEG declaring 4096 x 4096", ImageTestFiles::jpegHeader(4096, 4096), true},
         {"progressive JPEG of 100 scans", progressiveJpeg(64, 64, 100), true},
         {"100 scans whose data hold stuffed bytes, fill and restart markers",
@@ -204,8 +210,12 @@ TEST(TileImageLimits, AcceptsWholeTilesOfAtMost4096PixelsASide)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    std::vector<Case> all = cases();
+    for (const unsigned char marker : kUnusualFrames) {
+        all.push_back({"JPEG of an unusual coding", ImageTestFiles::withFrameMarker(jpeg(16, 16), marker), false});
+    }
     int index = 0;
-    for (const Case& c : cases()) {
+    for (const Case& c : all) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(TileImageLimits::acceptable(c.bytes.data(), c.bytes.size()), c.acceptable);
         const std::string file =
@@ -243,6 +253,8 @@ TEST(TileImageLimits, NamesTheReasonOfARefusal)
          Refusal::TOO_MUCH_COMPRESSED_TEXT, "too much compressed text"},
         {"progressive JPEG of 101 scans", progressiveJpeg(16, 16, 101), Refusal::TOO_MANY_SCANS,
          "more than 100 scans"},
+        {"arithmetic-coded JPEG", arithmeticJpeg(16, 16), Refusal::UNUSUAL_JPEG_CODING,
+         "arithmetic-coded, lossless or hierarchical JPEG"},
         {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, Refusal::NOT_PNG_OR_JPEG, "not a PNG or JPEG"},
     };
     int index = 0;
@@ -339,6 +351,32 @@ TEST(TileImageLimits, ProgressiveJpegsDecodeUpToTheScanLimitAndNoCodecSeesMore)
     properties->src = file;
     EXPECT_FALSE(AGGBitmap::getBitmapFromFile(properties, false));
     EXPECT_EQ(reached->calls, 0);
+    AGGBitmap::m_jpgProcessor.reset();
+}
+
+// The installed decoder reads arithmetic coding some five times slower per byte than
+// Huffman coding, and no tile server or theme writes it: such a stream, which Qt would
+// decode, reaches no codec, and a theme's picture in it is named with the reason.
+TEST(TileImageLimits, ArithmeticCodedJpegsReachNoCodec)
+{
+    using MapGenerator::AGGBitmap;
+    ImageTestFiles::ensureGuiApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
+        const Bytes stream = arithmeticJpeg(64, 48, progressive);
+        ASSERT_FALSE(QImage::fromData(stream.data(), static_cast<int>(stream.size()), "jpg").isNull())
+            << "the decoder reads the stream";
+        auto reached = std::make_shared<CountingCodec>();
+        AGGBitmap::m_jpgProcessor = reached;
+        EXPECT_FALSE(AGGBitmap::getBitmapFromCompressedData(stream.data(), stream.size(), "jpg", nullptr));
+        auto properties = std::make_shared<MapRenderTheme::BitmapProperties>();
+        properties->src = ImageTestFiles::writeBytes(folder.filePath(QStringLiteral("arithmetic.jpg")), stream);
+        EXPECT_FALSE(AGGBitmap::getBitmapFromFile(properties, false));
+        EXPECT_EQ(properties->decodeIssue, "arithmetic-coded, lossless or hierarchical JPEG");
+        EXPECT_EQ(reached->calls, 0);
+    }
     AGGBitmap::m_jpgProcessor.reset();
 }
 

@@ -2,7 +2,8 @@
 // view: a finished download, a row of an SQLite tile database and a file of the disk
 // cache. None is drawn or cached, and refusing them costs next to no memory: Qt's codecs
 // would fill a gigabyte for the 73-byte PNG, hundreds of megabytes for the JPEG and
-// gigabytes for the compressed text.
+// gigabytes for the compressed text, and spend seconds on an arithmetic-coded tile of the
+// largest size a reply may hold.
 #include "canvas/AGGBitmap.h"
 #include "canvas/support/ImageTestFiles.h"
 #include "core/MapSettings.h"
@@ -41,7 +42,9 @@ std::vector<Hostile> hostileTiles()
 {
     return {{"73-byte PNG whose text chunk claims a gigabyte", ImageTestFiles::pngWithOversizedChunk()},
             {"JPEG declaring 42.6 megapixels", ImageTestFiles::jpegHeader(8000, 5328)},
-            {"PNG tile with compressed text inflating to 474 MB", ImageTestFiles::pngWithCompressedTextBomb()}};
+            {"PNG tile with compressed text inflating to 474 MB", ImageTestFiles::pngWithCompressedTextBomb()},
+            {"arithmetic-coded JPEG tile, which Qt's codec reads five times slower",
+             ImageTestFiles::arithmeticJpeg(ImageTestFiles::gradientImage(256, 256), false)}};
 }
 
 bool overwrite(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <cstdlib>
 #include <memory>
+
+#include <jpeglib.h>
 
 void ImageTestFiles::ensureGuiApplication()
 {
@@ -132,6 +135,49 @@ std::vector<unsigned char> ImageTestFiles::jpegHeader(uint16_t width, uint16_t h
         }
     }
     return out;
+}
+
+std::vector<unsigned char> ImageTestFiles::arithmeticJpeg(const QImage& image, bool progressive)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
+    cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.arith_code = TRUE;
+    if (progressive) {
+        jpeg_simple_progression(&cinfo);
+    }
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(rgb.constScanLine(static_cast<int>(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::vector<unsigned char> out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+std::vector<unsigned char> ImageTestFiles::withFrameMarker(std::vector<unsigned char> jpeg, unsigned char marker)
+{
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 1] = marker;
+            break;
+        }
+    }
+    return jpeg;
 }
 
 void ImageTestFiles::appendPngChunk(std::vector<unsigned char>& png, const char* type,

@@ -35,6 +35,12 @@ public:
     static std::vector<unsigned char> pngHeader(uint32_t width, uint32_t height);
     // A JPEG whose frame header announces width x height over the data of a small picture.
     static std::vector<unsigned char> jpegHeader(uint16_t width, uint16_t height);
+    // The picture written as libjpeg writes it with arithmetic coding (a real stream the
+    // installed decoder reads), baseline or progressive.
+    static std::vector<unsigned char> arithmeticJpeg(const QImage& image, bool progressive);
+    // A copy of the JPEG whose first frame header (start of frame 0 or 2) carries another
+    // start-of-frame marker.
+    static std::vector<unsigned char> withFrameMarker(std::vector<unsigned char> jpeg, unsigned char marker);
     // 73 bytes: a 1 x 1 PNG picture followed by a text chunk that claims a gigabyte, of
     // which only the first bytes are there.
     static std::vector<unsigned char> pngWithOversizedChunk();
