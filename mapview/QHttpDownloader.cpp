@@ -8,6 +8,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // Service addresses carry access keys in their query (and may carry a password): a log
@@ -143,7 +145,7 @@ void QHttpDownloader::watchReply(QNetworkReply* reply)
     connect(reply, &QNetworkReply::downloadProgress, this,
             qOverload<qint64, qint64>(&QHttpDownloader::downloadProgress));
     connect(reply, &QNetworkReply::readyRead, this, &QHttpDownloader::downloadReadReady);
-    restartIdleTimer();
+    startStallWindow();
     if (m_transferLimit > 0) {
         m_transferTimer.start(m_transferLimit);
     }
@@ -169,8 +171,9 @@ void QHttpDownloader::stopTimers()
     m_transferTimer.stop();
 }
 
-void QHttpDownloader::restartIdleTimer()
+void QHttpDownloader::startStallWindow()
 {
+    m_windowStartBytes = m_downloadedData.size();
     if (m_timeout > 0) {
         m_timeoutTimer.start(m_timeout);
     }
@@ -219,7 +222,6 @@ void QHttpDownloader::downloadReadReady()
     if (reply == nullptr || reply != m_currentReply || m_cancelled) {
         return;
     }
-    restartIdleTimer();
     if (const char* refusal = takeAvailableBytes(reply)) {
         failCurrent(refusal);
     }
@@ -231,7 +233,6 @@ void QHttpDownloader::downloadProgress(qint64 bytesReceived, qint64 bytesTotal)
     if (reply == nullptr || reply != m_currentReply) {
         return;
     }
-    restartIdleTimer();
     if (m_cancelled) {
         if (reply->isRunning()) {
             reply->abort();
@@ -255,7 +256,16 @@ void QHttpDownloader::timeoutTimer()
     if (m_cancelled || m_currentReply == nullptr || !m_currentReply->isRunning()) {
         return;
     }
-    failCurrent("Timeout, aborting.");
+    // What Qt holds for us counts as received: the time-out may come before its readyRead.
+    if (const char* refusal = takeAvailableBytes(m_currentReply)) {
+        failCurrent(refusal);
+        return;
+    }
+    if (m_downloadedData.size() - m_windowStartBytes < std::max<qint64>(m_stallBytes, 1)) {
+        failCurrent("Timeout, aborting.");
+        return;
+    }
+    startStallWindow();
 }
 
 void QHttpDownloader::transferLimitReached()

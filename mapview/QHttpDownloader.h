@@ -28,6 +28,10 @@ class QHttpDownloader : public QObject {
 
 public:
     static constexpr int DEFAULT_TIMEOUT_MS = 20000;
+    // What a transfer must bring within each time-out not to count as stalled. A server
+    // that sends a byte now and then would otherwise hold a request, and the tiles queued
+    // behind it, for the whole transfer limit; the slowest mobile link brings far more.
+    static constexpr qint64 DEFAULT_STALL_BYTES = 2048;
     static constexpr int DEFAULT_TRANSFER_LIMIT_MS = 300000;
     static constexpr qint64 DEFAULT_MAX_BODY_SIZE = 16 * 1024 * 1024;
 
@@ -36,10 +40,14 @@ public:
     QHttpDownloader(const QHttpDownloader&) = delete;
     QHttpDownloader& operator=(const QHttpDownloader&) = delete;
 
-    // How long a transfer may go without receiving anything (before the first byte and
-    // between later ones) before it is aborted and reported as failed.
+    // A transfer that receives fewer than the stall bytes of body within a time-out (the
+    // first one starting with the request, each later one where the last ended) is
+    // aborted and reported as failed. A reply that ends within a time-out is never
+    // stalled, however small.
     void setTimeout(int milliseconds) { m_timeout = milliseconds; }
     int getTimeout() const { return m_timeout; }
+    void setStallBytes(qint64 bytes) { m_stallBytes = bytes; }
+    qint64 getStallBytes() const { return m_stallBytes; }
     // How long a whole transfer may take, however steadily the data comes.
     void setTransferLimit(int milliseconds) { m_transferLimit = milliseconds; }
     int getTransferLimit() const { return m_transferLimit; }
@@ -90,7 +98,7 @@ private:
     void watchReply(QNetworkReply* reply);
     void dropCurrentReply();
     void stopTimers();
-    void restartIdleTimer();
+    void startStallWindow();
     void failCurrent(const char* reason);
     void failSoon();
     // Moves what the reply holds into m_downloadedData; the reason for refusing it, or
@@ -100,6 +108,9 @@ private:
 
     bool m_cancelled = false;
     int m_timeout = DEFAULT_TIMEOUT_MS;
+    qint64 m_stallBytes = DEFAULT_STALL_BYTES;
+    // The body bytes received when the running time-out began.
+    qint64 m_windowStartBytes = 0;
     QNetworkAccessManager* m_manager = nullptr;
     QNetworkReply* m_currentReply = nullptr;
     QTimer m_timeoutTimer;

@@ -107,6 +107,15 @@ private:
     std::thread m_thread;
 };
 
+QStringList* capturedLog = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedLog != nullptr) {
+        capturedLog->append(message);
+    }
+}
+
 struct Outcome {
     int finished = 0;
     int failed = 0;
@@ -236,6 +245,9 @@ TEST_F(QHttpDownloaderTest, EveryFailureModeEndsInOneFailedSignal)
     for (const auto& c : cases) {
         QHttpDownloader downloader;
         downloader.setTimeout(200);
+        // Only a time-out without a byte counts as stalled here, so that the dripping reply
+        // meets the overall limit.
+        downloader.setStallBytes(1);
         downloader.setTransferLimit(400);
         downloader.setMaxBodySize(c.maxBody);
         const Outcome outcome = get(downloader, server.url(QString::fromLatin1(c.path)));
@@ -376,10 +388,39 @@ TEST_F(QHttpDownloaderTest, SlowButSteadyTransferIsNotTimedOut)
 
     QHttpDownloader downloader;
     downloader.setTimeout(1000); // shorter than the whole transfer, far longer than any gap
+    downloader.setStallBytes(300); // about half of what a time-out brings
     const Outcome outcome = get(downloader, server.url("/drip"));
     EXPECT_EQ(outcome.finished, 1);
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_EQ(outcome.body, body);
+}
+
+// A server that sends a byte now and then would hold the request, and the tiles queued
+// behind it, for the whole transfer limit: each time-out must bring the stall bytes. It
+// fails as a time-out does, long before the transfer limit.
+TEST_F(QHttpDownloaderTest, TrickledReplyIsStoppedAsStalled)
+{
+    TestHttpServer::Response trickle = TestHttpServer::ok(QByteArray(2000, 't'));
+    trickle.dripBytes = 1;
+    trickle.dripIntervalMs = 20;
+    server.setResponse("/trickle", trickle);
+
+    QHttpDownloader downloader;
+    EXPECT_EQ(downloader.getStallBytes(), 2048);
+    downloader.setTimeout(500);
+    downloader.setStallBytes(100); // some 25 bytes come within a time-out
+    downloader.setTransferLimit(kDownloadWaitMs / 2);
+    QStringList log;
+    capturedLog = &log;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const Outcome outcome = get(downloader, server.url("/trickle"));
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(outcome.finished, 0);
+    EXPECT_LT(outcome.body.size(), 200);
+    EXPECT_TRUE(log.contains(QStringLiteral("Timeout, aborting."))) << log.join('\n').toStdString();
+    EXPECT_FALSE(downloader.isBusy());
 }
 
 TEST_F(QHttpDownloaderTest, RedirectWithinTheSameOriginIsFollowed)
@@ -416,15 +457,6 @@ TEST_F(QHttpDownloaderTest, OnlyHttpAndHttpsAreFetchedAndRefusalIsReportedLater)
         EXPECT_EQ(failed.count(), 0) << url;
         EXPECT_TRUE(QTest::qWaitFor([&]() { return failed.count() > 0; }, kDownloadWaitMs)) << url;
         EXPECT_EQ(failed.count(), 1) << url;
-    }
-}
-
-QStringList* capturedLog = nullptr;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    if (capturedLog != nullptr) {
-        capturedLog->append(message);
     }
 }
 
