@@ -156,20 +156,39 @@ void GPXFileHandler::abortParse()
     }
 }
 
-bool GPXFileHandler::takePoint()
+void GPXFileHandler::refuse(TrackFileSupport::Refusal refusal)
 {
-    if (m_pointsLeft == 0) {
-        m_tooManyPoints = true;
-        abortParse();
+    // The parser may report a little more after it was stopped; the first reason stands.
+    if (m_refusal == TrackFileSupport::Refusal::None) {
+        m_refusal = refusal;
+    }
+    abortParse();
+}
+
+bool GPXFileHandler::take(size_t& left, size_t count, TrackFileSupport::Refusal refusal)
+{
+    if (count > left) {
+        refuse(refusal);
         return false;
     }
-    --m_pointsLeft;
+    left -= count;
     return true;
 }
 
 void GPXFileHandler::startElement(const char* name, const char** attributes)
 {
     const Element element = classify(name);
+    // Pushed whatever follows: the parser may still report the end of an empty element
+    // that stopped it.
+    m_elements.push_back(element);
+    if (m_elements.size() > TrackFileSupport::kMaxDepth) {
+        refuse(TrackFileSupport::Refusal::Depth);
+        return;
+    }
+    if ((element == ELEMENT_TRK || element == ELEMENT_TRKSEG || element == ELEMENT_RTE)
+        && !take(m_segmentsLeft, 1, TrackFileSupport::Refusal::Segments)) {
+        return;
+    }
     double latitude = 0.0;
     double longitude = 0.0;
     switch (element) {
@@ -205,7 +224,6 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     default:
         break;
     }
-    m_elements.push_back(element);
 }
 
 void GPXFileHandler::handle_data(void* userData, const char* text, int length)
@@ -224,6 +242,10 @@ void GPXFileHandler::handle_data(void* userData, const char* text, int length)
 void GPXFileHandler::finishText(Element element)
 {
     if (m_text.empty() || m_elements.size() < 2) {
+        return;
+    }
+    const bool kept = element == ELEMENT_NAME || element == ELEMENT_DESC;
+    if (kept && !take(m_textLeft, m_text.size(), TrackFileSupport::Refusal::Text)) {
         return;
     }
     switch (m_elements[m_elements.size() - 2]) {
@@ -285,14 +307,14 @@ void GPXFileHandler::endElement()
     const Element element = m_elements.back();
     switch (element) {
     case ELEMENT_WPT:
-        if (m_currentWaypoint && takePoint()) {
+        if (m_currentWaypoint && take(m_pointsLeft, 1, TrackFileSupport::Refusal::Points)) {
             m_track->waypoints.push_back(m_currentWaypoint);
         }
         m_currentWaypoint.reset();
         break;
     case ELEMENT_TRKPT:
     case ELEMENT_RTEPT:
-        if (m_currentPoint && m_currentSegment && takePoint()) {
+        if (m_currentPoint && m_currentSegment && take(m_pointsLeft, 1, TrackFileSupport::Refusal::Points)) {
             m_currentSegment->points.push_back(m_currentPoint);
         }
         m_currentPoint.reset();
@@ -347,11 +369,12 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, std:
         return {};
     }
     handler->m_parser = parser.get();
+    TrackFileSupport::refuseDeclarations<GPXFileHandler>(parser.get());
 
     if (!TrackFileSupport::parseTrackFile(file.get(), parser.get(), handler->m_failed,
                                           [&handler] { handler->keepPendingData(); })) {
-        if (handler->m_tooManyPoints && reason) {
-            *reason = TrackFileSupport::tooManyPointsReason(path);
+        if (reason) {
+            *reason = TrackFileSupport::refusalReason(path, handler->m_refusal);
         }
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GpsTrack.h"
+#include "trackreader/TrackFileSupport.h"
 
 #include <expat.h>
 
@@ -38,9 +39,12 @@ public:
 
     // The track of the file; its name is the file's base name until the file names its
     // track or route. Empty pointer when the file cannot be opened or read, memory runs
-    // out, or the file holds more than TrackFileSupport::pointLimit() track points, route
-    // points and waypoints together (reading stops there); reason, when given, then says
-    // so for the user, and is left empty for the other failures. Malformed XML gives the
+    // out, or the file passes a limit of TrackFileSupport: more than pointLimit() track
+    // points, route points and waypoints together, more than kMaxSegments tracks, routes
+    // and track segments together, more than kMaxText bytes of names and descriptions,
+    // elements nested deeper than kMaxDepth, or a declaration of entities or attribute
+    // defaults (reading stops there); reason, when given, then says which for the user,
+    // and is left empty for the other failures. Malformed XML gives the
     // track as far as it was read: the points and waypoints whose element ended before
     // the error (a segment cut off by it included), never a half-read one. Points with a
     // missing, non-numeric or out-of-range latitude or longitude are left out; a bad
@@ -61,6 +65,8 @@ public:
     static void handle_data(void* userData, const char* text, int length);
 
 private:
+    friend class TrackFileSupport;
+
     static Element classify(const char* name);
     bool collectsText() const;
     void startElement(const char* name, const char** attributes);
@@ -68,7 +74,8 @@ private:
     void finishText(Element element);
     void keepPendingData();
     void abortParse();
-    bool takePoint();
+    void refuse(TrackFileSupport::Refusal refusal);
+    bool take(size_t& left, size_t count, TrackFileSupport::Refusal refusal);
 
     std::shared_ptr<GpsTrack> m_track;
     std::shared_ptr<TrackSegment> m_currentSegment;
@@ -77,9 +84,11 @@ private:
     std::vector<Element> m_elements;
     std::string m_text; // text of the innermost open name/desc/ele/time element
     XML_Parser m_parser = nullptr;
-    bool m_failed = false; // out of memory inside a call-back, or too many points
+    bool m_failed = false; // out of memory inside a call-back, or a limit passed
     size_t m_pointsLeft;   // points and waypoints the file may still add
-    bool m_tooManyPoints = false;
+    size_t m_segmentsLeft = TrackFileSupport::kMaxSegments; // tracks, routes and segments
+    size_t m_textLeft = TrackFileSupport::kMaxText;         // bytes of names and descriptions
+    TrackFileSupport::Refusal m_refusal = TrackFileSupport::Refusal::None;
 };
 
 } // namespace MapTrack

@@ -208,6 +208,15 @@ void KMLFileHandler::abortParse()
     }
 }
 
+void KMLFileHandler::refuse(TrackFileSupport::Refusal refusal)
+{
+    // The parser may report a little more after it was stopped; the first reason stands.
+    if (m_refusal == TrackFileSupport::Refusal::None) {
+        m_refusal = refusal;
+    }
+    abortParse();
+}
+
 bool KMLFileHandler::addGroup(const char* begin, const char* end)
 {
     // Counted while the text is split, before a point is made: a few bytes of text
@@ -215,16 +224,35 @@ bool KMLFileHandler::addGroup(const char* begin, const char* end)
     if (appendGroup(begin, end, *m_currentSegment, m_pointsLeft)) {
         return true;
     }
-    m_tooManyPoints = true;
-    abortParse();
+    refuse(TrackFileSupport::Refusal::Points);
     return false;
+}
+
+bool KMLFileHandler::take(size_t& left, size_t count, TrackFileSupport::Refusal refusal)
+{
+    if (count > left) {
+        refuse(refusal);
+        return false;
+    }
+    left -= count;
+    return true;
 }
 
 void KMLFileHandler::startElement(const char* name)
 {
     const Element element = classify(name);
+    // Pushed whatever follows: the parser may still report the end of an empty element
+    // that stopped it.
+    m_elements.push_back(element);
+    if (m_elements.size() > TrackFileSupport::kMaxDepth) {
+        refuse(TrackFileSupport::Refusal::Depth);
+        return;
+    }
     switch (element) {
     case ELEMENT_PLACEMARK:
+        if (!take(m_placemarksLeft, 1, TrackFileSupport::Refusal::Placemarks)) {
+            return;
+        }
         m_group.clear();
         m_currentSegment = std::make_shared<TrackSegment>();
         m_currentSegment->name = MapCore::CNumbers::format("Segment %d", static_cast<int>(m_track->segments.size()));
@@ -240,7 +268,6 @@ void KMLFileHandler::startElement(const char* name)
     default:
         break;
     }
-    m_elements.push_back(element);
 }
 
 void KMLFileHandler::characterData(const char* text, size_t length)
@@ -310,10 +337,9 @@ void KMLFileHandler::endElement()
         }
         m_group.clear();
     } else if (collectsText() && !m_text.empty()) {
-        if (element == ELEMENT_NAME) {
-            m_currentSegment->name = unwrapCData(m_text);
-        } else {
-            m_currentSegment->description = unwrapCData(m_text);
+        if (take(m_textLeft, m_text.size(), TrackFileSupport::Refusal::Text)) {
+            std::string& kept = element == ELEMENT_NAME ? m_currentSegment->name : m_currentSegment->description;
+            kept = unwrapCData(m_text);
         }
         m_text.clear();
     }
@@ -380,6 +406,7 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, std:
         return {};
     }
     handler->m_parser = parser.get();
+    TrackFileSupport::refuseDeclarations<KMLFileHandler>(parser.get());
 
     if (TrackFileSupport::hasSuffix(path, ".kmz")) {
         std::vector<std::string> entries;
@@ -419,8 +446,8 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, std:
         }
     }
     if (handler->m_failed) {
-        if (handler->m_tooManyPoints && reason) {
-            *reason = TrackFileSupport::tooManyPointsReason(path);
+        if (reason) {
+            *reason = TrackFileSupport::refusalReason(path, handler->m_refusal);
         }
         return {};
     }

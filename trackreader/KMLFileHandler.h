@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/GpsTrack.h"
+#include "trackreader/TrackFileSupport.h"
 
 #include <expat.h>
 
@@ -39,9 +40,11 @@ public:
     // (any letter case) is read as a ZIP archive: its "doc.kml", else its first entry
     // ending in ".kml". Empty pointer when the file or archive cannot be opened or read,
     // the archive holds no KML, the document is empty or too large, memory runs out, or
-    // it holds more than TrackFileSupport::pointLimit() points (reading stops there);
-    // reason, when given, then says so for the user, and is left empty for the other
-    // failures.
+    // it passes a limit of TrackFileSupport: more than pointLimit() points, more than
+    // kMaxSegments placemarks, more than kMaxText bytes of names and descriptions,
+    // elements nested deeper than kMaxDepth, or a declaration of entities or attribute
+    // defaults (reading stops there); reason, when given, then says which for the user,
+    // and is left empty for the other failures.
     // Malformed XML gives the track as far as it was read: a line cut off or damaged
     // inside its coordinates keeps every tuple before the cut and loses only the last,
     // possibly cut, one.
@@ -71,6 +74,8 @@ public:
     static void handle_data(void* userData, const char* text, int length);
 
 private:
+    friend class TrackFileSupport;
+
     static Element classify(const char* name);
     bool collectsText() const;
     void startElement(const char* name);
@@ -81,6 +86,8 @@ private:
     bool coordinatesEnded() const;
     void keepPendingData();
     void abortParse();
+    void refuse(TrackFileSupport::Refusal refusal);
+    bool take(size_t& left, size_t count, TrackFileSupport::Refusal refusal);
     bool addGroup(const char* begin, const char* end);
 
     std::shared_ptr<GpsTrack> m_track;
@@ -93,9 +100,11 @@ private:
     bool m_groupTooLong = false;
     XML_Index m_coordinatesEnd = -1; // byte offset just after the last coordinate text
     XML_Parser m_parser = nullptr;
-    bool m_failed = false; // out of memory inside a call-back, or too many points
+    bool m_failed = false; // out of memory inside a call-back, or a limit passed
     size_t m_pointsLeft;   // points the file may still add
-    bool m_tooManyPoints = false;
+    size_t m_placemarksLeft = TrackFileSupport::kMaxSegments;
+    size_t m_textLeft = TrackFileSupport::kMaxText; // bytes of names and descriptions
+    TrackFileSupport::Refusal m_refusal = TrackFileSupport::Refusal::None;
 };
 
 } // namespace MapTrack

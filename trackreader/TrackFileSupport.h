@@ -24,6 +24,26 @@ public:
     // million), and low enough that the largest KMZ document, all points, stays under
     // 800 MB until it is refused.
     static constexpr size_t kMaxPoints = 5000000;
+    // Most segments read from one file: every GPX trk, trkseg and rte and every KML
+    // Placemark counts, empty or not. An empty one is a dozen bytes of a file and some
+    // 280 bytes of memory (a segment with its name), so a KMZ archive of half a megabyte
+    // unpacks into 20 million of them; real files hold a few to a few hundred. At this
+    // number they cost some 30 MB, a small part of what kMaxPoints allows.
+    static constexpr size_t kMaxSegments = 100000;
+    // Most bytes of names and descriptions kept from one file, all elements together:
+    // kMaxElementText bounds one of them, this what many of them add up to. Real files
+    // keep a few kilobytes (a placemark's description of HTML a few more); a KMZ
+    // document unpacked from an archive of a few hundred kilobytes can be 256 MiB of
+    // names, and a plain file any size. At this number they cost a fraction of what
+    // kMaxPoints allows.
+    static constexpr size_t kMaxText = 64 * 1024 * 1024;
+    // Most elements open inside one another. Each costs the XML parser some 150 bytes
+    // until it closes, so three bytes of a file ("<a>") buy fifty times their size;
+    // real files nest fewer than ten deep.
+    static constexpr size_t kMaxDepth = 1000;
+
+    // Why a reader refused a file, for the message the user sees.
+    enum class Refusal { None, Points, Segments, Placemarks, Text, Depth, Declarations };
 
     enum class ParseResult { Ok, ParseError, ReadError };
 
@@ -41,6 +61,23 @@ public:
     // user data; empty when expat cannot make one.
     static ParserPtr createParser(void* handler, XML_StartElementHandler start, XML_EndElementHandler end,
                                   XML_CharacterDataHandler text);
+    // Makes the parser call handler->refuse(Refusal::Declarations) at the first entity or
+    // attribute-list declaration. An entity lets three bytes stand for hundreds, again and
+    // again (a name, a run of segments), and a default attribute is added to every element
+    // of its name, so a file of a few megabytes could cost gigabytes or minutes whatever
+    // else is bounded; no program that records or plans tracks writes either.
+    template <class Handler>
+    static void refuseDeclarations(XML_Parser parser)
+    {
+        XML_SetEntityDeclHandler(parser, [](void* handler, const XML_Char*, int, const XML_Char*, int,
+                                            const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+            static_cast<Handler*>(handler)->refuse(Refusal::Declarations);
+        });
+        XML_SetAttlistDeclHandler(parser, [](void* handler, const XML_Char*, const XML_Char*, const XML_Char*,
+                                             const XML_Char*, int) {
+            static_cast<Handler*>(handler)->refuse(Refusal::Declarations);
+        });
+    }
 
     // The limit the readers apply: kMaxPoints, unless a test lowered it to keep its files
     // small.
@@ -49,6 +86,9 @@ public:
     // What the user is told about a file refused for holding more than pointLimit()
     // points; it names the file and the limit.
     static std::string tooManyPointsReason(const std::string& path);
+    // What the user is told about a file refused for the reason; it names the file and
+    // the limit. Empty for Refusal::None.
+    static std::string refusalReason(const std::string& path, Refusal refusal);
 
     // The characters after the last "/" or "\\" (the whole path when it has neither).
     static std::string baseName(const std::string& path);

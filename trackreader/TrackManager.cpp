@@ -1,5 +1,6 @@
 #include "trackreader/TrackManager.h"
 
+#include "core/FreedMemory.h"
 #include "trackreader/GPXFileHandler.h"
 #include "trackreader/KMLFileHandler.h"
 #include "trackreader/TrackFileSupport.h"
@@ -18,9 +19,15 @@ std::shared_ptr<GpsTrack> TrackManager::openFile(const std::string& path, std::s
         track = GPXFileHandler::loadFile(path, reason);
     } else if (TrackFileSupport::hasSuffix(path, ".kml") || TrackFileSupport::hasSuffix(path, ".kmz")) {
         track = KMLFileHandler::loadFile(path, reason);
+    } else {
+        return track;
     }
     if (track) {
         track->fileName = path;
+    } else {
+        // A refused file may have been read up to its limits: hundreds of megabytes that
+        // the allocator would otherwise keep.
+        MapCore::FreedMemory::giveBack();
     }
     return track;
 }

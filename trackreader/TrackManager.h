@@ -94,8 +94,9 @@ public:
     // The track of the file with its fileName set to the path, or an empty pointer when
     // the suffix is not one of these or the file cannot be read. The file system is not
     // touched for other suffixes. When the reader can tell the user why it gave no track
-    // (a file with more points than it reads), reason, when given, holds that sentence;
-    // otherwise it is left empty.
+    // (a file past one of its limits), reason, when given, holds that sentence;
+    // otherwise it is left empty. After a file that gives no track, the memory its
+    // reading took is handed back to the system (MapCore::FreedMemory).
     static std::shared_ptr<GpsTrack> openFile(const std::string& path, std::string* reason = nullptr);
 
     // Writes the track as GPX, KML or KMZ (a ZIP archive holding "doc.kml"), chosen by

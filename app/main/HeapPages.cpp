@@ -14,6 +14,11 @@
 // tile worker is a new thread for every map, so that delay would exclude exactly the
 // memory that matters. A setting given in the environment (MIMALLOC_LARGE_OS_PAGES,
 // MIMALLOC_EAGER_COMMIT_DELAY) still wins, so the choice can be measured and undone.
+//
+// What mimalloc keeps of freed memory it hands back when asked: after a refused track
+// file (MapCore::FreedMemory) the reading thread's heap is collected in full.
+
+#include "core/FreedMemory.h"
 
 #include <mimalloc.h>
 
@@ -30,6 +35,7 @@ struct HeapPages {
         if (std::getenv("MIMALLOC_EAGER_COMMIT_DELAY") == nullptr) {
             mi_option_set(mi_option_eager_commit_delay, 0);
         }
+        MapCore::FreedMemory::setAllocatorRelease([] { mi_collect(true); });
     }
 };
 

@@ -1,6 +1,7 @@
-// A track file past the readers' point limit is refused with the limit named, where the
-// window opens track files and where the database manager imports them; what was open
-// or stored before stays. The limit is lowered here so that the files stay small.
+// A track file past one of the readers' limits (points, placemarks, declarations) is
+// refused with the limit named, where the window opens track files and where the
+// database manager imports them; what was open or stored before stays. The point limit
+// is lowered here so that the files stay small.
 #include "app/CGlobalSettings.h"
 #include "app/CustMapViewWidget.h"
 #include "app/MainWindow.h"
@@ -16,8 +17,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +31,17 @@ using AppTest::FakeModalDialogs;
 using AppTest::GuiTestEnvironment;
 
 constexpr size_t kPointLimit = 20;
-const char* const kTooManyPoints =
-    "The file \"long.gpx\" holds more than 20 points, the most this program reads.";
+
+// Each refused file and what the user is told.
+const struct {
+    const char* file;
+    const char* reason;
+} kRefused[] = {
+    {"long.gpx", "The file \"long.gpx\" holds more than 20 points, the most this program reads."},
+    {"placemarks.kml", "The file \"placemarks.kml\" holds more than 100,000 placemarks, the most this program reads."},
+    {"declared.gpx", "The file \"declared.gpx\" declares entities or attribute defaults of its own, which this "
+                     "program does not read."},
+};
 
 QString gpxWithPoints(const QString& path, const QString& name, int points)
 {
@@ -40,6 +53,13 @@ QString gpxWithPoints(const QString& path, const QString& name, int points)
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(body.toUtf8());
     return path;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
 }
 
 class TrackPointLimitTest : public AppTest::MainWindowFixture {
@@ -54,7 +74,12 @@ protected:
         GuiTestEnvironment::restartSettings();
         MapTrack::TrackFileSupport::setPointLimitForTests(kPointLimit);
         shortTrack = gpxWithPoints(folder.filePath(QStringLiteral("short.gpx")), QStringLiteral("Short"), 3);
-        longTrack = gpxWithPoints(folder.filePath(QStringLiteral("long.gpx")), QStringLiteral("Long"), kPointLimit + 1);
+        gpxWithPoints(folder.filePath(QStringLiteral("long.gpx")), QStringLiteral("Long"), kPointLimit + 1);
+        const int placemarks = static_cast<int>(MapTrack::TrackFileSupport::kMaxSegments) + 1;
+        writeFile(folder.filePath(QStringLiteral("placemarks.kml")),
+                  "<kml>" + QByteArray("<Placemark/>").repeated(placemarks) + "</kml>");
+        writeFile(folder.filePath(QStringLiteral("declared.gpx")),
+                  "<!DOCTYPE gpx [<!ENTITY s '<trkseg/><trkseg/>'>]><gpx><trk>&s;&s;</trk></gpx>");
     }
     void TearDown() override
     {
@@ -62,8 +87,9 @@ protected:
         MainWindowFixture::TearDown();
     }
 
+    QString refusedPath(int index) const { return folder.filePath(QLatin1String(kRefused[index].file)); }
+
     QString shortTrack;
-    QString longTrack;
 };
 
 } // namespace
@@ -74,13 +100,16 @@ TEST_F(TrackPointLimitTest, TheWindowNamesTheLimitAndKeepsTheOpenTracks)
     ASSERT_TRUE(window->openTrackFile(shortTrack, false, true));
     const QStringList loaded = settings()->loadedTracks;
 
-    dialogs().fileAnswers.push_back({longTrack});
-    ui().btnLoadTrackFromFile->click();
-    QApplication::processEvents();
-    const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Error loading track!\n\n") + QLatin1String(kTooManyPoints));
+    for (int i = 0; i < static_cast<int>(std::size(kRefused)); ++i) {
+        SCOPED_TRACE(kRefused[i].file);
+        dialogs().fileAnswers.push_back({refusedPath(i)});
+        ui().btnLoadTrackFromFile->click();
+        QApplication::processEvents();
+        const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
+        ASSERT_EQ(boxes.size(), static_cast<size_t>(i + 1));
+        EXPECT_EQ(boxes[i].title, QStringLiteral("Error"));
+        EXPECT_EQ(boxes[i].text, QStringLiteral("Error loading track!\n\n") + QLatin1String(kRefused[i].reason));
+    }
     EXPECT_EQ(AppTest::rowsOf(ui().tracksListWidget), QStringList{"Short"});
     EXPECT_EQ(mapView()->getTrackManager()->displayedTracks.size(), 1u);
     EXPECT_EQ(settings()->loadedTracks, loaded);
@@ -91,13 +120,21 @@ TEST_F(TrackPointLimitTest, TheImportNamesTheLimitAndStoresTheOtherFiles)
     MobileTrackManagerDialog dialog(nullptr);
     dialogs().fileAnswers.push_back({folder.filePath(QStringLiteral("tracks.sqlite"))});
     dialog.form()->btnOpenFile->click();
-    dialogs().fileAnswers.push_back({longTrack, shortTrack});
-    dialogs().messageBoxAnswers.push_back(QMessageBox::No); // go on with the next file
+    QStringList files;
+    for (int i = 0; i < static_cast<int>(std::size(kRefused)); ++i) {
+        files << refusedPath(i);
+        dialogs().messageBoxAnswers.push_back(QMessageBox::No); // go on with the next file
+    }
+    dialogs().fileAnswers.push_back(files << shortTrack);
     dialog.form()->btnImportTrack->click();
 
     const auto boxes = dialogs().ofKind(FakeModalDialogs::Kind::MessageBox);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Error while loading file: long. Do you want to cancel the import now?\n\n")
-                                 + QLatin1String(kTooManyPoints));
+    ASSERT_EQ(boxes.size(), std::size(kRefused));
+    for (size_t i = 0; i < std::size(kRefused); ++i) {
+        const QString baseName = QFileInfo(QLatin1String(kRefused[i].file)).baseName();
+        EXPECT_EQ(boxes[i].text, QStringLiteral("Error while loading file: ") + baseName
+                                     + QStringLiteral(". Do you want to cancel the import now?\n\n")
+                                     + QLatin1String(kRefused[i].reason));
+    }
     EXPECT_EQ(AppTest::rowsOf(dialog.form()->listTracks), QStringList{"Short"});
 }
