@@ -1,8 +1,9 @@
 // Tiles per second of the tile rendering job, one thread, at zoom levels 12, 14, 16 and
 // 18, over a real map with a real theme, over a busy map made by the test writer, over
 // the dense town of the test writer with the default style and the sample themes, and
-// over the dense city of the test writer with the default style and a generated theme
-// as large as the large downloaded ones, split into reading, matching, label placement
+// over the dense city of the test writer with the default style, a generated theme as
+// large as the large downloaded ones, and at zoom 17 roads drawn with a pattern at the
+// widest stroke or with many line symbols, split into reading, matching, label placement
 // and rasterising (thread processor time per tile: median, slowest, and the phases'
 // means); and the heap growth
 // over a sweep of 10,000 tiles, which is what the cross-tile dependency cache keeps; and
@@ -35,7 +36,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -212,6 +215,62 @@ const Source* cityLargeThemeSource()
                             environment().folder.path() + "large/");
 }
 
+// The dense city with every road drawn by one theme body (the rules of a road, written
+// once with its pictures), the pictures made by `pictures` in the theme's folder.
+const Source* cityRoadThemeSource(const std::string& name, const std::string& roadRule,
+                                  const std::function<void(const std::string& folder)>& pictures)
+{
+    const BenchSupport::BenchEnvironment& env = environment();
+    const std::string folder = env.folder.path() + name + "/";
+    const std::string themeFile = folder + "theme.xml";
+    if (!std::ifstream(themeFile)) {
+        ::mkdir(folder.c_str(), 0755);
+        pictures(folder);
+        env.folder.write(name + "/theme.xml",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<rendertheme xmlns=\"http://mapsforge.org/renderTheme\" version=\"4\" "
+                         "map-background=\"#F8F4F0\">\n<rule e=\"way\" k=\"highway\" v=\"*\">\n"
+                             + roadRule + "</rule>\n</rendertheme>\n");
+    }
+    return writtenMapSource("city", TesselinTest::DenseCityMap::spec, TesselinTest::DenseCityMap::centre(), themeFile,
+                            folder);
+}
+
+void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every road of the dense city stroked with a 128-pixel wide PNG of the given height at
+// the widest stroke a theme can ask for.
+const Source* cityPatternSource(int height)
+{
+    return cityRoadThemeSource("pattern" + std::to_string(height),
+                               "<line src=\"file:pattern.png\" stroke-width=\"100000\"/>\n",
+                               [height](const std::string& folder) {
+                                   writeFile(folder + "pattern.png",
+                                             MapGeneratorTest::solidPng(128, height, {60, 120, 200, 255}));
+                               });
+}
+
+// Every road of the dense city with a plain line and `count` distinct line symbols of
+// 128 pixels, repeated along it.
+const Source* cityLineSymbolSource(int count)
+{
+    std::string rule = "<line stroke=\"#888888\" stroke-width=\"2\"/>\n";
+    for (int i = 0; i < count; ++i) {
+        rule += "<lineSymbol src=\"file:symbol" + std::to_string(i)
+            + ".png\" repeat=\"true\" align-center=\"true\"/>\n";
+    }
+    return cityRoadThemeSource("symbols" + std::to_string(count), rule, [count](const std::string& folder) {
+        for (int i = 0; i < count; ++i) {
+            writeFile(folder + "symbol" + std::to_string(i) + ".png",
+                      MapGeneratorTest::solidPng(128, 128, {4 * i, 200 - 4 * i, 90, 255}));
+        }
+    });
+}
+
 const Source* denseDefaultSource()
 {
     return denseSource(defaultThemeFolder() + "osmarender.xml", defaultThemeFolder());
@@ -365,6 +424,19 @@ void BM_DenseCityLargeThemeTiles(benchmark::State& state)
     renderBlock(state, cityLargeThemeSource(), denseSide(state), true);
 }
 
+// A pattern stroke at the widest stroke: the pattern of a low picture is scaled within
+// a symbol's pixels and prepared once, as that of a square one is.
+void BM_DenseCityPatternStrokeTiles(benchmark::State& state, int patternHeight)
+{
+    renderBlock(state, cityPatternSource(patternHeight), 2, true);
+}
+
+// Line symbols of 128 pixels on every road: 32 distinct ones cost about 32 times one.
+void BM_DenseCityLineSymbolTiles(benchmark::State& state, int count)
+{
+    renderBlock(state, cityLineSymbolSource(count), 2, true);
+}
+
 BENCHMARK(BM_RealMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WrittenMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RealMapDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -374,6 +446,10 @@ BENCHMARK(BM_DenseTownHikingThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Uni
 BENCHMARK(BM_DenseTownOpenMapsThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DenseCityDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DenseCityLargeThemeTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DenseCityPatternStrokeTiles, 128x16, 16)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DenseCityPatternStrokeTiles, 128x128, 128)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DenseCityLineSymbolTiles, 1, 1)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DenseCityLineSymbolTiles, 32, 32)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What a persistent disk cache adds to every new tile on the tile worker: the finished
 // tile encoded as PNG into a temporary file and renamed into place

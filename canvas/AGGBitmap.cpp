@@ -7,6 +7,7 @@
 #include "core/MapSettings.h"
 #include "core/StringHelpers.h"
 #include "rendertheme/DrawingLimits.h"
+#include "rendertheme/ThemePictureBudget.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -154,6 +155,13 @@ std::shared_ptr<unsigned char> mapHugePageBuffer(std::size_t bytes)
 #endif
     return std::shared_ptr<unsigned char>(aligned, UnmapDeleter{length});
 }
+
+// Has a codec let go of the document it keeps between a symbol's size and its pixels,
+// however the symbol's load ends.
+struct DocumentRelease {
+    ImageFormatInterface& codec;
+    ~DocumentRelease() { codec.releaseDocument(); }
+};
 
 std::shared_ptr<ImageFormatInterface> codecForFormat(int format)
 {
@@ -435,10 +443,17 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromSVGFile(
         return nullptr;
     }
     // The renderer decodes every picture the document holds or links while it loads,
-    // whatever size they declare: they pass a theme picture's checks first.
+    // whatever size they declare, and builds the document from its text: both pass the
+    // document's bounds first, and the pictures count among the theme's.
     if (!isResourcePath(src)) {
-        properties->decodeIssue = SvgPictureCheck::refusal(src);
+        const SvgPictureCheck::Verdict verdict = SvgPictureCheck::check(src);
+        properties->decodeIssue = verdict.refusal;
         if (!properties->decodeIssue.empty()) {
+            return nullptr;
+        }
+        MapRenderTheme::ThemePictureBudget* const budget = MapRenderTheme::ThemePictureBudget::current();
+        if (budget != nullptr && !budget->take(verdict.pictureBytes)) {
+            properties->decodeIssue = budget->refusal();
             return nullptr;
         }
     }
@@ -448,6 +463,8 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromSVGFile(
         properties->decodeIssue = "not a readable SVG document";
         return nullptr;
     }
+    // The document, parsed for its size, is kept for the pixels and no longer.
+    const DocumentRelease release{*codec};
     CustSize target;
     getBitmapTargetSize(*properties, scaleFactor,
                         CustSize(static_cast<float>(width), static_cast<float>(height)), target);

@@ -1269,19 +1269,45 @@ void Agg2D::patternFill(Image& img)
     agg::render_scanlines_aa(m_rasterizer, m_scanline, renBase, m_allocator, sg);
 }
 
+Agg2D::LinePattern::LinePattern(const Image& img)
+    : m_width(std::max(0, img.width())), m_height(std::max(0, img.height())), m_pattern(m_filter)
+{
+    if (m_width > 0 && m_height > 0) {
+        // The pixel source reads through a view of its own.
+        Image view = img;
+        m_pattern.create(pattern_src_brightness_to_alpha_rgba8(view));
+    }
+}
+
+std::size_t Agg2D::LinePattern::bytes() const
+{
+    if (m_width <= 0 || m_height <= 0) {
+        return 0;
+    }
+    // The copy has a border as wide as the filter reads on every side, and a row table.
+    const std::size_t border = 2 * (std::size_t(m_filter.dilation()) + 1);
+    const std::size_t rows = std::size_t(m_height) + border;
+    return (std::size_t(m_width) + border) * rows * sizeof(Color) + rows * sizeof(Color*);
+}
+
 template <class Pattern> void Agg2D::renderPatternStroke(Image& img)
 {
     if (img.width() <= 0 || img.height() <= 0) {
         return;
     }
     typedef agg::pattern_filter_bilinear_rgba<Color> Filter;
-    typedef agg::renderer_outline_image<RendererBase, Pattern> Renderer;
-    typedef agg::rasterizer_outline_aa<Renderer, agg::line_coord> OutlineRasterizer;
 
     pattern_src_brightness_to_alpha_rgba8 source(img);
     Filter filter;
     Pattern pattern(filter);
     pattern.create(source);
+    renderPatternStroke(pattern, img.height());
+}
+
+template <class Pattern> void Agg2D::renderPatternStroke(Pattern& pattern, int thickness)
+{
+    typedef agg::renderer_outline_image<RendererBase, Pattern> Renderer;
+    typedef agg::rasterizer_outline_aa<Renderer, agg::line_coord> OutlineRasterizer;
 
     Renderer ren(m_renBase, pattern);
     ren.scale_x(1.0);
@@ -1289,7 +1315,7 @@ template <class Pattern> void Agg2D::renderPatternStroke(Image& img)
     // The base renderer clips the pixels; this box only spares walking the pixels of
     // lines far outside it, so it is wider than the buffer by the line's thickness.
     if (m_renBase.xmin() <= m_renBase.xmax() && m_renBase.ymin() <= m_renBase.ymax()) {
-        const double margin = double(img.height()) + 4.0;
+        const double margin = double(thickness) + 4.0;
         ren.clip_box(m_renBase.xmin() - margin, m_renBase.ymin() - margin, m_renBase.xmax() + 1 + margin,
                      m_renBase.ymax() + 1 + margin);
     } else {
@@ -1416,6 +1442,14 @@ void Agg2D::patternStroke(Image& img)
 void Agg2D::patternStrokePow2(Image& img)
 {
     renderPatternStroke<agg::line_image_pattern_pow2<agg::pattern_filter_bilinear_rgba<Color>>>(img);
+}
+
+void Agg2D::patternStroke(LinePattern& pattern)
+{
+    if (pattern.width() <= 0 || pattern.height() <= 0) {
+        return;
+    }
+    renderPatternStroke(pattern.m_pattern, pattern.height());
 }
 
 // ---------------------------------------------------------------------------------
@@ -1784,6 +1818,46 @@ void Agg2D::blendImage(Image& img, agg::trans_affine& mtx)
     addFinitePath(m_rasterizer, m_path);
     RendererBase renBase(m_renBase);
     agg::render_scanlines_aa(m_rasterizer, m_scanline, renBase, m_allocator, sg);
+}
+
+void Agg2D::blendImageTransformed(Image& img, const agg::trans_affine& mtx)
+{
+    if (img.width() <= 0 || img.height() <= 0) {
+        return;
+    }
+    const double determinant = mtx.determinant();
+    if (!std::isfinite(determinant) || std::fabs(determinant) < agg::affine_epsilon) {
+        return;
+    }
+    agg::trans_affine inverse(mtx);
+    inverse.invert();
+    // The image's outline grown by a pixel on every side: bilinear sampling fades the
+    // image out there, so every pixel it reaches is covered in full.
+    const double w = img.width();
+    const double h = img.height();
+    double corners[8] = {-1.0, -1.0, w + 1.0, -1.0, w + 1.0, h + 1.0, -1.0, h + 1.0};
+    for (int i = 0; i < 4; ++i) {
+        mtx.transform(&corners[2 * i], &corners[2 * i + 1]);
+        if (!isSafePosition(corners[2 * i], corners[2 * i + 1])) {
+            return;
+        }
+    }
+    m_rasterizer.reset();
+    m_rasterizer.move_to_d(corners[0], corners[1]);
+    for (int i = 1; i < 4; ++i) {
+        m_rasterizer.line_to_d(corners[2 * i], corners[2 * i + 1]);
+    }
+    m_rasterizer.close_polygon();
+
+    Interpolator interpolator(inverse);
+    typedef agg::span_image_filter_rgba_bilinear_clip<PixFormat, Interpolator> SpanGen;
+    PixFormat pixImage(img.renBuf);
+    SpanGen sg(pixImage, Color(0, 0, 0, 0), interpolator);
+    if (m_blendMode == BlendAlpha) {
+        agg::render_scanlines_aa(m_rasterizer, m_scanline, m_renBase, m_allocator, sg);
+    } else {
+        agg::render_scanlines_aa(m_rasterizer, m_scanline, m_renBaseComp, m_allocator, sg);
+    }
 }
 
 void Agg2D::copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX, double dstY)

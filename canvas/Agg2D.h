@@ -9,8 +9,10 @@
 #include <agg_font_cache_manager.h>
 #include <agg_image_filters.h>
 #include <agg_path_storage.h>
+#include <agg_pattern_filters_rgba.h>
 #include <agg_rasterizer_sl_clip.h>
 #include <agg_renderer_base.h>
+#include <agg_renderer_outline_image.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_p.h>
@@ -25,6 +27,7 @@
 #include "canvas/ClippedDashGenerator.h"
 #include "canvas/FontEngineFreetype.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -226,6 +229,32 @@ public:
         void demultiply();
     };
 
+    // An image made ready to be the texture of pattern strokes: copied once, with the
+    // borders its bilinear filter reads, so that any number of strokes reuse it. Holds
+    // no reference to the image it was made from.
+    class LinePattern {
+    public:
+        explicit LinePattern(const Image& img);
+        // It points at its own filter.
+        LinePattern(const LinePattern&) = delete;
+        LinePattern& operator=(const LinePattern&) = delete;
+
+        int width() const { return m_width; }
+        int height() const { return m_height; }
+        // The bytes of the prepared copy.
+        std::size_t bytes() const;
+
+    private:
+        friend class Agg2D;
+        typedef agg::pattern_filter_bilinear_rgba<Color> Filter;
+        typedef agg::line_image_pattern<Filter> Pattern;
+
+        int m_width;
+        int m_height;
+        Filter m_filter;
+        Pattern m_pattern;
+    };
+
     Agg2D();
     ~Agg2D();
 
@@ -367,6 +396,8 @@ public:
     void patternFill(Image& img);
     void patternStroke(Image& img);
     void patternStrokePow2(Image& img);
+    // patternStroke with an image prepared before, for drawing many lines with it.
+    void patternStroke(LinePattern& pattern);
 
     // Text
     void flipText(bool flip);
@@ -402,6 +433,12 @@ public:
                     unsigned int alpha = 255);
     void blendImage(Image& img, double dstX, double dstY, unsigned int alpha = 255);
     void blendImage(Image& img, agg::trans_affine& mtx);
+    // The image mapped by the matrix (image pixels to device pixels), sampled bilinearly
+    // and blended through the renderer of the blend mode, as blendImage at a position is,
+    // but faded by the master alpha as every drawing through the rasteriser: only the
+    // pixels the mapped image reaches are visited, fading out within a pixel of its
+    // edges. The path is kept.
+    void blendImageTransformed(Image& img, const agg::trans_affine& mtx);
     void copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX, double dstY);
     void copyImage(Image& img, double dstX, double dstY);
 
@@ -433,6 +470,8 @@ private:
     void updateApproximationScale();
     void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl);
     template <class Pattern> void renderPatternStroke(Image& img);
+    // Strokes the path's lines with a pattern made from an image of the given height.
+    template <class Pattern> void renderPatternStroke(Pattern& pattern, int thickness);
     const agg::glyph_cache* glyph(unsigned code);
     void buildGradient(GradientArray& array, const Color& c1, const Color& c2, double profile, int k);
 

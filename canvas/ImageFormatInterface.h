@@ -27,4 +27,6 @@ public:
     // format is a name such as "png" or "jpg"; quality is the encoder's 0..100 scale.
     virtual bool saveToFile(const char* path, const unsigned char* pixels, int width,
                             int height, int quality, const char* format) = 0;
+    // Lets go of what a codec keeps from one call for the next (a parsed document).
+    virtual void releaseDocument() {}
 };

@@ -8,26 +8,35 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-QtSVGProcessor::QtSVGProcessor()
-    : m_renderer(static_cast<QObject*>(nullptr))
-{
-}
+QtSVGProcessor::QtSVGProcessor() = default;
+
+QtSVGProcessor::~QtSVGProcessor() = default;
 
 bool QtSVGProcessor::loadDocument(const char* path)
 {
     if (path == nullptr) {
         return false;
     }
-    if (!m_path.empty() && m_path == path) {
+    if (m_renderer && m_path == path) {
         return true;
     }
-    m_path.clear();
-    if (!m_renderer.load(QString::fromUtf8(path)) || !m_renderer.isValid()) {
+    // The document before goes first: two of them need not be held at once.
+    releaseDocument();
+    auto renderer = std::make_unique<QSvgRenderer>();
+    if (!renderer->load(QString::fromUtf8(path)) || !renderer->isValid()) {
         return false;
     }
+    m_renderer = std::move(renderer);
     m_path = path;
     return true;
+}
+
+void QtSVGProcessor::releaseDocument()
+{
+    m_renderer.reset();
+    m_path.clear();
 }
 
 bool QtSVGProcessor::getImageDimensions(const char* path, int& width, int& height)
@@ -35,7 +44,7 @@ bool QtSVGProcessor::getImageDimensions(const char* path, int& width, int& heigh
     if (!loadDocument(path)) {
         return false;
     }
-    const QSize size = m_renderer.defaultSize();
+    const QSize size = m_renderer->defaultSize();
     width = size.width();
     height = size.height();
     return true;
@@ -48,7 +57,10 @@ unsigned char* QtSVGProcessor::loadImageFromFile(const char* path, int& width, i
     if (!loadDocument(path)) {
         return nullptr;
     }
-    QSize size = m_renderer.defaultSize();
+    // Goes with this call, however it ends.
+    const std::unique_ptr<QSvgRenderer> renderer = std::move(m_renderer);
+    m_path.clear();
+    QSize size = renderer->defaultSize();
     if (requestedWidth > 0 && requestedHeight > 0) {
         size = QSize(requestedWidth, requestedHeight);
     }
@@ -66,7 +78,7 @@ unsigned char* QtSVGProcessor::loadImageFromFile(const char* path, int& width, i
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        m_renderer.render(&painter);
+        renderer->render(&painter);
     }
     unsigned char* buffer = target;
     if (buffer == nullptr) {

@@ -12,21 +12,24 @@
 #include "renderer/SymbolContainer.h"
 #include "renderer/WayContainer.h"
 #include "renderer/WayTextContainer.h"
+#include "rendertheme/DrawingLimits.h"
+#include "rendertheme/XmlUtils.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 namespace MapGenerator {
 
 namespace {
 
-// Transformed images kept per theme: enough for the symbols of a busy tile and the
-// pattern widths of a few zoom levels. Real symbols are a few KB each; the bytes bound
-// what a theme's largest symbols, turned for every angle of every road, may keep.
-const int kTransformedCacheSize = 256;
-const std::size_t kTransformedCacheBytes = std::size_t{16} << 20;
+// Prepared pattern strokes kept per theme: enough for the patterns of a busy tile at
+// the widths of a few zoom levels. Each holds at most a symbol's pixels at the bound
+// (some 70 KB at 256-pixel tiles); the bytes bound what a theme of thousands of patterns
+// may keep: past them a pattern is made anew for the way that needs it.
+const int kPatternCacheSize = 256;
+const std::size_t kPatternCacheBytes = std::size_t{16} << 20;
+const double kPi = 3.14159265358979323846;
 // Way points closer than this many pixels to the previous one drawn are left out.
 const double kNegligibleStep = 0.05;
 // How far a stroke can reach from its line, in half stroke widths: the stroker's miter
@@ -56,20 +59,51 @@ std::vector<unsigned int> codePointsOf(const std::string& text)
     return codePoints;
 }
 
-std::size_t bytesOf(MapRenderTheme::Bitmap& bitmap)
+// The theme's path of a picture, for messages; a picture made otherwise is named by its
+// size.
+std::string nameOf(MapRenderTheme::Bitmap& bitmap)
 {
-    return static_cast<std::size_t>(bitmap.getWidth()) * static_cast<std::size_t>(bitmap.getHeight())
-        * static_cast<std::size_t>(bitmap.getBpp());
+    if (auto* own = dynamic_cast<AGGBitmap*>(&bitmap)) {
+        if (own->getProperties() && !own->getProperties()->src.empty()) {
+            return own->getProperties()->src;
+        }
+    }
+    if (!bitmap.bitmapProperties.src.empty()) {
+        return bitmap.bitmapProperties.src;
+    }
+    return "a picture of " + std::to_string(bitmap.getWidth()) + " x " + std::to_string(bitmap.getHeight())
+        + " pixels";
 }
 
-uint32_t bitsOf(float value)
+// x mod m in [0, m), computed as the image rotation does.
+float reducedAngle(float x, float m)
 {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
+    return static_cast<float>(static_cast<double>(x) - m * std::floor(static_cast<double>(x) / m));
 }
 
-// The theme's image as a bitmap the canvas can turn and resize.
+// The box of a picture turned by the angle, of the size a turned copy of it has
+// (AGGBitmap::getRotatedBitmap, the box of the turned pixel centres, single precision):
+// a turned symbol stands centred in this box placed at the point, so that its centre
+// falls on the same pixel grid as a copy's.
+void turnedBox(int width, int height, float degrees, int& boxWidth, int& boxHeight)
+{
+    const float reduced = reducedAngle(degrees, 360.0f);
+    if (reducedAngle(reduced, 90.0f) == 0.0f) {
+        const bool across = static_cast<int>(reduced) / 90 % 2 == 1;
+        boxWidth = across ? height : width;
+        boxHeight = across ? width : height;
+        return;
+    }
+    const float rad = static_cast<float>(reduced * kPi / 180.0);
+    const float ca = std::cos(rad);
+    const float sa = std::sin(rad);
+    const float w1 = static_cast<float>(width - 1);
+    const float h1 = static_cast<float>(height - 1);
+    boxWidth = static_cast<int>(std::floor(1.0f + std::fabs(w1 * ca) + std::fabs(h1 * sa) + 0.5f));
+    boxHeight = static_cast<int>(std::floor(1.0f + std::fabs(w1 * sa) + std::fabs(h1 * ca) + 0.5f));
+}
+
+// The theme's image as a bitmap the canvas can resize.
 std::shared_ptr<AGGBitmap> canvasBitmapOf(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
 {
     if (auto own = std::dynamic_pointer_cast<AGGBitmap>(bitmap)) {
@@ -81,7 +115,7 @@ std::shared_ptr<AGGBitmap> canvasBitmapOf(const std::shared_ptr<MapRenderTheme::
 
 } // namespace
 
-CanvasRasterer::CanvasRasterer() : m_rotated(kTransformedCacheSize), m_scaled(kTransformedCacheSize)
+CanvasRasterer::CanvasRasterer() : m_patterns(kPatternCacheSize)
 {
     configurePaints();
 }
@@ -269,8 +303,7 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
         return;
     }
     if (const auto pattern = strokePattern(shader, paint->getStrokeWidth())) {
-        Agg2D::Image image = imageOf(*pattern);
-        g.patternStroke(image);
+        g.patternStroke(*pattern);
     }
 }
 
@@ -315,69 +348,91 @@ bool CanvasRasterer::mayShowOnCanvas(const WayContainer& way, const Agg2D& g, bo
         && top <= canvasBitmap->getHeight() + reach;
 }
 
-std::shared_ptr<AGGBitmap> CanvasRasterer::strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap,
-                                                         float width)
+std::shared_ptr<Agg2D::LinePattern> CanvasRasterer::strokePattern(
+    const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float width)
 {
     // The pattern's height is the line's thickness: keep the image's proportions and
-    // make its height the stroke width.
-    const int height = std::isfinite(width) ? static_cast<int>(std::min(std::max(width, 1.0f), 4096.0f)) : 1;
-    const int w = std::max(1, static_cast<int>(std::lround(static_cast<double>(bitmap->getWidth()) * height
-                                                           / bitmap->getHeight())));
-    if (bitmap->getHeight() == height) {
-        return canvasBitmapOf(bitmap);
+    // make its height the stroke width, within the pixels of one symbol at its bound.
+    const double sourceWidth = bitmap->getWidth();
+    const double sourceHeight = bitmap->getHeight();
+    auto widthFor = [&](int h) { return std::max(1, static_cast<int>(std::lround(sourceWidth * h / sourceHeight))); };
+    int height = std::isfinite(width) ? static_cast<int>(std::min(std::max(width, 1.0f), 4096.0f)) : 1;
+    int w = widthFor(height);
+    const int askedWidth = w;
+    const int askedHeight = height;
+    const double maxPixels = MapRenderTheme::DrawingLimits::maxPatternPixels();
+    if (static_cast<double>(w) * height > maxPixels) {
+        height = std::max(1, static_cast<int>(std::sqrt(maxPixels * sourceHeight / sourceWidth)));
+        w = widthFor(height);
+        while (height > 1 && static_cast<double>(w) * height > maxPixels) {
+            --height;
+            w = widthFor(height);
+        }
+        if (static_cast<double>(w) * height > maxPixels) {
+            w = std::max(1, static_cast<int>(maxPixels / height));
+        }
     }
-    const Key key(bitmap.get(), 0u, w, height);
-    if (const Transformed* hit = m_scaled.get(key)) {
-        return hit->result;
+    const Key key(bitmap.get(), w, height);
+    if (const Prepared* hit = m_patterns.get(key)) {
+        return hit->pattern;
     }
-    std::shared_ptr<AGGBitmap> scaled;
-    if (auto source = canvasBitmapOf(bitmap)) {
-        scaled = AGGBitmap::scaleBitmap(source, w, height);
+    std::shared_ptr<AGGBitmap> scaled = canvasBitmapOf(bitmap);
+    if (scaled && (scaled->getWidth() != w || scaled->getHeight() != height)) {
+        scaled = AGGBitmap::scaleBitmap(scaled, w, height);
     }
-    if (scaled && hasPixels(*scaled)) {
-        keep(m_scaled, m_scaledBytes, key, Transformed{bitmap, scaled});
-        return scaled;
+    if (!scaled || !hasPixels(*scaled)) {
+        return nullptr;
     }
-    return nullptr;
+    if (w != askedWidth || height != askedHeight) {
+        MapRenderTheme::XmlUtils::reportImage(
+            nameOf(*bitmap), "pattern stroke drawn thinner than asked (size bounded: asked for "
+                                 + std::to_string(askedWidth) + " x " + std::to_string(askedHeight)
+                                 + " pixels, drawn at " + std::to_string(w) + " x " + std::to_string(height) + "): ");
+    }
+    auto pattern = std::make_shared<Agg2D::LinePattern>(imageOf(*scaled));
+    ++m_patternsMade;
+    keep(key, Prepared{bitmap, pattern});
+    return pattern;
 }
 
-void CanvasRasterer::keep(Cache& cache, std::size_t& bytes, const Key& key, const Transformed& value)
+void CanvasRasterer::keep(const Key& key, const Prepared& value)
 {
-    const std::size_t size = bytesOf(*value.result);
-    if (size > kTransformedCacheBytes || cache.get(key) != nullptr) {
+    const std::size_t size = value.pattern->bytes();
+    if (size > kPatternCacheBytes || m_patterns.get(key) != nullptr) {
         return;
     }
     // Eldest first, as the cache itself forgets, until both the entry and the byte bound
     // leave room.
-    while (!cache.insertionQueue.empty()
-           && (static_cast<long long>(cache.size()) >= cache.capacity || bytes + size > kTransformedCacheBytes)) {
-        const auto eldest = cache.entries.find(cache.insertionQueue.front());
-        if (eldest != cache.entries.end()) {
-            bytes -= bytesOf(*eldest->second.result);
-            cache.entries.erase(eldest);
+    while (!m_patterns.insertionQueue.empty()
+           && (static_cast<long long>(m_patterns.size()) >= m_patterns.capacity
+               || m_patternBytes + size > kPatternCacheBytes)) {
+        const auto eldest = m_patterns.entries.find(m_patterns.insertionQueue.front());
+        if (eldest != m_patterns.entries.end()) {
+            m_patternBytes -= eldest->second.pattern->bytes();
+            m_patterns.entries.erase(eldest);
         }
-        cache.insertionQueue.pop_front();
+        m_patterns.insertionQueue.pop_front();
     }
-    cache.put(key, value);
-    bytes += size;
+    m_patterns.put(key, value);
+    m_patternBytes += size;
 }
 
-std::shared_ptr<AGGBitmap> CanvasRasterer::rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap,
-                                                   float degrees)
+void CanvasRasterer::drawTurned(MapRenderTheme::Bitmap& bitmap, const MapCore::Point& point, float degrees)
 {
-    const Key key(bitmap.get(), bitsOf(degrees), bitmap->getWidth(), bitmap->getHeight());
-    if (const Transformed* hit = m_rotated.get(key)) {
-        return hit->result;
-    }
-    std::shared_ptr<AGGBitmap> turned;
-    if (auto source = canvasBitmapOf(bitmap)) {
-        turned = source->getRotatedBitmap(degrees, 0.0f, 0.0f);
-    }
-    if (turned && hasPixels(*turned)) {
-        keep(m_rotated, m_rotatedBytes, key, Transformed{bitmap, turned});
-        return turned;
-    }
-    return nullptr;
+    // Straight from the upright picture through a turn: no turned copy is made, so a
+    // theme's many symbols at many angles cost what they cover.
+    int boxWidth = 0;
+    int boxHeight = 0;
+    turnedBox(bitmap.getWidth(), bitmap.getHeight(), degrees, boxWidth, boxHeight);
+    const float left = static_cast<float>(point.x) - static_cast<float>(boxWidth) * 0.5f;
+    const float top = static_cast<float>(point.y) - static_cast<float>(boxHeight) * 0.5f;
+    const double centreX = std::floor(static_cast<double>(left)) + boxWidth * 0.5;
+    const double centreY = std::floor(static_cast<double>(top)) + boxHeight * 0.5;
+    agg::trans_affine turn = agg::trans_affine_translation(-0.5 * bitmap.getWidth(), -0.5 * bitmap.getHeight());
+    turn *= agg::trans_affine_rotation(reducedAngle(degrees, 360.0f) * kPi / 180.0);
+    turn *= agg::trans_affine_translation(centreX, centreY);
+    Agg2D::Image view = imageOf(bitmap);
+    PAINT_BITMAP_FILTER->m_agg2d.blendImageTransformed(view, turn);
 }
 
 void CanvasRasterer::drawSymbols(const std::vector<std::shared_ptr<SymbolContainer>>& symbols)
@@ -390,21 +445,18 @@ void CanvasRasterer::drawSymbols(const std::vector<std::shared_ptr<SymbolContain
         if (symbol == nullptr || !symbol->bitmap || !hasPixels(*symbol->bitmap)) {
             continue;
         }
-        std::shared_ptr<MapRenderTheme::Bitmap> image = symbol->bitmap;
-        bool turned = false;
-        if (std::fabs(symbol->rotation) > 0.0001f) {
-            if (auto r = rotated(symbol->bitmap, symbol->rotation)) {
-                image = r;
-                turned = true;
-            }
+        MapRenderTheme::Bitmap& image = *symbol->bitmap;
+        if (std::fabs(symbol->rotation) > 0.0001f && std::isfinite(symbol->rotation)) {
+            drawTurned(image, symbol->point, symbol->rotation);
+            continue;
         }
         float x = static_cast<float>(symbol->point.x);
         float y = static_cast<float>(symbol->point.y);
-        if (symbol->alignCenter || turned) {
-            x -= static_cast<float>(image->getWidth()) * 0.5f;
-            y -= static_cast<float>(image->getHeight()) * 0.5f;
+        if (symbol->alignCenter) {
+            x -= static_cast<float>(image.getWidth()) * 0.5f;
+            y -= static_cast<float>(image.getHeight()) * 0.5f;
         }
-        Agg2D::Image view = imageOf(*image);
+        Agg2D::Image view = imageOf(image);
         PAINT_BITMAP_FILTER->m_agg2d.blendImage(view, x, y, 255);
     }
 }

@@ -63,9 +63,10 @@ public:
     // Off: every shape is drawn in full, even what cannot reach the canvas; for tests.
     void setBoundedDrawing(bool bounded) { m_bounded = bounded; }
 
-    // Cached transformed symbol images and their pixel bytes, for tests.
-    std::size_t cachedBitmapCount() const { return m_rotated.size() + m_scaled.size(); }
-    std::size_t cachedBitmapBytes() const { return m_rotatedBytes + m_scaledBytes; }
+    // Pattern strokes kept prepared and their bytes, and how many were made, for tests.
+    std::size_t cachedBitmapCount() const { return m_patterns.size(); }
+    std::size_t cachedBitmapBytes() const { return m_patternBytes; }
+    std::size_t patternsMade() const { return m_patternsMade; }
 
     std::shared_ptr<MapRenderTheme::Bitmap> canvasBitmap;
 
@@ -75,23 +76,26 @@ public:
     std::shared_ptr<AGGPaint> PAINT_TILE_FRAME;
 
 private:
-    // A symbol image turned or resized once, kept while the theme's image lives.
-    struct Transformed {
+    // A pattern picture scaled for a stroke width and prepared for strokes; it keeps the
+    // theme's picture alive, whose address is part of the key.
+    struct Prepared {
         std::shared_ptr<MapRenderTheme::Bitmap> source;
-        std::shared_ptr<AGGBitmap> result;
+        std::shared_ptr<Agg2D::LinePattern> pattern;
     };
-    using Key = std::tuple<const void*, uint32_t, int, int>;
-    using Cache = MapCore::LruCacheTemplate<Key, Transformed>;
+    using Key = std::tuple<const void*, int, int>;
+    using Cache = MapCore::LruCacheTemplate<Key, Prepared>;
 
     bool canDraw() const { return m_canDraw; }
     bool attach(AGGPaint& paint) const;
     // attach for the shapes of drawWays, once per paint and call.
     bool attachForWays(AGGPaint& paint);
-    // Puts the image into the cache within its entry and byte bounds; an image larger
-    // than the byte bound alone is drawn but not kept.
-    static void keep(Cache& cache, std::size_t& bytes, const Key& key, const Transformed& value);
-    std::shared_ptr<AGGBitmap> rotated(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float degrees);
-    std::shared_ptr<AGGBitmap> strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap, float width);
+    // Puts the pattern into the cache within its entry and byte bounds, forgetting the
+    // eldest ones; one larger than the byte bound alone is drawn but not kept.
+    void keep(const Key& key, const Prepared& value);
+    std::shared_ptr<Agg2D::LinePattern> strokePattern(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap,
+                                                      float width);
+    // Draws the picture turned clockwise by the angle about its centre at the point.
+    void drawTurned(MapRenderTheme::Bitmap& bitmap, const MapCore::Point& point, float degrees);
     void drawShape(const ShapePaintContainer& container);
     // Whether any pixel of the way can fall on the canvas, filled or stroked with the
     // surface's line width.
@@ -109,10 +113,9 @@ private:
     std::unordered_set<const AGGPaint*> m_attachedForWays;
     // The points of a polyline kept for drawing, reused from shape to shape.
     std::vector<MapCore::Point> m_kept;
-    Cache m_rotated;
-    Cache m_scaled;
-    std::size_t m_rotatedBytes = 0;
-    std::size_t m_scaledBytes = 0;
+    Cache m_patterns;
+    std::size_t m_patternBytes = 0;
+    std::size_t m_patternsMade = 0;
 };
 
 } // namespace MapGenerator

@@ -39,6 +39,12 @@ float DrawingLimits::maxSymbolSide()
     return TILES_PER_SYMBOL_SIDE * MapCore::MapSettings::getTileSizeScaled();
 }
 
+double DrawingLimits::maxPatternPixels()
+{
+    const double side = maxSymbolSide();
+    return side * side;
+}
+
 float DrawingLimits::strokeWidth(float width)
 {
     return bounded(width, maxStrokeWidth());

@@ -15,14 +15,20 @@ public:
     static constexpr float FONT_SIZES_PER_HALO = 4.0f;
     // Tile sides (of the scaled tile size in force) that bound each side of a symbol's or
     // pattern's bitmap: twice what real themes ask for at most (they ask for 5 to 64 dp).
-    // A line symbol is turned anew for every angle of every road it follows, which costs
-    // with its area: at this bound, turning one costs a fraction of drawing a tile.
+    // A line symbol is drawn turned at every angle of every road it follows, which costs
+    // with its area: at this bound, drawing one costs a fraction of drawing a tile.
     static constexpr float TILES_PER_SYMBOL_SIDE = 0.5f;
 
     static float maxStrokeWidth();
     static float maxRadius();
     static float maxHaloWidth(float fontSize);
     static float maxSymbolSide();
+    // A pattern stroke scales its picture so that the picture's height is the stroke
+    // width and its width keeps the proportions: a low, wide picture at a wide stroke
+    // grows with the square of the width (128 x 4 pixels at 1,448 pixels: 46,336 x
+    // 1,448, 268 MB, made for every way). Scaled, it holds at most the pixels of one
+    // symbol at its bound, the square of maxSymbolSide.
+    static double maxPatternPixels();
 
     // The value, bounded; a value that is not a number draws nothing.
     static float strokeWidth(float width);

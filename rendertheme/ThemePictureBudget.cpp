@@ -45,4 +45,9 @@ bool ThemePictureBudget::take(std::size_t bytes)
     return true;
 }
 
+std::string ThemePictureBudget::refusal() const
+{
+    return "the theme's pictures pass " + std::to_string(m_limit >> 20) + " MiB in all";
+}
+
 } // namespace MapRenderTheme

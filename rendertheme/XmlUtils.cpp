@@ -141,8 +141,7 @@ std::shared_ptr<Bitmap> XmlUtils::createBitmap(GraphicAdapter& adapter, const st
         * static_cast<std::size_t>(std::max(0, bitmap->getHeight())) * static_cast<std::size_t>(bitmap->getBpp());
     if (budget != nullptr && !budget->take(bytes)) {
         bitmap->destroy();
-        reportMissingImage(resolved, "the theme's pictures pass " + std::to_string(budget->limit() >> 20)
-                                         + " MiB in all");
+        reportMissingImage(resolved, budget->refusal());
         return {};
     }
     if (!properties->decodeIssue.empty())

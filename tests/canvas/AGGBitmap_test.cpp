@@ -402,6 +402,38 @@ TEST_F(AGGBitmapTest, UnusableSvgTargetsGiveNoBitmap)
     EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(nullptr, true));
 }
 
+// Qt's document of a symbol holds every picture inside it decoded: it is let go once the
+// symbol's bitmap is made, or is not to be made after all. The processor then reads the
+// file anew when asked for its size again, and so sees it as it is now.
+TEST_F(AGGBitmapTest, AnSvgSymbolsDocumentIsLetGoOnceItsLoadEnds)
+{
+    auto qt = std::make_shared<QtSVGProcessor>();
+    AGGBitmap::m_svgProcessor = qt;
+    const struct {
+        const char* what;
+        float width; // asked for
+        bool made;
+    } cases[] = {
+        {"a symbol made", 16, true},
+        {"a symbol of no pixels at the size asked for", 0.5f, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QString("symbol%1.svg").arg(index++));
+        ImageTestFiles::writeSvg(file, 20, 10, "red");
+        const auto bitmap = AGGBitmap::getBitmapFromSVGFile(
+            properties(file.toStdString(), Scaling::SIZE, 1, c.width, 16), false);
+        EXPECT_EQ(bitmap != nullptr, c.made);
+        ImageTestFiles::writeSvg(file, 30, 40, "red");
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(qt->getImageDimensions(file.toUtf8().constData(), width, height));
+        EXPECT_EQ(width, 30);
+        EXPECT_EQ(height, 40);
+    }
+}
+
 // However large a theme asks for a symbol or its picture declares itself, the bitmap has
 // at most half a tile's side, the proportions kept: the loader says so, and a side that
 // bounds to nothing gives no bitmap. TILING makes a picture of a tile's size.

@@ -682,6 +682,36 @@ TEST(Agg2DPatternStroke, RepeatsAlongTheLineByImageWidthOrPowerOfTwo)
     EXPECT_EQ(plain[5], 255); // before the line starts
 }
 
+// A pattern prepared once strokes as the image it was made from, on any number of
+// canvases, and needs the image no more.
+TEST(Agg2DPatternStroke, APreparedPatternStrokesAsItsImageWithoutIt)
+{
+    TestImage rail(6, 5, [](unsigned x, unsigned y) {
+        return y == 0 || y == 4 ? Bgra{30, 30, 30, 255} : (x < 3 ? Bgra{30, 30, 30, 200} : Bgra{250, 250, 250, 255});
+    });
+    auto stroke = [](Canvas& c, const std::function<void(Agg2D&)>& draw) {
+        c.gr().resetPath();
+        c.gr().moveTo(10, 80);
+        c.gr().lineTo(50, 15);
+        c.gr().lineTo(110, 60);
+        draw(c.gr());
+    };
+    Canvas direct(120, 90);
+    stroke(direct, [&](Agg2D& gr) { gr.patternStroke(rail.image); });
+    ASSERT_GT(direct.countNot(kWhite), 300u);
+
+    Agg2D::LinePattern prepared(rail.image);
+    EXPECT_EQ(prepared.width(), 6);
+    EXPECT_EQ(prepared.height(), 5);
+    EXPECT_GE(prepared.bytes(), 6u * 5u * 4u);
+    std::fill(rail.pixels.begin(), rail.pixels.end(), std::uint8_t(0));
+    for (int i = 0; i < 2; ++i) {
+        Canvas reused(120, 90);
+        stroke(reused, [&](Agg2D& gr) { gr.patternStroke(prepared); });
+        EXPECT_EQ(reused.pixels(), direct.pixels()) << i;
+    }
+}
+
 TEST(Agg2DPatternStroke, ClosedOutlinesJoinAtEveryCorner)
 {
     TestImage ink(8, 6, [](unsigned, unsigned) { return Bgra{0, 0, 0, 255}; });

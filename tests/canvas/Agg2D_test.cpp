@@ -805,6 +805,56 @@ TEST(Agg2DImages, BlendThroughAMatrixDrawsTheRotatedImage)
     EXPECT_EQ(c.countNot(Bgra{0, 0, 255, 255}), 0u);
 }
 
+// An image drawn through a matrix lands as blendImage puts it when moved by whole pixels,
+// translucent pixels included; turned, it touches only the pixels its outline reaches,
+// and the path stays as it was.
+TEST(Agg2DImages, ATransformedBlendPlacesTheImageAndKeepsThePath)
+{
+    std::vector<std::uint8_t> px(20 * 10 * 4);
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            std::uint8_t* p = &px[std::size_t(y * 20 + x) * 4];
+            p[0] = std::uint8_t(x * 12);
+            p[1] = std::uint8_t(y * 25);
+            p[2] = 200;
+            p[3] = x < 5 ? 128 : 255;
+        }
+    }
+    Agg2D::Image img(px.data(), 20, 10, 80);
+    Canvas placed(64, 64);
+    placed.gr().blendImage(img, 13, 21, 255);
+    Canvas moved(64, 64);
+    moved.gr().blendImageTransformed(img, agg::trans_affine_translation(13, 21));
+    EXPECT_EQ(moved.pixels(), placed.pixels());
+
+    Canvas turned(64, 64);
+    Agg2D& gr = turned.gr();
+    gr.resetPath();
+    gr.moveTo(0, 0);
+    gr.lineTo(10, 0);
+    gr.lineTo(0, 10);
+    agg::trans_affine turn = agg::trans_affine_translation(-10, -5);
+    turn *= agg::trans_affine_rotation(kPi / 6);
+    turn *= agg::trans_affine_translation(32, 32);
+    gr.blendImageTransformed(img, turn);
+    // The turned outline reaches 10 cos 30 + 5 sin 30 = 11.2 pixels across and 5 cos 30 +
+    // 10 sin 30 = 9.3 up and down from the centre; a pixel more fades out.
+    int x1 = 0;
+    int y1 = 0;
+    int x2 = 0;
+    int y2 = 0;
+    turned.inkBox(kSurfaceWhite, x1, y1, x2, y2);
+    EXPECT_GE(x1, 32 - 13);
+    EXPECT_LE(x2, 32 + 13);
+    EXPECT_GE(y1, 32 - 11);
+    EXPECT_LE(y2, 32 + 11);
+    EXPECT_GT(turned.countNot(kSurfaceWhite), 150u);
+    gr.noLine();
+    gr.fillColor(0, 0, 0, 255);
+    gr.drawPath(Agg2D::FillOnly);
+    EXPECT_EQ(turned.at(2, 2), (Bgra{0, 0, 0, 255})) << "the path drawn before is kept";
+}
+
 TEST(Agg2DImages, TransformImageFiltersAndResamples)
 {
     std::vector<std::uint8_t> px = {0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255};

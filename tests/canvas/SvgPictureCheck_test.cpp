@@ -242,8 +242,9 @@ std::shared_ptr<MapRenderTheme::BitmapProperties> symbolProperties(const std::st
 // Measured before the check, each of these symbols cost Qt 400 MB to 1.6 GB and 2 to 10
 // seconds while it loaded: a PNG of 389 KB that declares 20000 x 20000 pixels inside the
 // symbol, four of them, a symbol of 200 bytes linking that PNG, and one linking an SVG
-// document of that size. They are refused, named with their reason, before Qt sees them;
-// a symbol with a small picture inside still draws it.
+// document of that size. They are refused, named with their reason, before Qt sees them
+// (the symbols holding the PNG, of 520 KB and more, for their bytes alone); a symbol with
+// a small picture inside still draws it.
 TEST_F(SvgPictureCheckTest, SymbolsHoldingHugePicturesNeverReachQt)
 {
     using MapGenerator::AGGBitmap;
@@ -257,9 +258,8 @@ TEST_F(SvgPictureCheckTest, SymbolsHoldingHugePicturesNeverReachQt)
         std::string file;
         std::string refusal;
     } cases[] = {
-        {"a PNG inside", write("inside.svg", symbol(inside)), "picture 1 inside it, data: PNG" + tooLarge},
-        {"four of them", write("four.svg", symbol(inside + inside + inside + inside)),
-         "picture 1 inside it, data: PNG" + tooLarge},
+        {"a PNG inside", write("inside.svg", symbol(inside)), "larger than 256 KiB"},
+        {"four of them", write("four.svg", symbol(inside + inside + inside + inside)), "larger than 256 KiB"},
         {"a link to the PNG", write("link.svg", symbol(image(QStringLiteral("big.png")))),
          "picture 1 inside it, big.png" + tooLarge},
         {"a link to an SVG document", write("nested-link.svg", symbol(image(QStringLiteral("inner.svg")))),
@@ -289,6 +289,125 @@ TEST_F(SvgPictureCheckTest, SymbolsHoldingHugePicturesNeverReachQt)
     // Blue, green, red, alpha.
     const unsigned char* centre = bitmap->getPixels() + (8 * 16 + 8) * 4;
     EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{0, 0, 255, 255}));
+}
+
+// A symbol costs what one picture and one small document may cost, however often it repeats
+// what it holds. Measured before, a symbol of 4 KB linking one flat PNG of 4096 x 4096
+// pixels 64 times cost Qt 4.2 GB and 7 s, 16 times 1.1 GB; 1 MB of references to an entity
+// of 4000 characters ran out of memory, 144 KB of elements filled by an attribute default
+// cost 1.2 GB; one style rule of 1000 selectors over 1000 elements (34 KB) took 15 s; a
+// symbol naming /dev/zero as its style sheet file ran out of memory. Each is refused with
+// its reason before a renderer sees it.
+TEST_F(SvgPictureCheckTest, SymbolsRepeatingWhatTheyHoldAreBoundedAsAWhole)
+{
+    using MapGenerator::AGGBitmap;
+    ImageTestFiles::writeBytes(path("flat.png"), HandWrittenPictures::blackPng(4096, 4096));
+    ImageTestFiles::writeBytes(path("quarter.png"), HandWrittenPictures::blackPng(2048, 2048));
+    const QString flat = image(QStringLiteral("flat.png"));
+    const QString quarter = image(QStringLiteral("quarter.png"));
+    const QString smallInside = image(inlinePng(smallPng));
+    const auto times = [](const QString& text, int count) { return text.repeated(count); };
+    const QString path16 = QStringLiteral("<path d=\"M1 1L15 15L1 15z\"/>");
+    // An entity of 4000 characters of paths, named 1000 times.
+    const QString entities = QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY p '%1'>]>")
+                                 .arg(times(QStringLiteral("<path d=\"M1 1L2 2L3 1z\"/>"), 160))
+        + symbol(times(QStringLiteral("&p;"), 1000));
+    const QString selectors = QStringLiteral(".a") + times(QStringLiteral(",.a"), 999);
+    const QString classed = QStringLiteral("<path class=\"a\" d=\"M1 1L2 2z\"/>");
+    // As image editors write them: a rule for each of a few dozen classes.
+    QString editorSheet;
+    for (int i = 0; i < 30; ++i) {
+        editorSheet += QStringLiteral(".st%1{fill:#FF0000;stroke:#000000;}").arg(i);
+    }
+    const std::string tooMuchStyle = "style rules too many for its elements";
+    const struct {
+        const char* what;
+        QString document;
+        std::string refusal; // a part of it; empty: none
+        std::size_t pictureBytes;
+    } cases[] = {
+        {"one link to a picture of 4096 x 4096", symbol(flat), "", 4096u * 4096 * 4},
+        {"four links to a picture of 2048 x 2048", symbol(times(quarter, 4)), "", 4096u * 4096 * 4},
+        {"two small pictures inside", symbol(smallInside + smallInside), "", 2 * 8 * 8 * 4},
+        {"64 links to a picture of 4096 x 4096", symbol(times(flat, 64)),
+         "picture 2 inside it, flat.png, passes 4096 x 4096 pixels with the pictures before it", 0},
+        {"16 links to it", symbol(times(flat, 16)), "picture 2 inside it, flat.png, passes 4096 x 4096 pixels", 0},
+        {"five links to a picture of 2048 x 2048", symbol(times(quarter, 5)),
+         "picture 5 inside it, quarter.png, passes 4096 x 4096 pixels", 0},
+        {"two pictures of 4096 x 4096 inside",
+         symbol(times(image(inlinePng(HandWrittenPictures::blackPng(4096, 4096))), 2)),
+         "picture 2 inside it, data: PNG, passes 4096 x 4096 pixels", 0},
+        {"a file over 256 KiB", symbol(QString(256 * 1024, QLatin1Char(' '))), "larger than 256 KiB", 0},
+        {"an entity expanded to 4 MB", entities, "larger than 256 KiB with its entities and attribute defaults expanded",
+         0},
+        {"an entity of text expanded to 4 MB in one text element",
+         QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY t '%1'>]>").arg(QString(4000, QLatin1Char('x')))
+             + symbol(QStringLiteral("<text>%1</text>").arg(times(QStringLiteral("&t;"), 1000))),
+         "larger than 256 KiB with its entities and attribute defaults expanded", 0},
+        {"an attribute default of 100 references to it",
+         QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY t '%1'><!ATTLIST path d CDATA '%2'>]>")
+                 .arg(QString(4000, QLatin1Char('x')), times(QStringLiteral("&t;"), 100))
+             + symbol(QString()),
+         "larger than 256 KiB with its entities and attribute defaults expanded", 0},
+        {"entities as an image editor declares them",
+         QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">"
+                        "<!ENTITY ns_xlink \"http://www.w3.org/1999/xlink\">]>"
+                        "<svg xmlns=\"&ns_svg;\" xmlns:xlink=\"&ns_xlink;\" width=\"16\" height=\"16\">%1</svg>")
+             .arg(times(path16, 1000)),
+         "", 0},
+        {"an attribute default filling 1000 paths with 4 MB",
+         QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ATTLIST path d CDATA \"%1\">]>")
+                 .arg(times(QStringLiteral("M1 1L2 2L3 1z"), 300))
+             + symbol(times(QStringLiteral("<path/>"), 1000)),
+         "larger than 256 KiB with its entities and attribute defaults expanded", 0},
+        {"one rule of 1000 selectors over 1000 elements",
+         symbol(QStringLiteral("<style>%1{fill:red}</style>").arg(selectors) + times(classed, 1000)), tooMuchStyle, 0},
+        {"a rule of 1000 selectors in an at-rule, with comments and quoted braces",
+         symbol(QStringLiteral("<style>@media all { /* { */ %1, [x=\"{\"] {fill:red} }</style>").arg(selectors)
+                + times(classed, 1000)),
+         tooMuchStyle, 0},
+        {"a style sheet file of a device",
+         QStringLiteral("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/css\" href=\"/dev/zero\"?>")
+             + symbol(QString()),
+         "names a style sheet file (xml-stylesheet)", 0},
+        {"30 rules an image editor writes over 1000 elements",
+         symbol(QStringLiteral("<style>%1</style>").arg(editorSheet) + times(path16, 1000)), "", 0},
+    };
+    // The entity of 4 MB as the XML reader also reads it: in UTF-16 without a byte order mark.
+    const QString utf16Entities = entities.mid(entities.indexOf(QLatin1String("<!DOCTYPE")));
+    const std::string utf16 = ImageTestFiles::writeBytes(
+        path("utf16.svg"),
+        Bytes(reinterpret_cast<const unsigned char*>(utf16Entities.utf16()),
+              reinterpret_cast<const unsigned char*>(utf16Entities.utf16() + utf16Entities.size())));
+    EXPECT_EQ(SvgPictureCheck::refusal(utf16), "larger than 256 KiB with its entities and attribute defaults expanded");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = write((std::string(c.what) + ".svg").c_str(), c.document);
+        const SvgPictureCheck::Verdict verdict = SvgPictureCheck::check(file);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(verdict.refusal, "");
+            EXPECT_EQ(verdict.pictureBytes, c.pictureBytes);
+            continue;
+        }
+        EXPECT_NE(verdict.refusal.find(c.refusal), std::string::npos) << verdict.refusal;
+        auto recording = std::make_shared<RecordingSvgCodec>(false);
+        AGGBitmap::m_svgProcessor = recording;
+        const auto properties = symbolProperties(file);
+        EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(properties, false));
+        AGGBitmap::m_svgProcessor.reset();
+        EXPECT_EQ(properties->decodeIssue, verdict.refusal);
+        EXPECT_EQ(recording->calls, 0) << "a refused symbol reached the renderer";
+    }
+}
+
+// A symbol file beyond the bound is refused by its size alone, without being opened.
+TEST_F(SvgPictureCheckTest, ASymbolFileBeyondTheBoundIsNotRead)
+{
+    const std::string file = write("large.svg", symbol(QString(256 * 1024, QLatin1Char(' '))));
+    OpenWatch watch;
+    ASSERT_TRUE(watch.watch(file));
+    EXPECT_EQ(SvgPictureCheck::refusal(file), "larger than 256 KiB");
+    EXPECT_EQ(watch.opens(), 0);
 }
 
 std::vector<std::string> svgFilesIn(const QString& folder)

@@ -12,6 +12,7 @@
 #include "renderer/SymbolContainer.h"
 #include "renderer/WayContainer.h"
 #include "renderer/WayTextContainer.h"
+#include "rendertheme/DrawingLimits.h"
 
 #include <gtest/gtest.h>
 #include <lodepng.h>
@@ -267,9 +268,8 @@ TEST_F(Rasterer, PatternStrokeTakesTheStrokeWidthAndIsResizedOnce)
     struct Case {
         float width;
         int half;
-        std::size_t cached;
     };
-    for (const Case& c : {Case{16.0f, 8, 0u}, Case{8.0f, 4, 1u}, Case{8.5f, 4, 1u}}) {
+    for (const Case& c : {Case{16.0f, 8}, Case{8.0f, 4}, Case{8.5f, 4}}) {
         CanvasRasterer own;
         own.setCanvasBitmap(tile);
         own.fill(GREY);
@@ -279,7 +279,8 @@ TEST_F(Rasterer, PatternStrokeTakesTheStrokeWidthAndIsResizedOnce)
         lists[0][0].push_back(way({{20, 100}, {230, 100}}, stroke));
         own.drawWays(lists);
         own.drawWays(lists);
-        EXPECT_EQ(own.cachedBitmapCount(), c.cached) << c.width;
+        EXPECT_EQ(own.cachedBitmapCount(), 1u) << c.width;
+        EXPECT_EQ(own.patternsMade(), 1u) << c.width;
         const InkBox ink = inkOf(*tile, GREY, 100, 60, 100, 140);
         EXPECT_NEAR(ink.y2 - ink.y1 + 1, 2 * c.half, 1) << c.width;
         EXPECT_TRUE(close(pixel(*tile, 120, 100), rgba(RASTER_GREEN), 8)) << c.width;
@@ -322,7 +323,160 @@ TEST_F(Rasterer, SymbolsStandAtTheirCornerOrTurnedAboutTheirCentre)
     EXPECT_GT(inkOf(*tile, GREY, 145, 155, 155, 162).count, 0);
     EXPECT_TRUE(close(pixel(*tile, 150, 158), rgba(RASTER_BLUE), 60)) << pixel(*tile, 150, 158);
     EXPECT_TRUE(close(pixel(*tile, 150, 142), rgba(RASTER_RED), 60)) << pixel(*tile, 150, 142);
-    EXPECT_EQ(rasterer.cachedBitmapCount(), 1u) << "the turned image is made once";
+    EXPECT_EQ(rasterer.cachedBitmapCount(), 0u) << "no turned copy is kept";
+}
+
+// A pattern is scaled so that its height is the stroke width, its proportions kept: a
+// low picture at the widest stroke would grow to hundreds of megabytes. It is drawn with
+// the pixels of one symbol at the bound instead, thinner than asked, and prepared once
+// for all the ways of all the tiles that stroke with it.
+TEST_F(Rasterer, APatternStrokeHoldsASymbolsPixelsAndIsMadeOnce)
+{
+    auto previousScaler = AGGBitmap::m_imageScaler;
+    AGGBitmap::m_imageScaler = std::make_shared<SimpleImageScaler>(SimpleImageScaler::BILINEAR);
+    const double side = MapRenderTheme::DrawingLimits::maxSymbolSide();
+    struct Case {
+        int width;
+        int height;
+        // The most rows whose proportional width keeps within side x side pixels:
+        // 360 x 45 and 704 x 22.
+        int thickness;
+    };
+    for (const Case& c : {Case{128, 16, 45}, Case{128, 4, 22}, Case{128, 128, 128}}) {
+        CanvasRasterer own;
+        const auto stroke = paint(RASTER_BLACK, RenderDefs::Style::STROKE,
+                                  MapRenderTheme::DrawingLimits::maxStrokeWidth());
+        stroke->setBitmapShader(solid(c.width, c.height, RASTER_GREEN));
+        auto lists = layers(1);
+        for (int i = 0; i < 10; ++i) {
+            lists[0][0].push_back(way({{-20.0, 128.0}, {276.0, 128.0}}, stroke));
+        }
+        for (int job = 0; job < 2; ++job) {
+            own.setCanvasBitmap(tile);
+            own.fill(GREY);
+            own.drawWays(lists);
+        }
+        EXPECT_EQ(own.patternsMade(), 1u) << c.height;
+        EXPECT_EQ(own.cachedBitmapCount(), 1u) << c.height;
+        // The prepared copy adds a border of a few pixels to the picture.
+        EXPECT_LE(static_cast<double>(own.cachedBitmapBytes()), 2 * side * side * 4) << c.height;
+        const InkBox ink = inkOf(*tile, GREY, 128, 0, 128, 255);
+        EXPECT_NEAR(ink.y2 - ink.y1 + 1, c.thickness, 1) << c.height;
+        EXPECT_TRUE(close(pixel(*tile, 128, 128), rgba(RASTER_GREEN), 8)) << c.height;
+    }
+    AGGBitmap::m_imageScaler = previousScaler;
+}
+
+struct Centre {
+    double x = 0;
+    double y = 0;
+};
+
+// The mean position of what differs from the grey background, weighted by how much.
+Centre centreOfInk(AGGBitmap& bitmap)
+{
+    double sum = 0;
+    Centre c;
+    for (int y = 0; y < bitmap.getHeight(); ++y) {
+        for (int x = 0; x < bitmap.getWidth(); ++x) {
+            const RasterRgba p = pixel(bitmap, x, y);
+            const double weight = std::abs(p.r - 128) + std::abs(p.g - 128) + std::abs(p.b - 128);
+            sum += weight;
+            c.x += weight * x;
+            c.y += weight * y;
+        }
+    }
+    c.x /= sum;
+    c.y /= sum;
+    return c;
+}
+
+// A turned symbol is drawn from its upright picture through the turn, without a turned
+// copy: it stands where a copy turned beforehand and blended centred on the point stood,
+// equal to it up to resampling, and on quarter turns pixel for pixel.
+TEST_F(Rasterer, ATurnedSymbolStandsAsItsTurnedCopyDid)
+{
+    // Red on the left, blue on the right, a green top row: every turn shows.
+    auto picture = solid(31, 11, RASTER_RED);
+    for (int y = 0; y < 11; ++y) {
+        for (int x = 0; x < 31; ++x) {
+            unsigned char* p = picture->getPixels() + (y * 31 + x) * 4;
+            if (y == 0) {
+                p[0] = 0;
+                p[1] = 255;
+                p[2] = 0;
+            } else if (x >= 20) {
+                p[0] = 255;
+                p[2] = 0;
+            }
+        }
+    }
+    const MapCore::Point at(48.3, 47.6);
+    struct Case {
+        float degrees;
+        bool exact;
+    };
+    for (const Case& c : {Case{0.5f, false}, Case{30.0f, false}, Case{45.0f, false}, Case{90.0f, true},
+                          Case{137.5f, false}, Case{180.0f, true}, Case{-60.0f, false}, Case{270.0f, true},
+                          Case{333.3f, false}, Case{450.0f, true}}) {
+        auto drawn = solid(96, 96, GREY);
+        rasterer.setCanvasBitmap(drawn);
+        auto symbol = std::make_shared<SymbolContainer>();
+        symbol->init(picture, at, false, c.degrees, false, 0);
+        rasterer.drawSymbols({symbol});
+
+        auto copy = picture->getRotatedBitmap(c.degrees);
+        ASSERT_TRUE(copy) << c.degrees;
+        auto expected = solid(96, 96, GREY);
+        AGGPaint blender;
+        blender.setCanvasShader(expected);
+        Agg2D::Image view(copy->getPixels(), static_cast<unsigned>(copy->getWidth()),
+                          static_cast<unsigned>(copy->getHeight()), copy->getWidth() * 4);
+        blender.m_agg2d.blendImage(view, static_cast<float>(at.x) - static_cast<float>(copy->getWidth()) * 0.5f,
+                                   static_cast<float>(at.y) - static_cast<float>(copy->getHeight()) * 0.5f, 255);
+
+        // Bilinear and cubic sampling part only on the edges of the picture and of its
+        // colours.
+        const long ink = inkOf(*expected, GREY).count;
+        int largest = 0;
+        long differing = 0;
+        for (int y = 0; y < 96; ++y) {
+            for (int x = 0; x < 96; ++x) {
+                const RasterRgba a = pixel(*drawn, x, y);
+                const RasterRgba b = pixel(*expected, x, y);
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                largest = std::max(largest, d);
+                differing += d > 16 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(largest, c.exact ? 0 : 64) << c.degrees;
+        EXPECT_LE(differing, ink / 4) << c.degrees;
+        const Centre drawnCentre = centreOfInk(*drawn);
+        const Centre expectedCentre = centreOfInk(*expected);
+        EXPECT_NEAR(drawnCentre.x, expectedCentre.x, 0.1) << c.degrees;
+        EXPECT_NEAR(drawnCentre.y, expectedCentre.y, 0.1) << c.degrees;
+    }
+    EXPECT_EQ(rasterer.cachedBitmapBytes(), 0u);
+}
+
+// 32 distinct symbols at the bound, each at many angles, as the line symbols of many
+// roads: no turned copy is made or kept, however many there are.
+TEST_F(Rasterer, DistinctTurnedSymbolsKeepNoTurnedCopies)
+{
+    const int side = static_cast<int>(MapRenderTheme::DrawingLimits::maxSymbolSide());
+    std::vector<std::shared_ptr<SymbolContainer>> symbols;
+    for (int i = 0; i < 32; ++i) {
+        const auto picture = solid(side, side, i % 2 == 0 ? RASTER_RED : RASTER_BLUE);
+        for (int a = 0; a < 8; ++a) {
+            symbols.push_back(std::make_shared<SymbolContainer>());
+            symbols.back()->init(picture, MapCore::Point(20 + 7 * i, 30 + 25 * a), true, 10.0f + 45.0f * a + i,
+                                 false, 0);
+        }
+    }
+    rasterer.drawSymbols(symbols);
+    EXPECT_GT(inkOf(*tile, GREY).count, 256 * 200);
+    EXPECT_EQ(rasterer.cachedBitmapCount(), 0u);
+    EXPECT_EQ(rasterer.cachedBitmapBytes(), 0u);
 }
 
 TEST_F(Rasterer, TheMostImportantSymbolEndsOnTop)

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -198,10 +199,10 @@ TEST_F(ThemeSymbols, AWidthOrAHeightAloneSizesThePicture)
     }
 }
 
-// A line symbol asked at 3000 x 3000 on every road of a block is drawn at the bound:
-// it is turned anew for every angle, and what the rasterer keeps of the turned pictures
-// stays within its byte bound.
-TEST_F(ThemeSymbols, AHugeLineSymbolIsDrawnAtTheBoundAndItsTurnsKeptWithinBytes)
+// A line symbol asked at 3000 x 3000 on every road of a block is drawn at the bound,
+// turned for every angle straight from its upright picture: the rasterer keeps no turned
+// copy.
+TEST_F(ThemeSymbols, AHugeLineSymbolIsDrawnAtTheBoundWithoutTurnedCopies)
 {
     folder.write("arrow.svg", svgOfSize(20, 20, "#0000FF"));
     TraceCapture trace;
@@ -236,10 +237,48 @@ TEST_F(ThemeSymbols, AHugeLineSymbolIsDrawnAtTheBoundAndItsTurnsKeptWithinBytes)
     }
     const auto& rasterer = renderer.getCanvasRasterer();
     ASSERT_TRUE(rasterer);
-    EXPECT_GT(rasterer->cachedBitmapCount(), 0u);
-    EXPECT_LE(rasterer->cachedBitmapBytes(), std::size_t{16} << 20);
+    EXPECT_EQ(rasterer->cachedBitmapCount(), 0u);
+    EXPECT_EQ(rasterer->cachedBitmapBytes(), 0u);
     const auto block = Pixels::stitch(tiles, 2, 2);
     EXPECT_GT(Pixels::count(*block, {0, 0, 255, 255}), 10000u) << "the turned symbols";
+}
+
+// A line drawn with a low picture at the widest stroke: its pattern holds the pixels of
+// one symbol at the bound, so the line is drawn thinner than asked, which is said once
+// with the picture's path; the pattern is made once for all the roads of a block.
+TEST_F(ThemeSymbols, ALowPatternAtTheWidestStrokeIsBoundedNamedAndMadeOnce)
+{
+    const std::string low = folder.write("low.png", MapGeneratorTest::solidPng(128, 16, {0, 128, 0, 255}));
+    TraceCapture trace;
+    folder.write("pattern.xml", std::string(kHead) + R"(
+  <rule e="way" k="highway" v="primary"><line src="file:low.png" stroke-width="100000"/></rule>
+</rendertheme>
+)");
+    const MapCore::Tile tile(35200, 21472, 16);
+    SceneBuilder scene(tile);
+    for (int i = 0; i < 6; ++i) {
+        scene.way(SceneBuilder::PRIMARY, {{-50.0, 40.0 + 80 * i}, {560.0, 60.0 + 80 * i}});
+    }
+    const auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(folder.path() + "pattern.xml", folder.path());
+    DatabaseRenderer renderer(RenderFixtures::openMap(scene.spec));
+    std::vector<std::shared_ptr<AGGBitmap>> tiles;
+    for (int i = 0; i < 4; ++i) {
+        const MapCore::Tile part(tile.tileX + i % 2, tile.tileY + i / 2, tile.zoomLevel);
+        tiles.push_back(RenderFixtures::tileBitmap());
+        ASSERT_TRUE(renderer.executeJob(RenderFixtures::job(part, theme), tiles.back()));
+    }
+    const auto& rasterer = renderer.getCanvasRasterer();
+    ASSERT_TRUE(rasterer);
+    EXPECT_EQ(rasterer->patternsMade(), 1u);
+    EXPECT_EQ(rasterer->cachedBitmapCount(), 1u);
+    const std::string said =
+        "pattern stroke drawn thinner than asked (size bounded: asked for 11584 x 1448 pixels, drawn at 360 x 45): ";
+    EXPECT_TRUE(trace.contains(said + low)) << trace.lines.size();
+    EXPECT_EQ(std::count_if(trace.lines.begin(), trace.lines.end(),
+                            [](const std::string& line) { return line.find("pattern stroke") != std::string::npos; }),
+              1);
+    const auto block = Pixels::stitch(tiles, 2, 2);
+    EXPECT_GT(Pixels::count(*block, {0, 128, 0, 255}, 8), 6u * 400 * 40) << "six roads, 45 pixels thick";
 }
 
 // However many rules ask for large pictures, one theme holds no more than its budget:
@@ -280,6 +319,46 @@ TEST_F(ThemeSymbols, OneThemeHoldsItsPicturesWithinABudget)
     ASSERT_TRUE(next);
     EXPECT_EQ(picturesOf(*next).symbol.width, 16);
     next->destroy();
+}
+
+// The pictures inside an SVG symbol are decoded whenever the symbol is made, however small
+// it is: they count among the theme's pictures, so that the later symbols are left out
+// and named once the theme's budget is spent.
+TEST_F(ThemeSymbols, ThePicturesInsideSvgSymbolsCountAgainstTheThemesBudget)
+{
+    folder.write("tile.png", MapGeneratorTest::solidPng(512, 512, {0, 0, 255, 255}));
+    std::string links;
+    for (int i = 0; i < 16; ++i) {
+        links += "<image width=\"16\" height=\"16\" xlink:href=\"tile.png\"/>";
+    }
+    const std::string inner = folder.write(
+        "inner.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                     "width=\"16\" height=\"16\">" + links + "</svg>\n");
+    const std::size_t perSymbolInside = std::size_t{16} * 512 * 512 * 4;
+    const std::size_t limit = MapRenderTheme::ThemePictureBudget().limit();
+    const int rules = static_cast<int>(limit / perSymbolInside) + 2;
+    std::string xml;
+    for (int i = 0; i < rules; ++i) {
+        xml += "  <rule e=\"node\" k=\"amenity\" v=\"pub\"><symbol src=\"file:inner.svg\"/></rule>\n";
+    }
+    TraceCapture trace;
+    const auto theme = load("inner.xml", xml);
+    ASSERT_TRUE(theme);
+    MapRenderThemeTest::RecordingRenderCallback recorder;
+    theme->matchNode(recorder, {MapCore::Tag("amenity", "pub")}, 16);
+    ASSERT_EQ(recorder.calls.size(), static_cast<std::size_t>(rules));
+    std::vector<int> widths;
+    for (const RenderCall& call : recorder.calls) {
+        widths.push_back(sizeOf(static_cast<const MapRenderTheme::Symbol*>(call.instruction)->bitmap).width);
+    }
+    theme->destroy();
+    const std::size_t perSymbol = perSymbolInside + std::size_t{16} * 16 * 4;
+    std::vector<int> expected(static_cast<std::size_t>(rules), 0);
+    std::fill_n(expected.begin(), limit / perSymbol, 16);
+    EXPECT_EQ(widths, expected);
+    EXPECT_TRUE(trace.contains("image not drawn (the theme's pictures pass 64 MiB in all), what uses it is left out: "
+                               + inner))
+        << trace.lines.size();
 }
 
 // A picture path may lead anywhere: a pipe, a folder or a device is refused without being
