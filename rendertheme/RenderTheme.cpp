@@ -12,6 +12,7 @@
 #include "rendertheme/PathText.h"
 #include "rendertheme/PositiveRule.h"
 #include "rendertheme/RenderThemeBuilder.h"
+#include "rendertheme/RenderThemeHandler.h"
 #include "rendertheme/Symbol.h"
 #include "rendertheme/ValueMatcher.h"
 
@@ -42,8 +43,10 @@ void RenderTheme::matchNode(RenderCallback& callback, const std::vector<MapCore:
     if (renderCached(*nodeMatchingCache, probe, callback, tags, false))
         return;
     Rule::InstructionList matchingList;
-    for (const auto& rule : rulesList)
-        rule->matchNode(callback, tags, zoomLevel, matchingList);
+    bool complete = true;
+    for (auto rule = rulesList.begin(); complete && rule != rulesList.end(); ++rule)
+        complete = (*rule)->matchNode(callback, tags, zoomLevel, matchingList);
+    noteMatched(complete);
     nodeMatchingCache->put(MatchingCacheKey(m_keyTags, zoomLevel, RuleDefsClosed::ANY), matchingList);
 }
 
@@ -78,9 +81,21 @@ void RenderTheme::matchWay(RenderCallback& callback, const std::vector<MapCore::
     if (renderCached(*matchingCache, probe, callback, tags, true))
         return;
     Rule::InstructionList matchingList;
-    for (const auto& rule : rulesList)
-        rule->matchWay(callback, tags, zoomLevel, closed, matchingList);
+    bool complete = true;
+    for (auto rule = rulesList.begin(); complete && rule != rulesList.end(); ++rule)
+        complete = (*rule)->matchWay(callback, tags, zoomLevel, closed, matchingList);
+    noteMatched(complete);
     matchingCache->put(MatchingCacheKey(m_keyTags, zoomLevel, closed), matchingList);
+}
+
+void RenderTheme::noteMatched(bool complete)
+{
+    if (complete || m_toldInstructionBound)
+        return;
+    m_toldInstructionBound = true;
+    RenderThemeHandler::trace("an element that the theme draws with more than " +
+                              std::to_string(MAX_INSTRUCTIONS_PER_ELEMENT) +
+                              " instructions is drawn with the first of them only");
 }
 
 void RenderTheme::testedTags(const std::vector<MapCore::Tag>& tags, std::vector<MapCore::Tag>& tested)

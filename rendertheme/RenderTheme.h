@@ -10,6 +10,7 @@
 #include "rendertheme/RuleDefsClosed.h"
 #include "rendertheme/TestedTagIds.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ class RenderTheme {
 public:
     using MatchingCache = MapCore::LRUCache<MatchingCacheKey, Rule::InstructionList, MatchingCacheKey::Comparator>;
     static constexpr int MATCHING_CACHE_SIZE = 512;
+    // The instructions one point or way is drawn with. Each one drawn is a shape or label
+    // the tile keeps and paints, and the matching caches keep the list. Real themes give
+    // one element at most 9; past this bound the rest are not drawn.
+    static constexpr size_t MAX_INSTRUCTIONS_PER_ELEMENT = 64;
 
     explicit RenderTheme(const RenderThemeBuilder& builder);
     ~RenderTheme();
@@ -81,7 +86,10 @@ private:
     // none.
     static bool renderCached(MatchingCache& cache, const MatchingCacheKey::Probe& probe, RenderCallback& callback,
                              const std::vector<MapCore::Tag>& tags, bool way);
+    // Names the bound once for the theme when an element passed it.
+    void noteMatched(bool complete);
 
+    bool m_toldInstructionBound = false;
     bool m_testedTagsKnown = false;
     // A condition of a kind not known here: every tag counts.
     bool m_allTagsTested = false;

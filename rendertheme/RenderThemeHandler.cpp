@@ -14,6 +14,7 @@
 #include "rendertheme/PathTextBuilder.h"
 #include "rendertheme/RenderThemeBuilder.h"
 #include "rendertheme/RuleBuilder.h"
+#include "rendertheme/RuleOptimizer.h"
 #include "rendertheme/Symbol.h"
 #include "rendertheme/SymbolBuilder.h"
 #include "rendertheme/ThemePictureBudget.h"
@@ -50,20 +51,52 @@ bool isRecognised(const std::string& name)
     return std::any_of(std::begin(names), std::end(names), [&name](const char* known) { return name == known; });
 }
 
-// The whole file, read to its end; false when it cannot be opened or read (a folder,
-// an I/O error).
-bool readFile(const std::string& path, std::string& content)
+bool isInstruction(const std::string& name)
+{
+    static const char* const names[] = {"area", "caption", "circle", "line", "lineSymbol", "pathText", "symbol"};
+    return std::any_of(std::begin(names), std::end(names), [&name](const char* known) { return name == known; });
+}
+
+const char* const DECLARES_ENTITIES = "The file declares XML entities, which render themes do not use.";
+
+std::string tooManyInstructions()
+{
+    return "The theme holds more than " + std::to_string(RenderThemeHandler::MAX_INSTRUCTIONS) +
+           " drawing instructions, more than a render theme may hold.";
+}
+
+std::string tooLarge()
+{
+    return "The file is larger than " + std::to_string(RenderThemeHandler::MAX_FILE_BYTES >> 20) +
+           " MiB, more than a render theme may be.";
+}
+
+enum class ReadResult { READ, UNREADABLE, TOO_LARGE };
+
+// The whole file, read to its end unless it passes the size limit; UNREADABLE when it
+// cannot be opened or read (a folder, an I/O error).
+ReadResult readFile(const std::string& path, std::string& content)
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
-        return false;
+        return ReadResult::UNREADABLE;
     char buffer[65536];
     size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    bool tooLong = false;
+    while (!tooLong && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
         content.append(buffer, count);
+        tooLong = content.size() > RenderThemeHandler::MAX_FILE_BYTES;
+    }
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return !failed;
+    if (failed)
+        return ReadResult::UNREADABLE;
+    if (tooLong) {
+        content.clear();
+        content.shrink_to_fit();
+        return ReadResult::TOO_LARGE;
+    }
+    return ReadResult::READ;
 }
 
 // Feeds the whole text to the parser and ends the document.
@@ -81,12 +114,51 @@ XML_Status parseWhole(XML_Parser parser, const std::string& content)
     return status;
 }
 
-// Collects the name of the document's root element while expat checks the whole file.
-void XMLCALL noteRootElement(void* userData, const char* name, const char** /*attributes*/)
+// What the check learns while expat reads the whole file.
+struct CheckState {
+    XML_Parser parser = nullptr;
+    std::string root;
+    // Instructions in rules nested deeper than the build keeps are not counted, as the
+    // build skips them.
+    size_t openRules = 0;
+    size_t instructions = 0;
+    std::string refusal;
+
+    void refuse(const std::string& reason)
+    {
+        if (refusal.empty())
+            refusal = reason;
+        XML_StopParser(parser, XML_FALSE);
+    }
+};
+
+void XMLCALL checkStartElement(void* userData, const char* name, const char** /*attributes*/)
 {
-    auto* root = static_cast<std::string*>(userData);
-    if (root->empty() && name != nullptr)
-        *root = name;
+    auto* state = static_cast<CheckState*>(userData);
+    if (name == nullptr)
+        return;
+    if (state->root.empty())
+        state->root = name;
+    if (name == RenderThemeHandler::ELEMENT_NAME_RULE)
+        ++state->openRules;
+    else if (isInstruction(name) && state->openRules <= RenderThemeHandler::MAX_RULE_DEPTH
+             && ++state->instructions > RenderThemeHandler::MAX_INSTRUCTIONS)
+        state->refuse(tooManyInstructions());
+}
+
+void XMLCALL checkEndElement(void* userData, const char* name)
+{
+    auto* state = static_cast<CheckState*>(userData);
+    if (name != nullptr && name == RenderThemeHandler::ELEMENT_NAME_RULE && state->openRules > 0)
+        --state->openRules;
+}
+
+void XMLCALL checkEntityDeclaration(void* userData, const XML_Char* /*entityName*/, int /*isParameterEntity*/,
+                                    const XML_Char* /*value*/, int /*valueLength*/, const XML_Char* /*base*/,
+                                    const XML_Char* /*systemId*/, const XML_Char* /*publicId*/,
+                                    const XML_Char* /*notationName*/)
+{
+    static_cast<CheckState*>(userData)->refuse(DECLARES_ENTITIES);
 }
 
 } // namespace
@@ -94,25 +166,31 @@ void XMLCALL noteRootElement(void* userData, const char* name, const char** /*at
 std::string RenderThemeHandler::checkThemeFile(const std::string& path)
 {
     std::string content;
-    if (!readFile(path, content))
-        return "The file does not exist or cannot be read.";
+    switch (readFile(path, content)) {
+    case ReadResult::READ: break;
+    case ReadResult::UNREADABLE: return "The file does not exist or cannot be read.";
+    case ReadResult::TOO_LARGE: return tooLarge();
+    }
 
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    if (parser == nullptr)
+    CheckState state;
+    state.parser = XML_ParserCreate(nullptr);
+    if (state.parser == nullptr)
         return "The file cannot be checked: out of memory.";
-    std::string root;
-    XML_SetUserData(parser, &root);
-    XML_SetStartElementHandler(parser, &noteRootElement);
-    const XML_Status status = parseWhole(parser, content);
+    XML_SetUserData(state.parser, &state);
+    XML_SetElementHandler(state.parser, &checkStartElement, &checkEndElement);
+    XML_SetEntityDeclHandler(state.parser, &checkEntityDeclaration);
+    const XML_Status status = parseWhole(state.parser, content);
     std::string problem;
-    if (status != XML_STATUS_OK) {
-        problem = "The file is not valid XML: " + std::string(XML_ErrorString(XML_GetErrorCode(parser))) +
-                  " at line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ".";
-    } else if (root != "rendertheme") {
-        problem = "The file is XML but no render theme: its root element is \"" + root +
+    if (!state.refusal.empty()) {
+        problem = state.refusal;
+    } else if (status != XML_STATUS_OK) {
+        problem = "The file is not valid XML: " + std::string(XML_ErrorString(XML_GetErrorCode(state.parser))) +
+                  " at line " + std::to_string(XML_GetCurrentLineNumber(state.parser)) + ".";
+    } else if (state.root != "rendertheme") {
+        problem = "The file is XML but no render theme: its root element is \"" + state.root +
                   "\", not \"rendertheme\".";
     }
-    XML_ParserFree(parser);
+    XML_ParserFree(state.parser);
     return problem;
 }
 
@@ -130,7 +208,8 @@ void RenderThemeHandler::trace(const std::string& message)
 }
 
 RenderThemeHandler::RenderThemeHandler(std::shared_ptr<GraphicAdapter> adapter, const std::string& prefix)
-    : graphicAdapter(std::move(adapter)), relativePathPrefix(prefix)
+    : graphicAdapter(std::move(adapter)), relativePathPrefix(prefix),
+      m_coverageLookupsLeft(RuleOptimizer::MAX_COVERAGE_LOOKUPS)
 {
 }
 
@@ -142,9 +221,10 @@ std::shared_ptr<RenderTheme> RenderThemeHandler::getRenderTheme(std::shared_ptr<
     RenderThemeHandler handler(std::move(adapter), theme.relativePathPrefix);
 
     std::string content;
-    if (!readFile(theme.path, content)) {
-        trace("cannot read " + theme.path);
-        return {};
+    switch (readFile(theme.path, content)) {
+    case ReadResult::READ: break;
+    case ReadResult::UNREADABLE: trace("cannot read " + theme.path); return {};
+    case ReadResult::TOO_LARGE: trace(theme.path + ": " + tooLarge() + " The theme is not loaded."); return {};
     }
 
     // Building fills tables shared by the whole process (the rule builder's matcher maps,
@@ -155,16 +235,26 @@ std::shared_ptr<RenderTheme> RenderThemeHandler::getRenderTheme(std::shared_ptr<
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr)
         return {};
+    handler.m_parser = parser;
     XML_SetUserData(parser, &handler);
     XML_SetElementHandler(parser, &RenderThemeHandler::start_element, &RenderThemeHandler::end_element);
+    XML_SetEntityDeclHandler(parser, &RenderThemeHandler::entity_declaration);
 
     const XML_Status status = parseWhole(parser, content);
-    if (status != XML_STATUS_OK) {
+    if (!handler.m_refusal.empty()) {
+        trace(theme.path + ": " + handler.m_refusal + " The theme is not loaded.");
+    } else if (status != XML_STATUS_OK) {
         trace(theme.path + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": XML error: " +
               XML_ErrorString(XML_GetErrorCode(parser)));
     }
     XML_ParserFree(parser);
+    handler.m_parser = nullptr;
 
+    if (!handler.m_refusal.empty() && handler.renderTheme) {
+        // Refused as a whole: what was built so far goes, not a theme missing its end.
+        handler.renderTheme->destroy();
+        handler.renderTheme.reset();
+    }
     if (handler.renderTheme) {
         handler.renderTheme->setLevels(handler.level);
         for (const auto& rule : handler.renderTheme->rulesList)
@@ -192,6 +282,23 @@ void RenderThemeHandler::end_element(void* userData, const char* name)
     if (userData == nullptr || name == nullptr)
         return;
     static_cast<RenderThemeHandler*>(userData)->endElement(name);
+}
+
+void RenderThemeHandler::entity_declaration(void* userData, const char* /*entityName*/, int /*isParameterEntity*/,
+                                            const char* /*value*/, int /*valueLength*/, const char* /*base*/,
+                                            const char* /*systemId*/, const char* /*publicId*/,
+                                            const char* /*notationName*/)
+{
+    if (userData != nullptr)
+        static_cast<RenderThemeHandler*>(userData)->refuse(DECLARES_ENTITIES);
+}
+
+void RenderThemeHandler::refuse(const std::string& reason)
+{
+    if (m_refusal.empty())
+        m_refusal = reason;
+    if (m_parser != nullptr)
+        XML_StopParser(m_parser, XML_FALSE);
 }
 
 bool RenderThemeHandler::checkElement(const std::string& /*elementName*/, Element element) const
@@ -230,8 +337,15 @@ void RenderThemeHandler::addInstruction(const std::string& /*name*/,
 
 void RenderThemeHandler::startElement(const std::string& name, const AttributeList& attributes)
 {
+    if (!m_refusal.empty())
+        return;
     if (m_skipDepth > 0) {
         ++m_skipDepth;
+        return;
+    }
+    // Counted also outside any rule, as the check counts them.
+    if (isInstruction(name) && ++m_instructions > MAX_INSTRUCTIONS) {
+        refuse(tooManyInstructions());
         return;
     }
     GraphicAdapter& adapter = *graphicAdapter;
@@ -245,7 +359,7 @@ void RenderThemeHandler::startElement(const std::string& name, const AttributeLi
             return;
         }
         checkState(name, RULE);
-        const std::shared_ptr<Rule> rule = RuleBuilder(name, attributes, ruleStack).build();
+        const std::shared_ptr<Rule> rule = RuleBuilder(name, attributes, ruleStack, &m_coverageLookupsLeft).build();
         if (!ruleStack.empty() && currentRule)
             currentRule->addSubRule(rule);
         currentRule = rule;
@@ -282,6 +396,8 @@ void RenderThemeHandler::startElement(const std::string& name, const AttributeLi
 
 void RenderThemeHandler::endElement(const std::string& name)
 {
+    if (!m_refusal.empty())
+        return;
     if (m_skipDepth > 0) {
         --m_skipDepth;
         return;

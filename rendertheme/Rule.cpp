@@ -1,5 +1,6 @@
 #include "rendertheme/Rule.h"
 
+#include "rendertheme/RenderTheme.h"
 #include "rendertheme/RuleBuilder.h"
 
 namespace MapRenderTheme {
@@ -23,30 +24,40 @@ void Rule::matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& 
         rule->matchNode(callback, tags, zoomLevel);
 }
 
-void Rule::matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
+bool Rule::matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
                      InstructionList& matchingList)
 {
     if (!matchesNode(tags, zoomLevel))
-        return;
+        return true;
     for (const auto& instruction : renderInstructions) {
+        if (matchingList.size() >= RenderTheme::MAX_INSTRUCTIONS_PER_ELEMENT)
+            return false;
         instruction->renderNode(callback, tags);
         matchingList.push_back(instruction);
     }
-    for (const auto& rule : subRules)
-        rule->matchNode(callback, tags, zoomLevel, matchingList);
+    for (const auto& rule : subRules) {
+        if (!rule->matchNode(callback, tags, zoomLevel, matchingList))
+            return false;
+    }
+    return true;
 }
 
-void Rule::matchWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
+bool Rule::matchWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
                     RuleDefsClosed::Closed closed, InstructionList& matchingList)
 {
     if (!matchesWay(tags, zoomLevel, closed))
-        return;
+        return true;
     for (const auto& instruction : renderInstructions) {
+        if (matchingList.size() >= RenderTheme::MAX_INSTRUCTIONS_PER_ELEMENT)
+            return false;
         instruction->renderWay(callback, tags);
         matchingList.push_back(instruction);
     }
-    for (const auto& rule : subRules)
-        rule->matchWay(callback, tags, zoomLevel, closed, matchingList);
+    for (const auto& rule : subRules) {
+        if (!rule->matchWay(callback, tags, zoomLevel, closed, matchingList))
+            return false;
+    }
+    return true;
 }
 
 void Rule::scaleStrokeWidth(float scaleFactor)

@@ -38,11 +38,13 @@ public:
     // Draws a point of interest: this rule's instructions, then the sub-rules', when
     // this rule's conditions hold.
     void matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel);
-    // The same, appending every instruction applied, in drawing order.
-    void matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
+    // The same, appending every instruction applied, in drawing order, until the list
+    // holds as many as one element may get (RenderTheme::MAX_INSTRUCTIONS_PER_ELEMENT).
+    // False when an instruction that applies was left out for that.
+    bool matchNode(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
                    InstructionList& matchingList);
-    // Draws a way likewise and appends every instruction applied, in drawing order.
-    void matchWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
+    // Draws a way likewise and appends the instructions applied, in drawing order.
+    bool matchWay(RenderCallback& callback, const std::vector<MapCore::Tag>& tags, uint8_t zoomLevel,
                   RuleDefsClosed::Closed closed, InstructionList& matchingList);
     void scaleStrokeWidth(float scaleFactor);
     void scaleTextSize(float scaleFactor);

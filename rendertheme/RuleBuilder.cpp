@@ -37,8 +37,8 @@ uint8_t parseZoom(const std::string& value)
 } // namespace
 
 RuleBuilder::RuleBuilder(const std::string& /*elementName*/, const AttributeList& attributes,
-                         const std::vector<std::shared_ptr<Rule>>& stack)
-    : ruleStack(stack)
+                         const std::vector<std::shared_ptr<Rule>>& stack, size_t* coverageLookupsLeft)
+    : ruleStack(stack), m_coverageLookupsLeft(coverageLookupsLeft)
 {
     RuleDefsElement::initMaps();
     RuleDefsClosed::initMaps();
@@ -91,8 +91,10 @@ std::shared_ptr<Rule> RuleBuilder::build()
         valueList.erase(negation);
         return std::make_shared<NegativeRule>(*this, std::make_shared<NegativeMatcher>(keyList, valueList));
     }
-    const auto keyMatcher = RuleOptimizer::optimize(getKeyMatcher(keyList), ruleStack);
-    const auto valueMatcher = RuleOptimizer::optimize(getValueMatcher(valueList), ruleStack);
+    size_t ownLookups = RuleOptimizer::MAX_COVERAGE_LOOKUPS;
+    size_t& lookupsLeft = m_coverageLookupsLeft != nullptr ? *m_coverageLookupsLeft : ownLookups;
+    const auto keyMatcher = RuleOptimizer::optimize(getKeyMatcher(keyList), ruleStack, lookupsLeft);
+    const auto valueMatcher = RuleOptimizer::optimize(getValueMatcher(valueList), ruleStack, lookupsLeft);
     return std::make_shared<PositiveRule>(*this, keyMatcher, valueMatcher);
 }
 

@@ -28,9 +28,11 @@ public:
     static const std::string STRING_NEGATION;
     static const std::string STRING_WILDCARD;
 
-    // ruleStack: the open rules around this one, outermost first.
+    // ruleStack: the open rules around this one, outermost first. coverageLookupsLeft:
+    // what is left of the theme's lookups for dropping guaranteed conditions
+    // (RuleOptimizer); without it the rule has a whole budget of its own.
     RuleBuilder(const std::string& elementName, const AttributeList& attributes,
-                const std::vector<std::shared_ptr<Rule>>& ruleStack);
+                const std::vector<std::shared_ptr<Rule>>& ruleStack, size_t* coverageLookupsLeft = nullptr);
 
     std::shared_ptr<Rule> build();
 
@@ -53,6 +55,9 @@ public:
     std::vector<std::shared_ptr<Rule>> ruleStack;
     std::vector<std::string> valueList;
     std::string values;
+
+private:
+    size_t* m_coverageLookupsLeft;
 };
 
 } // namespace MapRenderTheme

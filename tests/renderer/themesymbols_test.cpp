@@ -297,13 +297,14 @@ TEST_F(ThemeSymbols, OneThemeHoldsItsPicturesWithinABudget)
     }
     const auto theme = load("many.xml", xml);
     ASSERT_TRUE(theme);
-    MapRenderThemeTest::RecordingRenderCallback recorder;
-    theme->matchNode(recorder, {MapCore::Tag("amenity", "pub")}, 16);
-    ASSERT_EQ(recorder.calls.size(), static_cast<std::size_t>(rules));
+    // One point is drawn with only the first 64 of these symbols: the rules are looked at
+    // instead.
+    ASSERT_EQ(theme->rulesList.size(), static_cast<std::size_t>(rules));
     std::size_t held = 0;
     int drawn = 0;
-    for (const RenderCall& call : recorder.calls) {
-        const auto& bitmap = static_cast<const MapRenderTheme::Symbol*>(call.instruction)->bitmap;
+    for (const auto& rule : theme->rulesList) {
+        const auto& bitmap =
+            std::static_pointer_cast<MapRenderTheme::Symbol>(rule->renderInstructions.at(0))->bitmap;
         if (bitmap) {
             held += static_cast<std::size_t>(bitmap->getWidth()) * bitmap->getHeight() * bitmap->getBpp();
             ++drawn;

@@ -8,6 +8,7 @@
 #include "rendertheme/NegativeRule.h"
 #include "rendertheme/PositiveRule.h"
 #include "rendertheme/RuleBuilder.h"
+#include "rendertheme/RuleOptimizer.h"
 #include "rendertheme/ValueMatcher.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,82 @@ TEST(RuleBuilder, DropsOnlyConditionsAnAncestorGuarantees)
         EXPECT_EQ(child->elementMatcher->matcherType == 1, cases[i].elementAny) << i;
         EXPECT_EQ(child->closedMatcher->matcherType == 1, cases[i].closedAny) << i;
         parent->onComplete();
+    }
+}
+
+// A key or value matcher that counts how often it is asked about tags.
+template <class Matcher>
+class Counting : public Matcher {
+public:
+    using Matcher::Matcher;
+    bool matches(const Tags& tags) const override
+    {
+        ++asked;
+        return Matcher::matches(tags);
+    }
+    mutable size_t asked = 0;
+};
+
+// The optimizer drops a nested rule's key or value condition exactly when the matchers'
+// own coverage check says the ancestor guarantees it, and finds out in one pass over each
+// list: it does not ask the new matcher once per ancestor entry, each a walk of its list.
+TEST(RuleOptimizer, DropsAConditionExactlyWhenTheAncestorCoversItInOnePass)
+{
+    struct Case {
+        std::string parent;
+        std::string child;
+        bool dropped;
+    };
+    std::vector<Case> cases = {
+        {"a|b|c", "c|b|a", true},
+        {"a|b", "x|b|y|a", true},
+        {"a|a|b", "b|a", true},
+        {"a|b|c", "a|b", false},
+        {"a|b", "c|d", false},
+        {"|a", "a", false},
+        {"|a", "a|", false},
+        {"|a", "a||x", true},
+        {"A", "a", false},
+        {"ab", "a|b", false},
+    };
+    // Long lists: the same values reversed, and all but one of them.
+    const int count = 100000;
+    std::string values;
+    std::string reversed;
+    for (int i = 0; i < count; ++i) {
+        values += std::to_string(i) + "|";
+        reversed += std::to_string(count - 1 - i) + "|";
+    }
+    cases.push_back({values, reversed, true});
+    cases.push_back({values, reversed.substr(0, reversed.size() - 2) + "x", false}); // without "0"
+
+    for (const Case& c : cases) {
+        const std::string name = c.parent.substr(0, 20) + " / " + c.child.substr(0, 20);
+        for (const std::string attribute : {"k", "v"}) {
+            const auto parent = std::static_pointer_cast<PositiveRule>(buildRule({{attribute, c.parent}}));
+            const Strings list = RuleBuilder::split(c.child);
+            const bool keys = attribute == "k";
+            const auto ancestor = keys ? parent->keyMatcher : parent->valueMatcher;
+            std::shared_ptr<AttributeMatcher> child;
+            const size_t* asked = nullptr;
+            if (keys) {
+                const auto counting = std::make_shared<Counting<KeyMatcher>>(list);
+                asked = &counting->asked;
+                child = counting;
+            } else {
+                const auto counting = std::make_shared<Counting<ValueMatcher>>(list);
+                asked = &counting->asked;
+                child = counting;
+            }
+            size_t lookupsLeft = RuleOptimizer::MAX_COVERAGE_LOOKUPS;
+            EXPECT_EQ(RuleOptimizer::optimize(child, {parent}, lookupsLeft) == any(), c.dropped)
+                << attribute << " " << name;
+            EXPECT_EQ(*asked, 0u) << attribute << " " << name;
+            if (list.size() < 100) {
+                EXPECT_EQ(ancestor->isCoveredBy(child), c.dropped) << attribute << " " << name;
+            }
+            parent->onComplete();
+        }
     }
 }
 

@@ -1,8 +1,11 @@
+#include "rendertheme/AnyMatcher.h"
 #include "rendertheme/Area.h"
 #include "rendertheme/Caption.h"
 #include "rendertheme/Line.h"
+#include "rendertheme/PositiveRule.h"
 #include "rendertheme/RenderTheme.h"
 #include "rendertheme/RenderThemeHandler.h"
+#include "rendertheme/RuleOptimizer.h"
 #include "rendertheme/XmlRenderTheme.h"
 #include "rendertheme/support/FakeGraphicAdapter.h"
 #include "rendertheme/support/RecordingRenderCallback.h"
@@ -272,13 +275,141 @@ TEST_F(ThemeLoading, DeepNestingIsCutOffWithoutExhaustingTheStack)
     for (int i = 0; i < depth; ++i)
         xml += "</rule>";
     xml += "<rule k=\"x\" v=\"*\"><area/></rule></rendertheme>";
+    EXPECT_EQ(RenderThemeHandler::checkThemeFile(TemporaryThemeFile(xml).path()), "")
+        << "the skipped rules' instructions count for neither the check nor the build";
     const auto theme = load(xml);
     ASSERT_NE(theme, nullptr);
     ASSERT_EQ(theme->rulesList.size(), 2u);
     EXPECT_EQ(theme->getLevelCount(), static_cast<int>(RenderThemeHandler::MAX_RULE_DEPTH) + 1);
+    ASSERT_EQ(theme->rulesList[1]->renderInstructions.size(), 1u);
+    EXPECT_EQ(std::static_pointer_cast<Area>(theme->rulesList[1]->renderInstructions[0])->level,
+              static_cast<int>(RenderThemeHandler::MAX_RULE_DEPTH));
+    // The walk goes as deep as the kept rules; what it draws stops at the bound for one element.
     const Summary drawn = way(*theme, {{"x", "1"}}, 10);
-    EXPECT_EQ(drawn.size(), RenderThemeHandler::MAX_RULE_DEPTH + 1);
-    EXPECT_EQ(drawn.back(), "area:" + std::to_string(RenderThemeHandler::MAX_RULE_DEPTH));
+    EXPECT_EQ(drawn.size(), RenderTheme::MAX_INSTRUCTIONS_PER_ELEMENT);
+    theme->destroy();
+}
+
+std::string repeated(const std::string& text, size_t count)
+{
+    std::string result;
+    result.reserve(text.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        result += text;
+    return result;
+}
+
+// A theme that passes a limit is refused whole, by the check that comes before a theme is
+// taken and by the build, with the same reason.
+TEST_F(ThemeLoading, ThemesPastALimitAreRefusedWhole)
+{
+    const size_t most = RenderThemeHandler::MAX_INSTRUCTIONS;
+    const std::string tooMany = "The theme holds more than " + std::to_string(most) +
+                                " drawing instructions, more than a render theme may hold.";
+    const std::string entities = "The file declares XML entities, which render themes do not use.";
+    const struct {
+        std::string content;
+        std::string reason;
+    } cases[] = {
+        {"<!DOCTYPE rendertheme [<!ENTITY l \"&#60;line/&#62;\">]>\n"
+         "<rendertheme><rule k=\"*\" v=\"*\">&l;&l;</rule></rendertheme>",
+         entities},
+        {"<!DOCTYPE rendertheme [<!ENTITY % p \"\">]><rendertheme/>", entities},
+        // The last instruction comes after a finished rule, which is not kept either.
+        {"<rendertheme><rule k=\"*\" v=\"*\">" + repeated("<line/>", most) +
+             "</rule><rule k=\"a\" v=\"*\"><caption k=\"name\"/></rule></rendertheme>",
+         tooMany},
+        {"<rendertheme><rule k=\"*\" v=\"*\">" + repeated("<line/>", most + 1), tooMany},
+        {"<rendertheme/>" + std::string(RenderThemeHandler::MAX_FILE_BYTES, ' '),
+         "The file is larger than 16 MiB, more than a render theme may be."},
+    };
+    for (const auto& c : cases) {
+        const TemporaryThemeFile file(c.content);
+        EXPECT_EQ(RenderThemeHandler::checkThemeFile(file.path()), c.reason) << c.content.substr(0, 80);
+        traces.clear();
+        EXPECT_EQ(RenderThemeHandler::getRenderTheme(adapter, XmlRenderTheme(file.path(), file.directory())), nullptr)
+            << c.content.substr(0, 80);
+        ASSERT_EQ(traces.size(), 1u) << c.content.substr(0, 80);
+        EXPECT_NE(traces[0].find(c.reason), std::string::npos) << traces[0];
+    }
+    EXPECT_TRUE(Rule::MATCHERS_CACHE_KEY.empty());
+
+    // At the limits a theme loads.
+    const TemporaryThemeFile full("<rendertheme><rule k=\"*\" v=\"*\">" + repeated("<line/>", most) +
+                                  "</rule></rendertheme>");
+    EXPECT_EQ(RenderThemeHandler::checkThemeFile(full.path()), "");
+    const auto theme = RenderThemeHandler::getRenderTheme(adapter, XmlRenderTheme(full.path(), full.directory()));
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(theme->rulesList.at(0)->renderInstructions.size(), most);
+    EXPECT_EQ(theme->getLevelCount(), static_cast<int>(most));
+    theme->destroy();
+    const std::string frame = "<rendertheme/>";
+    const TemporaryThemeFile largest(frame + std::string(RenderThemeHandler::MAX_FILE_BYTES - frame.size(), '\n'));
+    EXPECT_EQ(RenderThemeHandler::checkThemeFile(largest.path()), "");
+    EXPECT_NE(RenderThemeHandler::getRenderTheme(adapter, XmlRenderTheme(largest.path(), largest.directory())), nullptr);
+}
+
+// One element is drawn with at most so many instructions, the first in drawing order,
+// fresh and from the matching caches alike; the log names the bound once.
+TEST_F(ThemeLoading, AnElementIsDrawnWithTheFirstInstructionsUpToTheBound)
+{
+    const size_t most = RenderTheme::MAX_INSTRUCTIONS_PER_ELEMENT;
+    const std::string half = repeated("<line/>", most / 2);
+    // Levels: the way rule 0 to 31, its sub-rules "a" 32 to 63 and "c" 64 to 95, "b" 96;
+    // the point rule's circles 97 on.
+    const auto theme = load("<rendertheme><rule e=\"way\" k=\"*\" v=\"*\">" + half + "<rule k=\"a\" v=\"*\">" +
+                            half + "</rule><rule k=\"c\" v=\"*\">" + half +
+                            "</rule></rule><rule k=\"b\" v=\"*\"><area/></rule><rule e=\"node\" k=\"*\" v=\"*\">" +
+                            repeated("<circle r=\"1\"/>", most + 1) + "</rule></rendertheme>");
+    ASSERT_NE(theme, nullptr);
+    ASSERT_TRUE(traces.empty());
+    const auto levels = [](const Summary& drawn) {
+        std::vector<int> result;
+        for (const std::string& call : drawn)
+            result.push_back(std::stoi(call.substr(call.find(':') + 1)));
+        return result;
+    };
+    const auto range = [](int from, int count) {
+        std::vector<int> result(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            result[static_cast<size_t>(i)] = from + i;
+        return result;
+    };
+    const int bound = static_cast<int>(most);
+    EXPECT_EQ(levels(way(*theme, {{"x", "1"}}, 10)), range(0, bound / 2));
+    EXPECT_EQ(levels(way(*theme, {{"a", "1"}}, 10)), range(0, bound)) << "exactly the bound: all drawn";
+    EXPECT_TRUE(traces.empty()) << "nothing left out";
+    // "c"'s lines and "b"'s area would follow the first 64.
+    const Summary cut = way(*theme, {{"a", "1"}, {"b", "1"}, {"c", "1"}}, 10);
+    EXPECT_EQ(levels(cut), range(0, bound));
+    EXPECT_EQ(way(*theme, {{"a", "1"}, {"b", "1"}, {"c", "1"}}, 10), cut) << "through the cache";
+    EXPECT_EQ(levels(node(*theme, {{"x", "1"}}, 10)), range(3 * bound / 2 + 1, bound));
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_NE(traces[0].find("more than " + std::to_string(most) + " instructions"), std::string::npos) << traces[0];
+    theme->destroy();
+}
+
+// Each nested rule looks its ancestors' lists up; one theme's load makes a bounded number
+// of such lookups, past which the nested rules keep their conditions (and still match).
+TEST_F(ThemeLoading, DroppingGuaranteedConditionsHasABudgetPerLoad)
+{
+    // An outer list repeating one value, and nested rules each naming it among others:
+    // each of them looks up the whole outer list.
+    const size_t repeats = 5000;
+    const size_t nested = RuleOptimizer::MAX_COVERAGE_LOOKUPS / repeats + 10;
+    std::string xml = "<rendertheme><rule k=\"*\" v=\"a" + repeated("|a", repeats - 1) + "\">";
+    for (size_t i = 0; i < nested; ++i)
+        xml += "<rule k=\"*\" v=\"a|" + std::to_string(i) + "\"><circle/></rule>";
+    const auto theme = load(xml + "</rule></rendertheme>");
+    ASSERT_NE(theme, nullptr);
+    const auto& rules = theme->rulesList.at(0)->subRules;
+    ASSERT_EQ(rules.size(), nested);
+    size_t dropped = 0;
+    for (const auto& rule : rules)
+        dropped += std::static_pointer_cast<PositiveRule>(rule)->valueMatcher == AnyMatcher::INSTANCE ? 1 : 0;
+    EXPECT_EQ(dropped, RuleOptimizer::MAX_COVERAGE_LOOKUPS / repeats);
+    EXPECT_TRUE(rules.back()->matchesNode({{"k", "a"}}, 10)) << "a kept condition";
+    EXPECT_FALSE(rules.back()->matchesNode({{"k", "b"}}, 10));
     theme->destroy();
 }
 
