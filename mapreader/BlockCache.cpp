@@ -7,17 +7,43 @@ namespace MapReader {
 
 namespace {
 
-// A text's own heap bytes: short texts live inside the string object.
-size_t textBytes(const std::string& text)
+// How the bytes of a list are counted: what it holds now, or what a copy of it would
+// hold (a copy takes as much room as its contents need, no more).
+enum class Held { AS_IS, COPIED };
+
+size_t heldSize(size_t size, size_t capacity, Held held)
 {
-    return text.capacity() > std::string().capacity() ? text.capacity() + 1 : 0;
+    return held == Held::COPIED ? size : capacity;
 }
 
-size_t tagBytes(const std::vector<MapCore::Tag>& tags)
+// A text's own heap bytes: short texts live inside the string object.
+size_t textBytes(const std::string& text, Held held)
 {
-    size_t bytes = tags.capacity() * sizeof(MapCore::Tag);
+    const size_t size = heldSize(text.size(), text.capacity(), held);
+    return size > std::string().capacity() ? size + 1 : 0;
+}
+
+size_t tagBytes(const std::vector<MapCore::Tag>& tags, Held held)
+{
+    size_t bytes = heldSize(tags.size(), tags.capacity(), held) * sizeof(MapCore::Tag);
     for (const MapCore::Tag& tag : tags) {
-        bytes += textBytes(tag.key) + textBytes(tag.value);
+        bytes += textBytes(tag.key, held) + textBytes(tag.value, held);
+    }
+    return bytes;
+}
+
+// The heap bytes of an object beyond the object itself.
+size_t ownBytes(const PointOfInterest& poi, Held held)
+{
+    return tagBytes(poi.tags, held);
+}
+
+size_t ownBytes(const Way& way, Held held)
+{
+    size_t bytes = tagBytes(way.tags, held)
+        + heldSize(way.geoPoints.size(), way.geoPoints.capacity(), held) * sizeof(std::vector<MapCore::GeoPoint>);
+    for (const auto& block : way.geoPoints) {
+        bytes += heldSize(block.size(), block.capacity(), held) * sizeof(MapCore::GeoPoint);
     }
     return bytes;
 }
@@ -72,6 +98,23 @@ bool BlockCache::accepts(const PoiWayBundle& contents) const
     return estimateBytes(contents) + sizeof(Entry) <= m_capacityBytes;
 }
 
+bool BlockCache::acceptsCopies(const std::vector<PointOfInterest>& pois, size_t poisFrom,
+                               const std::vector<Way>& ways, size_t waysFrom) const
+{
+    if (poisFrom > pois.size() || waysFrom > ways.size()) {
+        return false;
+    }
+    size_t bytes = sizeof(Entry) + (pois.size() - poisFrom) * sizeof(PointOfInterest)
+        + (ways.size() - waysFrom) * sizeof(Way);
+    for (size_t i = poisFrom; i < pois.size() && bytes <= m_capacityBytes; ++i) {
+        bytes += ownBytes(pois[i], Held::COPIED);
+    }
+    for (size_t i = waysFrom; i < ways.size() && bytes <= m_capacityBytes; ++i) {
+        bytes += ownBytes(ways[i], Held::COPIED);
+    }
+    return bytes <= m_capacityBytes;
+}
+
 void BlockCache::clear()
 {
     m_entries.clear();
@@ -97,13 +140,10 @@ size_t BlockCache::estimateBytes(const PoiWayBundle& contents)
     size_t bytes = contents.pois.capacity() * sizeof(PointOfInterest) + contents.ways.capacity() * sizeof(Way)
         + contents.wayExtents.capacity() * sizeof(MapCore::BoundingBox);
     for (const PointOfInterest& poi : contents.pois) {
-        bytes += tagBytes(poi.tags);
+        bytes += ownBytes(poi, Held::AS_IS);
     }
     for (const Way& way : contents.ways) {
-        bytes += tagBytes(way.tags) + way.geoPoints.capacity() * sizeof(std::vector<MapCore::GeoPoint>);
-        for (const auto& block : way.geoPoints) {
-            bytes += block.capacity() * sizeof(MapCore::GeoPoint);
-        }
+        bytes += ownBytes(way, Held::AS_IS);
     }
     return bytes;
 }

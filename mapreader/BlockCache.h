@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 namespace MapReader {
 
@@ -52,6 +53,10 @@ public:
     void put(const Key& key, PoiWayBundle contents);
     // Whether put would keep these objects.
     bool accepts(const PoiWayBundle& contents) const;
+    // Whether put would keep copies of the objects from the given positions on, asked
+    // before they are copied.
+    bool acceptsCopies(const std::vector<PointOfInterest>& pois, size_t poisFrom, const std::vector<Way>& ways,
+                       size_t waysFrom) const;
     void clear();
 
     // 0 keeps nothing.

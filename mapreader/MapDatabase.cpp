@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
+#include <new>
+#include <string>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -116,6 +119,19 @@ inline MapCore::GeoPoint pointFromMicrodegrees(int64_t latitude, int64_t longitu
     }
 #endif
     return point;
+}
+
+// Each limit that leaves blocks out is said once in the life of the process: a map
+// that passes it usually does so in many blocks.
+std::atomic<bool> textLimitReported{false};
+std::atomic<bool> wayLimitReported{false};
+std::atomic<bool> memoryLimitReported{false};
+
+void reportLimit(std::atomic<bool>& reported, const std::string& message)
+{
+    if (!reported.exchange(true)) {
+        std::fprintf(stderr, "map file: %s\n", message.c_str());
+    }
 }
 
 // Makes room for `extra` more elements without giving up geometric growth.
@@ -445,6 +461,7 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
     const std::shared_ptr<MapReadResult> result = newResult();
     m_poiPlaces.clear();
     m_wayPlaces.clear();
+    m_tileTextBytes = 0;
     bool queryIsWater = true;
     bool queryReadWaterInfo = false;
 
@@ -542,7 +559,10 @@ std::shared_ptr<MapReadResult> MapDatabase::processBlocks(QueryParameters& param
                 appendOwn(result->pointOfInterests, poisBefore, m_poiPlaces);
                 appendOwn(result->ways, waysBefore, m_wayPlaces);
             }
-            if (sharedSubTile && m_blockCache.getCapacity() > 0) {
+            // Copied only when kept: a block larger than the cache would be copied in
+            // full just to be dropped.
+            if (sharedSubTile && m_blockCache.getCapacity() > 0
+                && m_blockCache.acceptsCopies(result->pointOfInterests, poisBefore, result->ways, waysBefore)) {
                 const auto& pois = result->pointOfInterests;
                 const auto& ways = result->ways;
                 m_blockCache.put(key, PoiWayBundle(std::vector<PointOfInterest>(
@@ -570,6 +590,7 @@ std::shared_ptr<PoiWayBundle> MapDatabase::processBlock(QueryParameters& paramet
         return nullptr;
     }
     auto bundle = std::make_shared<PoiWayBundle>();
+    m_tileTextBytes = 0;
     if (!decodeBlock(parameters, subFileParameter, bundle->pois, bundle->ways)) {
         return nullptr;
     }
@@ -581,8 +602,15 @@ bool MapDatabase::decodeBlock(QueryParameters& parameters, const std::shared_ptr
 {
     const size_t poisBefore = pois.size();
     const size_t waysBefore = ways.size();
-    if (decodeBlockContents(parameters, subFileParameter, pois, ways)) {
-        return true;
+    m_blockWays = 0;
+    try {
+        if (decodeBlockContents(parameters, subFileParameter, pois, ways)) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        // Within the budgets a block fits in memory; should it not, the block is lost,
+        // not the program.
+        reportLimit(memoryLimitReported, "a block that does not fit into memory is left out");
     }
     truncatePois(pois, poisBefore);
     truncateWays(ways, waysBefore);
@@ -681,31 +709,55 @@ bool MapDatabase::readTagIds(int count, size_t tableSize, int32_t* tagIds)
 
 namespace {
 
-// The tags of an object: the table's tags by number, then room for the named ones
-// that follow. Assigned over the list's old tags, whose texts keep their storage.
-void setTags(const std::vector<MapCore::Tag>& table, const int32_t* tagIds, int count, size_t extra,
-             std::vector<MapCore::Tag>& tags)
-{
-    tags.resize(static_cast<size_t>(count) + extra);
-    for (int i = 0; i < count; ++i) {
-        tags[static_cast<size_t>(i)] = table[static_cast<size_t>(tagIds[i])];
-    }
-}
-
 // The number of the three text or number fields (bits 0x80, 0x40 and 0x20) present.
 size_t namedFieldCount(uint8_t featureByte)
 {
     return static_cast<size_t>(((featureByte >> 7) & 1) + ((featureByte >> 6) & 1) + ((featureByte >> 5) & 1));
 }
 
-// Sets a tag read from the block: its key from the given text, its value from the buffer.
-void readTextTag(ReadBuffer& buffer, const std::string& key, MapCore::Tag& tag)
+size_t textBytes(const MapCore::Tag& tag)
 {
-    tag.key = key;
-    buffer.assignUTF8EncodedString(tag.value);
+    return tag.key.size() + tag.value.size();
 }
 
 } // namespace
+
+bool MapDatabase::chargeText(size_t bytes)
+{
+    if (bytes > MAXIMUM_TILE_TEXT_BYTES - m_tileTextBytes) {
+        reportLimit(textLimitReported, "blocks that would take a tile's text past "
+                                           + std::to_string(MAXIMUM_TILE_TEXT_BYTES >> 20) + " MiB are left out");
+        return false;
+    }
+    m_tileTextBytes += bytes;
+    return true;
+}
+
+bool MapDatabase::setTags(const std::vector<MapCore::Tag>& table, const int32_t* tagIds, int count, size_t extra,
+                          std::vector<MapCore::Tag>& tags)
+{
+    size_t bytes = 0;
+    for (int i = 0; i < count; ++i) {
+        bytes += textBytes(table[static_cast<size_t>(tagIds[i])]);
+    }
+    if (!chargeText(bytes)) {
+        return false;
+    }
+    tags.resize(static_cast<size_t>(count) + extra);
+    for (int i = 0; i < count; ++i) {
+        tags[static_cast<size_t>(i)] = table[static_cast<size_t>(tagIds[i])];
+    }
+    return true;
+}
+
+bool MapDatabase::readTextTag(const std::string& key, MapCore::Tag& tag)
+{
+    // The text comes from the block itself, so reading it costs no more than its bytes;
+    // it counts for the copies that follow.
+    tag.key = key;
+    m_readBuffer->assignUTF8EncodedString(tag.value);
+    return chargeText(textBytes(tag));
+}
 
 bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
 {
@@ -742,13 +794,15 @@ bool MapDatabase::processPOIs(int count, std::vector<PointOfInterest>& pois)
         // Built in place; a failure leaves it to the caller to drop.
         PointOfInterest& poi = nextPoi(pois);
         poi.layer = layer;
-        setTags(poiTags, tagIds, numberOfTags, namedFieldCount(featureByte), poi.tags);
-        MapCore::Tag* tag = poi.tags.data() + numberOfTags;
-        if ((featureByte & POI_FEATURE_NAME) != 0) {
-            readTextTag(buffer, TAG_KEY_NAME, *tag++);
+        if (!setTags(poiTags, tagIds, numberOfTags, namedFieldCount(featureByte), poi.tags)) {
+            return false;
         }
-        if ((featureByte & POI_FEATURE_HOUSE_NUMBER) != 0) {
-            readTextTag(buffer, TAG_KEY_HOUSE_NUMBER, *tag++);
+        MapCore::Tag* tag = poi.tags.data() + numberOfTags;
+        if ((featureByte & POI_FEATURE_NAME) != 0 && !readTextTag(TAG_KEY_NAME, *tag++)) {
+            return false;
+        }
+        if ((featureByte & POI_FEATURE_HOUSE_NUMBER) != 0 && !readTextTag(TAG_KEY_HOUSE_NUMBER, *tag++)) {
+            return false;
         }
         if ((featureByte & POI_FEATURE_ELEVATION) != 0) {
             tag->key = TAG_KEY_ELE;
@@ -895,27 +949,44 @@ bool MapDatabase::decodeWayBody(std::vector<Way>& ways)
     const size_t first = ways.size();
     Way& way = nextWay(ways);
     way.layer = static_cast<uint8_t>(specialByte >> 4);
-    setTags(wayTags, tagIds, numberOfTags, namedFieldCount(featureByte), way.tags);
+    if (!setTags(wayTags, tagIds, numberOfTags, namedFieldCount(featureByte), way.tags)) {
+        return false;
+    }
     MapCore::Tag* tag = way.tags.data() + numberOfTags;
-    if ((featureByte & WAY_FEATURE_NAME) != 0) {
-        readTextTag(buffer, TAG_KEY_NAME, *tag++);
+    if ((featureByte & WAY_FEATURE_NAME) != 0 && !readTextTag(TAG_KEY_NAME, *tag++)) {
+        return false;
     }
-    if ((featureByte & WAY_FEATURE_HOUSE_NUMBER) != 0) {
-        readTextTag(buffer, TAG_KEY_HOUSE_NUMBER, *tag++);
+    if ((featureByte & WAY_FEATURE_HOUSE_NUMBER) != 0 && !readTextTag(TAG_KEY_HOUSE_NUMBER, *tag++)) {
+        return false;
     }
-    if ((featureByte & WAY_FEATURE_REF) != 0) {
-        readTextTag(buffer, TAG_KEY_REF, *tag);
+    if ((featureByte & WAY_FEATURE_REF) != 0 && !readTextTag(TAG_KEY_REF, *tag)) {
+        return false;
     }
     way.labelPosition = readOptionalLabelPosition((featureByte & WAY_FEATURE_LABEL_POSITION) != 0);
     const int32_t wayDataBlocks = readOptionalWayDataBlocksByte((featureByte & WAY_FEATURE_DATA_BLOCKS_BYTE) != 0);
     if (buffer.hasError() || wayDataBlocks < 1) {
         return false;
     }
+    if (wayDataBlocks > MAXIMUM_ZOOM_TABLE_OBJECTS - m_blockWays) {
+        reportLimit(wayLimitReported, "blocks whose ways would make more than "
+                                          + std::to_string(MAXIMUM_ZOOM_TABLE_OBJECTS) + " ways are left out");
+        return false;
+    }
+    m_blockWays += wayDataBlocks;
     const bool doubleDelta = (featureByte & WAY_FEATURE_DOUBLE_DELTA_ENCODING) != 0;
+    size_t tagText = 0;
+    if (wayDataBlocks > 1) {
+        for (const MapCore::Tag& copied : way.tags) {
+            tagText += textBytes(copied);
+        }
+    }
 
     // Each way data block is a way of its own with the same tags, layer and label.
     for (int32_t block = 0; block < wayDataBlocks; ++block) {
         if (block > 0) {
+            if (!chargeText(tagText)) {
+                return false;
+            }
             Way& copy = nextWay(ways);
             const Way& original = ways[first];
             copy.labelPosition = original.labelPosition;

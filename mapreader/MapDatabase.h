@@ -9,6 +9,7 @@
 #include "mapreader/PoiWayBundle.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,8 +35,21 @@ public:
 
     // Blocks above this size are skipped.
     static constexpr int32_t MAXIMUM_BLOCK_SIZE = 2500000;
-    // The per-object limits of the format.
+    // The per-object limits of the format. The zoom table's count also bounds the ways
+    // one block decodes into: each data block of a way becomes a way of its own and takes
+    // some six bytes, so one way could otherwise make hundreds of thousands. Real blocks
+    // decode into at most 7,376 ways, and real ways have at most 5 data blocks.
     static constexpr int32_t MAXIMUM_ZOOM_TABLE_OBJECTS = 65536;
+    // The text that reading one tile may copy: each tag of the header's tables is copied
+    // into every object that names it, a way's tags and name into each of its data blocks,
+    // and names, house numbers and refs come from the blocks. A block of a few KB naming
+    // one long text thousands of times would otherwise cost gigabytes, and so would a tile
+    // over thousands of small blocks that each name it a few times. Tiles of real and of
+    // dense generated maps copy at most 368 KB; the densest real block (280 KB) copies
+    // 172 KB, so a block of the largest size would copy some 1.5 MB at that rate, and this
+    // is ten times that. A block that would pass it is left out as a damaged one is, and
+    // so are the tile's further blocks that copy text.
+    static constexpr size_t MAXIMUM_TILE_TEXT_BYTES = 16 * 1024 * 1024;
     static constexpr int32_t MAXIMUM_NUMBER_OF_WAY_COORDINATE_BLOCKS = 32767;
     static constexpr int32_t MAXIMUM_NUMBER_OF_WAY_NODES = 8192;
     static constexpr int32_t SIGNATURE_LENGTH_BLOCK = 32;
@@ -139,6 +153,17 @@ private:
                              std::vector<PointOfInterest>& pois, std::vector<Way>& ways);
     // Reads `count` tag numbers (at most 15) and checks them against the table size.
     bool readTagIds(int count, size_t tableSize, int32_t* tagIds);
+    // Counts text the tile being read copies; false (and nothing counted) when that would
+    // pass its budget.
+    bool chargeText(size_t bytes);
+    // Sets the object's tags: the table's tags by number, then room for the named ones
+    // that follow. Assigned over the list's old tags, whose texts keep their storage.
+    // False, with nothing copied, when the texts would pass the tile's budget.
+    bool setTags(const std::vector<MapCore::Tag>& table, const int32_t* tagIds, int count, size_t extra,
+                 std::vector<MapCore::Tag>& tags);
+    // Sets a tag read from the block: its key from the given text, its value from the
+    // buffer; false when its text passes the tile's budget.
+    bool readTextTag(const std::string& key, MapCore::Tag& tag);
     bool isDebugFile() const { return m_debugFile; }
     // Where a way of the buffered block lies: the position of its sub-tile mask, the size
     // of its data from there, and the mask.
@@ -221,6 +246,10 @@ private:
     int64_t m_bufferedBlockStart = 0;
     int64_t m_bufferedBlockSize = -1;
     std::vector<ZoomTableRow> m_zoomTable;
+    // The text copied for the tile being read, and the ways made of the block being
+    // decoded, against their budgets.
+    size_t m_tileTextBytes = 0;
+    int32_t m_blockWays = 0;
 
     BlockCache m_blockCache;
     std::array<WayDirectory, 8> m_wayDirectories;

@@ -10,13 +10,31 @@
 #include "rendertheme/PathText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace MapGenerator {
 
 namespace {
 
 const float kPi = 3.14159265358979323846f;
+// Pixels a drawn symbol may lie beyond its exact extent by rounding.
+const double kRoundingReach = 2.0;
+
+// What is left out for a limit is said once in the life of the process: a map that
+// passes it usually does so on many tiles.
+std::atomic<bool> lineSymbolsReported{false};
+std::atomic<bool> wayNamesReported{false};
+std::atomic<bool> longNamesReported{false};
+
+void reportLimit(std::atomic<bool>& reported, const std::string& message)
+{
+    if (!reported.exchange(true)) {
+        std::fprintf(stderr, "map: %s\n", message.c_str());
+    }
+}
 
 // Distance from a along the segment a -> b to where it first comes within the box, or
 // a negative value when it never does.
@@ -65,13 +83,16 @@ void WayDecorator::renderSymbol(const MapRenderTheme::LineSymbol& lineSymbol,
     const int gap = static_cast<int>(std::max<int64_t>(1, PixelMath::t(gapValue)));
     int skip = static_cast<int>(PixelMath::t(safety));
 
-    // Symbols only matter on and next to the tile; far beyond it the walk jumps ahead
-    // instead of making containers nobody draws.
+    // Only symbols that can reach the tile are made; far from it the walk jumps ahead.
+    // A turned or centred symbol covers at most half its diagonal around its point, an
+    // upright one its width and height from its corner; a pixel or two more allow for
+    // the rounding of where it is drawn.
     const double tileSize = MapCore::MapSettings::getTileSizeScaled();
-    const double extent =
-        lineSymbol.bitmap ? lineSymbol.bitmap->getWidth() + lineSymbol.bitmap->getHeight() : 0.0;
-    const double lo = -tileSize - extent;
-    const double hi = 2.0 * tileSize + extent;
+    const double width = lineSymbol.bitmap ? std::max(0, lineSymbol.bitmap->getWidth()) : 0.0;
+    const double height = lineSymbol.bitmap ? std::max(0, lineSymbol.bitmap->getHeight()) : 0.0;
+    const double halfDiagonal = 0.5 * std::hypot(width, height);
+    const double lo = -std::max(width, height) - kRoundingReach;
+    const double hi = tileSize + halfDiagonal + kRoundingReach;
 
     MapCore::Point prev = line.front();
     for (std::size_t i = 1; i < line.size(); ++i) {
@@ -97,6 +118,11 @@ void WayDecorator::renderSymbol(const MapRenderTheme::LineSymbol& lineSymbol,
             dx = cur.x - prev.x;
             dy = cur.y - prev.y;
             if (prev.x >= lo && prev.x <= hi && prev.y >= lo && prev.y <= hi) {
+                if (waySymbols.size() >= MAXIMUM_LINE_SYMBOLS) {
+                    reportLimit(lineSymbolsReported, "line symbols past " + std::to_string(MAXIMUM_LINE_SYMBOLS)
+                                                         + " on one tile are left out");
+                    return;
+                }
                 const float rotation =
                     std::atan2(static_cast<float>(dy), static_cast<float>(dx)) * 180.0f / kPi;
                 auto symbol = std::make_shared<SymbolContainer>();
@@ -124,6 +150,16 @@ void WayDecorator::renderText(const std::string& text, const MapRenderTheme::Pat
 {
     MapRenderTheme::Paint* measuring = pathText.fill ? pathText.fill.get() : pathText.stroke.get();
     if (measuring == nullptr) {
+        return;
+    }
+    if (text.size() > MAXIMUM_WAY_NAME_BYTES) {
+        reportLimit(longNamesReported,
+                    "way names longer than " + std::to_string(MAXIMUM_WAY_NAME_BYTES) + " bytes are not written");
+        return;
+    }
+    if (wayNames.size() >= MAXIMUM_WAY_NAMES) {
+        reportLimit(wayNamesReported,
+                    "way names past " + std::to_string(MAXIMUM_WAY_NAMES) + " on one tile are left out");
         return;
     }
     const float sf = MapCore::MapSettings::getScaleFactor();
@@ -173,6 +209,9 @@ void WayDecorator::renderText(const std::string& text, const MapRenderTheme::Pat
                 angle = std::atan2(prev.y - cur.y, prev.x - cur.x);
             }
             if (pathText.fill) {
+                if (wayNames.size() >= MAXIMUM_WAY_NAMES) {
+                    return;
+                }
                 auto name = std::make_shared<WayTextContainer>(segment, text, pathText.fill.get(),
                                                                pathText.stroke.get(), angle, length);
                 name->textWidth = boxWidth;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace MapGenerator;
 using MapGeneratorTest::LabelFactory;
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         SymbolCase{"onceOnly", {{0, 0}, {1000, 0}}, false, 0, {{30, 0, 0}}},
         SymbolCase{"exactlySixty", {{0, 0}, {60, 0}}, true, 0, {}},
         SymbolCase{"ownGap", {{0, 0}, {300, 0}}, true, 100, {{30, 0, 0}, {130, 0, 0}, {230, 0, 0}}},
-        SymbolCase{"upwards", {{10, 300}, {10, 0}}, true, 0, {{10, 270, -90}, {10, 70, -90}}},
+        SymbolCase{"upwards", {{10, 270}, {10, 0}}, true, 0, {{10, 240, -90}, {10, 40, -90}}},
         SymbolCase{"singlePoint", {{10, 10}}, true, 0, {}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -85,20 +86,56 @@ TEST(SymbolsAlongWays, ASubPixelGapStillMovesOn)
     EXPECT_NEAR(symbols.back()->point.x, 69.0, 1e-4);
 }
 
-TEST(SymbolsAlongWays, AHugeSegmentOnlyYieldsTheSymbolsNearTheTile)
+TEST(SymbolsAlongWays, OnlySymbolsThatCanReachTheTileAreMade)
 {
-    const auto instruction = lineSymbol(true, 0);
-    std::vector<std::shared_ptr<SymbolContainer>> symbols;
-    WayDecorator::renderSymbol(*instruction, {{{-1e8, 100}, {1e8, 100}}}, symbols);
-    ASSERT_GE(symbols.size(), 3u);
-    ASSERT_LE(symbols.size(), 6u);
-    for (std::size_t i = 0; i < symbols.size(); ++i) {
-        EXPECT_GE(symbols[i]->point.x, -256.0 - 32.0);
-        EXPECT_LE(symbols[i]->point.x, 512.0 + 32.0);
-        EXPECT_DOUBLE_EQ(symbols[i]->point.y, 100.0);
-        if (i > 0) {
-            EXPECT_NEAR(symbols[i]->point.x - symbols[i - 1]->point.x, 200.0, 0.01);
+    // A 16-pixel symbol, turned or centred, reaches some 11 pixels around its point.
+    struct Case {
+        const char* name;
+        Polyline line;
+        std::size_t minimum;
+        std::size_t maximum;
+    };
+    const std::vector<Case> cases = {
+        {"hugeSegmentAcross", {{-1e8, 100}, {1e8, 100}}, 1, 2},
+        {"tangleOnTheNextTile", {{300, 0}, {500, 0}, {300, 60}, {500, 120}, {300, 180}, {500, 240}}, 0, 0},
+        {"tangleAboveTheTile", {{0, -300}, {250, -300}, {0, -250}, {250, -200}, {0, -150}, {250, -100}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const auto instruction = lineSymbol(true, 0, true);
+        std::vector<std::shared_ptr<SymbolContainer>> symbols;
+        WayDecorator::renderSymbol(*instruction, {c.line}, symbols);
+        EXPECT_GE(symbols.size(), c.minimum) << c.name;
+        EXPECT_LE(symbols.size(), c.maximum) << c.name;
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            EXPECT_GE(symbols[i]->point.x, -16.0) << c.name;
+            EXPECT_LE(symbols[i]->point.x, 256.0 + 16.0) << c.name;
+            if (i > 0) {
+                EXPECT_NEAR(symbols[i]->point.x - symbols[i - 1]->point.x, 200.0, 0.01) << c.name;
+            }
         }
+    }
+}
+
+TEST(SymbolsAlongWays, ATileHoldsLineSymbolsUpToTheBoundFirstComeFirst)
+{
+    const auto instruction = lineSymbol(true, 1.0f);
+    std::vector<std::shared_ptr<SymbolContainer>> symbols;
+    WayDecorator::renderSymbol(*instruction, {{{0, 0}, {100, 0}}}, symbols);
+    const std::size_t first = symbols.size();
+    ASSERT_EQ(first, 40u);
+    // Back and forth over the tile, a symbol every pixel: far more than the bound.
+    Polyline tangle;
+    for (int row = 0; row < 32; ++row) {
+        tangle.emplace_back(row % 2 == 0 ? 8.0 : 248.0, 8.0 * row);
+        tangle.emplace_back(row % 2 == 0 ? 248.0 : 8.0, 8.0 * row);
+    }
+    for (int way = 0; way < 2; ++way) {
+        WayDecorator::renderSymbol(*instruction, {tangle}, symbols);
+    }
+    ASSERT_EQ(symbols.size(), WayDecorator::MAXIMUM_LINE_SYMBOLS);
+    for (std::size_t i = 0; i < first; ++i) {
+        EXPECT_DOUBLE_EQ(symbols[i]->point.x, 30.0 + static_cast<double>(i)) << i;
+        EXPECT_DOUBLE_EQ(symbols[i]->point.y, 0.0) << i;
     }
 }
 
@@ -142,6 +179,30 @@ TEST_P(NamesAlongWays, StandOnLongEnoughSegmentsLeftToRight)
         (instruction->fill ? instruction->fill : instruction->stroke).get());
     EXPECT_EQ(measured->lockCount, 1);
     EXPECT_EQ(measured->unlockedMeasurements, 0);
+}
+
+TEST(NamesAlongWays, ATileHoldsNamesUpToTheBoundFirstComeFirst)
+{
+    const auto instruction = pathText(true);
+    std::vector<std::shared_ptr<WayTextContainer>> names;
+    for (std::size_t way = 0; way < WayDecorator::MAXIMUM_WAY_NAMES + 100; ++way) {
+        WayDecorator::renderText("w" + std::to_string(way), *instruction, {{{0, 0}, {100, 0}}}, names);
+    }
+    ASSERT_EQ(names.size(), WayDecorator::MAXIMUM_WAY_NAMES);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(names[i]->text, "w" + std::to_string(i));
+    }
+}
+
+TEST(NamesAlongWays, ATextLongerThanTheBoundIsNotWritten)
+{
+    // Ten pixels a byte: a segment of 20,000 pixels holds either text.
+    const auto instruction = pathText(true);
+    for (const std::size_t bytes : {WayDecorator::MAXIMUM_WAY_NAME_BYTES, WayDecorator::MAXIMUM_WAY_NAME_BYTES + 1}) {
+        std::vector<std::shared_ptr<WayTextContainer>> names;
+        WayDecorator::renderText(std::string(bytes, 'n'), *instruction, {{{0, 0}, {20000, 0}}}, names);
+        EXPECT_EQ(names.size(), bytes <= WayDecorator::MAXIMUM_WAY_NAME_BYTES ? 1u : 0u) << bytes;
+    }
 }
 
 const double kPi = 3.14159265358979323846;
