@@ -248,9 +248,9 @@ void CGlobalSettings::loadSettings()
         engine->themeDir = utf8(checkPathEndsWithSeparator(styleInfo.absolutePath()));
     }
 
-    recentMaps = storedValue(settings, Keys::recentMaps).toStringList();
-    recentStyles = storedValue(settings, Keys::recentStyles).toStringList();
-    recentTracks = storedValue(settings, Keys::recentTracks).toStringList();
+    recentMaps = storedValue(settings, Keys::recentMaps).toStringList().mid(0, MAX_RECENT_FILES);
+    recentStyles = storedValue(settings, Keys::recentStyles).toStringList().mid(0, MAX_RECENT_FILES);
+    recentTracks = storedValue(settings, Keys::recentTracks).toStringList().mid(0, MAX_RECENT_FILES);
     onlineMaps = storedValue(settings, Keys::onlineMaps).toStringList();
     lastMapType = storedValue(settings, Keys::lastMapType).toInt();
     lastOnlineMapUrl = storedValue(settings, Keys::lastOnlineMapUrl, defaultOnlineMapUrl()).toString();
@@ -262,6 +262,15 @@ void CGlobalSettings::loadSettings()
     rememberMapPosition = storedValue(settings, Keys::rememberMapPosition).toBool();
     rememberLoadedTracks = storedValue(settings, Keys::rememberLoadedTracks).toBool();
     loadedTracks = storedValue(settings, Keys::loadedTracks).toStringList();
+    // A file is listed once however often it is opened; a name written twice is one file.
+    loadedTracks.removeDuplicates();
+    if (loadedTracks.size() > MAX_REMEMBERED_TRACKS) {
+        qWarning().noquote() << QStringLiteral("Settings file %1: %2 names %3 track files; the first %4 are reopened.")
+                                    .arg(storeFile, Keys::loadedTracks.key())
+                                    .arg(loadedTracks.size())
+                                    .arg(MAX_REMEMBERED_TRACKS);
+        loadedTracks.erase(loadedTracks.begin() + MAX_REMEMBERED_TRACKS, loadedTracks.end());
+    }
 
     trackColor = QColor::fromRgba(storedValue(settings, Keys::trackColor).toUInt());
     selectedTrackColor = QColor::fromRgba(storedValue(settings, Keys::selectedTrackColor).toUInt());

@@ -127,6 +127,14 @@ public:
     static const char* const ORGANIZATION_NAME;
     static const char* const APPLICATION_NAME;
 
+    // Entries of each recent list (maps, themes, tracks), most recent first: the program
+    // keeps no more, and a list loads cut to it, since each entry is a menu action.
+    static constexpr int MAX_RECENT_FILES = 11;
+    // Track files "loadedTracks" reopens at start, each named once. A person keeps a
+    // handful of tracks open; each entry is a file read, and compared with the others,
+    // before the window can be used, so a longer list loads cut to its first ones.
+    static constexpr int MAX_REMEMBERED_TRACKS = 100;
+
 private:
     std::unique_ptr<MapCore::MapSettings> m_engineSettings;
 };

@@ -74,10 +74,27 @@ double boxEntryOf(const Json::Value& value)
     return std::isfinite(number) ? number : 0.0;
 }
 
+// The name as UTF-8, cut after MAX_NAME_CHARACTERS characters (never inside one).
 std::string displayNameOf(const Json::Value& place)
 {
     const Json::Value& name = place["display_name"];
-    return name.isString() ? name.asString() : std::string();
+    if (!name.isString()) {
+        return std::string();
+    }
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    name.getString(&begin, &end);
+    size_t characters = 0;
+    for (const char* p = begin; p != end; ++p) {
+        // Each character starts with a byte that is no continuation byte (10xxxxxx).
+        if ((static_cast<unsigned char>(*p) & 0xC0u) != 0x80u) {
+            if (characters == LocationQueryProcessor::MAX_NAME_CHARACTERS) {
+                return std::string(begin, p) + "\xE2\x80\xA6";
+            }
+            ++characters;
+        }
+    }
+    return std::string(begin, end);
 }
 
 void readPosition(const Json::Value& place, LocationQueryItem& item)
@@ -116,9 +133,13 @@ bool LocationQueryProcessor::parseNominatimSearchQueryJSON(const char* reply,
     if (!root.isArray()) {
         return true;
     }
+    size_t kept = 0;
     for (const Json::Value& place : root) {
         if (!place.isObject()) {
             continue;
+        }
+        if (kept++ == MAX_PLACES) {
+            break;
         }
         auto item = std::make_shared<LocationQueryItem>(displayNameOf(place));
         readPosition(place, *item);

@@ -223,7 +223,7 @@ Qt::WindowFlags MainWindow::dialogFlags() const
 void MainWindow::addToRecentList(QStringList& list, const QString& path)
 {
     list.removeAll(path);
-    while (list.size() > 10)
+    while (list.size() >= CGlobalSettings::MAX_RECENT_FILES)
         list.removeLast();
     list.prepend(path);
 }

@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -27,6 +28,16 @@ namespace {
 
 constexpr size_t MIN_ROUTE_POINTS = 2;
 constexpr size_t MAX_ROUTE_POINTS = 50;
+// Points of a route line. A route joins at most 50 anchors within 8000 miles, and the
+// service's full line of a day's journey has some thousands of points. Each point becomes
+// a track point and a row of the point list, some 460 bytes: 16 MiB of "0," would make
+// 4.2 million of them (1.9 GB). The reply keeps the downloader's 16 MiB rather than the
+// place search's 2 MiB: the service writes some 20 bytes a point, so a route at this
+// bound passes 2 MiB and must meet this bound, with its message, not the byte limit.
+constexpr int MAX_ROUTE_SHAPE_POINTS = 100000;
+// Characters of the service's message shown in a box; its messages are one sentence, and
+// a box lays out whatever it is given, some 4 seconds a megabyte.
+constexpr int MAX_ROUTE_MESSAGE_CHARACTERS = 1000;
 
 const char* const DIRECTIONS_PROVIDER_PAGE = "https://www.mapquest.com/";
 
@@ -43,11 +54,25 @@ double coordinate(double value, double limit)
 }
 
 struct RouteReply {
-    // The first of the service's messages, as plain text; empty when there is none.
+    // The first of the service's messages, as plain text, cut to the characters shown;
+    // empty when there is none.
     QString message;
     // Latitude and longitude of each point of the route line, in order.
     std::vector<std::pair<double, double>> shape;
+    // The line has more points than a route may have; `shape` is then empty.
+    bool tooManyPoints = false;
 };
+
+// Cut after whole characters, with "…".
+QString shownMessage(const QString& message)
+{
+    if (message.size() <= MAX_ROUTE_MESSAGE_CHARACTERS)
+        return message;
+    int cut = MAX_ROUTE_MESSAGE_CHARACTERS;
+    if (message.at(cut - 1).isHighSurrogate())
+        --cut;
+    return message.left(cut) + QChar(0x2026);
+}
 
 // Nothing for text that is no JSON object (nested too deeply counts as such). A shape
 // list that holds anything but numbers gives no route line at all.
@@ -65,7 +90,7 @@ std::optional<RouteReply> readRouteReply(const QByteArray& text)
     if (!messages.isEmpty()) {
         const QJsonValue first = messages.first();
         if (first.isString())
-            reply.message = first.toString();
+            reply.message = shownMessage(first.toString());
         else if (first.isDouble())
             reply.message = QString::number(first.toDouble(), 'g', 15);
     }
@@ -76,6 +101,10 @@ std::optional<RouteReply> readRouteReply(const QByteArray& text)
                                    .toObject()
                                    .value(QLatin1String("shapePoints"))
                                    .toArray();
+    if (numbers.size() / 2 > MAX_ROUTE_SHAPE_POINTS) {
+        reply.tooManyPoints = true;
+        return reply;
+    }
     // A trailing unpaired number has no partner and is left out.
     for (int i = 0; i + 1 < numbers.size(); i += 2) {
         if (!numbers.at(i).isDouble() || !numbers.at(i + 1).isDouble()) {
@@ -191,6 +220,10 @@ void MainWindow::route_downloadFinished()
     if (!reply || reply->shape.size() < MIN_ROUTE_POINTS) {
         hideProgressDialog();
         QString message = tr("The Mapquest server's reply held no route; the track points were not changed.");
+        if (reply && reply->tooManyPoints)
+            message += QLatin1Char('\n')
+                + tr("Its route has more than %1 points, the most the track editor takes.")
+                      .arg(QLocale(QLocale::English).toString(MAX_ROUTE_SHAPE_POINTS));
         if (reply && !reply->message.isEmpty())
             message += QLatin1Char('\n') + reply->message;
         ModalDialogs::instance().warning(this, tr("Error"), message);

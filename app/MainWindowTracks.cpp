@@ -67,9 +67,13 @@ double numberOrZero(const QString& text)
 
 bool MainWindow::openTrackFile(const QString& path, bool alertOnError, bool remember)
 {
-    return showTrackFile(path, alertOnError, remember, remember) == TrackFileOutcome::Shown;
+    if (showTrackFile(path, alertOnError, remember, remember) != TrackFileOutcome::Shown)
+        return false;
+    settings->saveSettings();
+    return true;
 }
 
+// Saves nothing: a caller saves the settings once for all the files it shows.
 MainWindow::TrackFileOutcome MainWindow::showTrackFile(const QString& path, bool alertOnError, bool remember,
                                                        bool reopenAtNextStart)
 {
@@ -115,7 +119,6 @@ MainWindow::TrackFileOutcome MainWindow::showTrackFile(const QString& path, bool
     } else {
         addTrackRow(track, TrackSource{path, reopenAtNextStart});
     }
-    settings->saveSettings();
     return TrackFileOutcome::Shown;
 }
 
@@ -155,13 +158,19 @@ bool MainWindow::isGoneForGood(const QString& path)
 void MainWindow::reopenRememberedTracks()
 {
     const QStringList paths = settings->loadedTracks;
+    bool shown = false;
     for (const QString& path : paths) {
-        if (showTrackFile(path, false, false, true) == TrackFileOutcome::Unreadable && !isGoneForGood(path)) {
+        const TrackFileOutcome outcome = showTrackFile(path, false, false, true);
+        shown = shown || outcome == TrackFileOutcome::Shown;
+        if (outcome == TrackFileOutcome::Unreadable && !isGoneForGood(path)) {
             // Tried again at the next start, in its place among the listed files.
             unreadTrackFiles.push_back(UnreadTrackFile{path, trackSources.size()});
         }
     }
     rebuildLoadedTracks();
+    // Once for all of them: a save writes the whole file.
+    if (shown)
+        settings->saveSettings();
 }
 
 void MainWindow::actionOpenTrackFromFile()

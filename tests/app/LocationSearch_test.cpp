@@ -231,6 +231,47 @@ TEST(LocationQueryProcessor, ReverseReplyGivesTheOnePlaceOrNothing)
     }
 }
 
+// A reply keeps its first places and cuts long names after whole characters.
+TEST(LocationQueryProcessor, PlacesAndNamesAreBounded)
+{
+    const auto placesNamed = [](int count) {
+        std::string reply = "[1";
+        for (int i = 0; i < count; ++i)
+            reply += ", {\"display_name\": \"p" + std::to_string(i) + "\"}";
+        return reply + "]";
+    };
+    const std::string ellipsis = "\xE2\x80\xA6";
+    std::string umlauts;
+    for (int i = 0; i < 1500; ++i)
+        umlauts += "\xC3\xBC";
+    // The leading 1 is no place and counts for nothing.
+    const struct {
+        const char* name;
+        std::string reply;
+        size_t places;
+        std::string lastName;
+    } cases[] = {
+        {"at the bound", placesNamed(50), 50, "p49"},
+        {"past the bound", placesNamed(51), 50, "p49"},
+        {"name at the bound", "[{\"display_name\": \"" + std::string(1000, 'n') + "\"}]", 1, std::string(1000, 'n')},
+        {"name past the bound", "[{\"display_name\": \"" + std::string(1001, 'n') + "\"}]", 1,
+         std::string(1000, 'n') + ellipsis},
+        {"two-byte characters", "[{\"display_name\": \"" + umlauts + "\"}]", 1, umlauts.substr(0, 2000) + ellipsis},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Places places;
+        ASSERT_TRUE(LocationQueryProcessor::parseNominatimSearchQueryJSON(c.reply.c_str(), places));
+        ASSERT_EQ(places.size(), c.places);
+        EXPECT_EQ(places.back()->displayName, c.lastName);
+    }
+    Places reverse;
+    const std::string longName = "{\"display_name\": \"" + std::string(5000, 'r') + "\"}";
+    ASSERT_TRUE(LocationQueryProcessor::parseNominatimReverseJSON(longName.c_str(), reverse));
+    ASSERT_EQ(reverse.size(), 1u);
+    EXPECT_EQ(reverse[0]->displayName, std::string(1000, 'r') + ellipsis);
+}
+
 // --- The main window against a local service ---
 
 constexpr double kLat = 48.15;
@@ -532,6 +573,20 @@ TEST_F(LocationSearchTest, PlaceNamesAreShownAsPlainText)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, hostile);
     EXPECT_EQ(shown[0].textFormat, Qt::PlainText);
+}
+
+// A reply of many places lists the kept number of rows; a name of megabytes is shown cut.
+TEST_F(LocationSearchTest, LongRepliesShowWhatIsKept)
+{
+    server.setDefaultResponse(json("[" + QByteArray("{},").repeated(100000) + "{}]"));
+    ASSERT_TRUE(search("x"));
+    EXPECT_EQ(size_t(rows().size()), LocationQueryProcessor::MAX_PLACES);
+
+    server.setDefaultResponse(json("{\"display_name\": \"" + QByteArray(1000000, 'n') + "\"}"));
+    dialogs().reset();
+    ASSERT_TRUE(whatIsHere(QPoint(200, 150)));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, QString(1000, QLatin1Char('n')) + QChar(0x2026));
 }
 
 TEST_F(LocationSearchTest, WhatIsHereAsksForThePressedPlaceAndShowsTheName)

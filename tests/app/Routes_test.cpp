@@ -238,6 +238,49 @@ TEST_F(RoutesTest, RepliesWithoutARouteLeaveThePointsAndSaySo)
     expectNoKeyShownOrLogged();
 }
 
+// A route line is bounded in points before any point changes, and the server's message
+// in the characters a box shows.
+TEST_F(RoutesTest, LongRoutesAndMessagesAreBounded)
+{
+    addThreeAnchors();
+    openRouteDialog();
+    const auto shape = [](int numbers) { return "[" + QByteArray("1,").repeated(numbers - 1) + "1]"; };
+    const QByteArray longMessage = "[\"" + QByteArray(5000, 'm') + "\"]";
+    const QString shown = QString(1000, QLatin1Char('m')) + QChar(0x2026);
+    const struct {
+        const char* name;
+        QByteArray reply;
+        // 0: refused, the points stay.
+        size_t points;
+        QString text;
+    } cases[] = {
+        {"one point past the bound", routeReply(shape(200002)), 0,
+         QString(kNoRoute) + "\nIts route has more than 100,000 points, the most the track editor takes."},
+        {"long message, no route", routeReply("[]", longMessage), 0, QString(kNoRoute) + "\n" + shown},
+        {"at the bound, with a number unpaired", routeReply(shape(200001)), 100000,
+         "<p><strong>Finished route calculation.</strong></p>"},
+        {"long message", routeReply("[48.1, 11.5, 48.2, 11.6]", longMessage), 2,
+         "<p><strong>Finished route calculation " + shown + ".</strong></p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Points before = points();
+        dialogs().reset();
+        server().setDefaultResponse(json(c.reply));
+        calculate();
+        if (c.points == 0) {
+            EXPECT_EQ(points(), before);
+            EXPECT_EQ(size_t(pointRows().size()), before.size());
+            expectErrorBox(c.text);
+            continue;
+        }
+        EXPECT_EQ(points().size(), c.points);
+        EXPECT_EQ(size_t(pointRows().size()), c.points);
+        ASSERT_EQ(boxes().size(), 1u);
+        EXPECT_TRUE(boxes()[0].text.startsWith(c.text)) << boxes()[0].text.left(200).toStdString();
+    }
+}
+
 TEST_F(RoutesTest, OutOfRangeCoordinatesBecomeZero)
 {
     addThreeAnchors();

@@ -626,6 +626,34 @@ TEST_F(TrackListTest, RestartReopensExactlyTheFilesThatWereOpen)
     EXPECT_TRUE(settings()->loadedTracks.isEmpty());
 }
 
+// A settings file that names a file many times, more files than are reopened, or more
+// recent tracks than the menu keeps, starts with the file listed once and the lists cut.
+TEST_F(TrackListTest, RememberedListsStartWithinTheirBounds)
+{
+    const QString a = smallTrack(QStringLiteral("a"));
+    QStringList remembered{a, a};
+    // A folder that is not there: each stays remembered for a drive mounted later.
+    for (int i = 0; i < 150; ++i)
+        remembered << folder.filePath(QStringLiteral("usb/%1.gpx").arg(i));
+    remembered << a;
+    QStringList recent;
+    for (int i = 0; i < 30; ++i)
+        recent << folder.filePath(QStringLiteral("r%1.gpx").arg(i));
+    seed({{"rememberLoadedTracks", true}, {"loadedTracks", remembered}, {"recentTracks", recent}});
+    GuiTestEnvironment::restartSettings();
+    start();
+
+    EXPECT_EQ(rowTexts(), QStringList{"a"});
+    const QStringList kept = remembered.mid(1, CGlobalSettings::MAX_REMEMBERED_TRACKS);
+    EXPECT_EQ(settings()->loadedTracks, kept);
+    EXPECT_EQ(ui().menuRecent_tracks->actions().size(), CGlobalSettings::MAX_RECENT_FILES);
+    EXPECT_TRUE(dialogs().interactions.empty());
+
+    window.reset();
+    GuiTestEnvironment::restartSettings();
+    EXPECT_EQ(settings()->loadedTracks, kept) << "what is kept is what is stored";
+}
+
 // A picture of the window with a real track over the map, for a person to look at. Run
 // under xvfb-run with QT_QPA_PLATFORM=xcb; the offscreen platform has no screen to grab.
 TEST_F(TrackListTest, Screenshot)

@@ -389,6 +389,33 @@ TEST_F(SettingsTest, ForgottenTracksAreStoredEmpty)
     EXPECT_TRUE(settingsStore()->value("loadedTracks").toStringList().isEmpty());
 }
 
+// Lists of paths load cut to what the program keeps: a recent list to its menu's length,
+// the remembered tracks to their first distinct files.
+TEST_F(SettingsTest, PathListsLoadCutToWhatIsKept)
+{
+    QStringList paths;
+    for (int i = 0; i < 300; ++i)
+        paths << QStringLiteral("/t/%1.gpx").arg(i);
+    const QStringList twice = QStringList{"/a.gpx", "/a.gpx"} + paths.mid(0, 99) + QStringList{"/a.gpx"};
+    const struct {
+        const char* key;
+        QStringList CGlobalSettings::*member;
+        QStringList stored;
+        QStringList loaded;
+    } cases[] = {
+        {"recentMaps", &CGlobalSettings::recentMaps, paths, paths.mid(0, 11)},
+        {"recentStyles", &CGlobalSettings::recentStyles, paths.mid(0, 11), paths.mid(0, 11)},
+        {"recentTracks", &CGlobalSettings::recentTracks, paths.mid(0, 12), paths.mid(0, 11)},
+        {"loadedTracks", &CGlobalSettings::loadedTracks, paths, paths.mid(0, 100)},
+        {"loadedTracks", &CGlobalSettings::loadedTracks, twice, QStringList{"/a.gpx"} + paths.mid(0, 99)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.stored.size()));
+        const CGlobalSettings* s = loadWith({{c.key, c.stored}});
+        EXPECT_EQ(s->*c.member, c.loaded);
+    }
+}
+
 TEST_F(SettingsTest, CacheDirectoryGetsItsSeparatorAndIsCreated)
 {
     const QString dir = GuiTestEnvironment::temporaryRoot() + "/cache/nested/tiles";
