@@ -11,6 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QSize>
 #include <QString>
 
 // CImg reports its failures as exceptions, caught below; it need not print them too.
@@ -154,6 +156,21 @@ std::shared_ptr<unsigned char> mapHugePageBuffer(std::size_t bytes)
     ::madvise(aligned, length, MADV_HUGEPAGE);
 #endif
     return std::shared_ptr<unsigned char>(aligned, UnmapDeleter{length});
+}
+
+// What a codec decodes a raster picture into, whatever size is asked of it: 4 bytes for
+// each pixel its header declares. The header has passed TileImageLimits, which bounds each
+// side; should Qt's reader give no size, the picture counts as the largest those checks
+// let through.
+std::size_t sourceBytes(const std::string& path)
+{
+    QImageReader reader(QString::fromUtf8(path.c_str()));
+    const QSize size = reader.size();
+    const std::size_t side = TileImageLimits::MAX_SIDE;
+    if (!size.isValid() || size.isEmpty()) {
+        return side * side * 4;
+    }
+    return static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4;
 }
 
 // Has a codec let go of the document it keeps between a symbol's size and its pixels,
@@ -389,6 +406,11 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromFile(
     if (!properties->decodeIssue.empty()) {
         return nullptr;
     }
+    MapRenderTheme::ThemePictureBudget* const budget = MapRenderTheme::ThemePictureBudget::current();
+    if (budget != nullptr && budget->spent()) {
+        properties->decodeIssue = budget->refusal();
+        return nullptr;
+    }
     const std::shared_ptr<ImageFormatInterface> codec = codecForFormat(getImageFormatFromFile(src));
     // Theme pictures come from the web as the theme does: bounded like tiles before any
     // codec trusts what their headers declare.
@@ -399,6 +421,13 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromFile(
     }
     if (!codec) {
         properties->decodeIssue = "no decoder for it";
+        return nullptr;
+    }
+    // A theme's picture costs its whole source however small the symbol made of it, and a
+    // theme may name any number of large pictures: the source counts among the theme's
+    // pictures before the codec decodes it.
+    if (budget != nullptr && !budget->take(sourceBytes(src))) {
+        properties->decodeIssue = budget->refusal();
         return nullptr;
     }
     int width = 0;
@@ -444,14 +473,33 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromSVGFile(
     }
     // The renderer decodes every picture the document holds or links while it loads,
     // whatever size they declare, and builds the document from its text: both pass the
-    // document's bounds first, and the pictures count among the theme's.
+    // document's bounds first, and both count among the theme's pictures each time the
+    // document is read. The check reads it as the renderer does, so its file counts before
+    // the check (unless it is too large to be read at all) and the rest of its text, once
+    // expanded, after.
     if (!isResourcePath(src)) {
+        MapRenderTheme::ThemePictureBudget* const budget = MapRenderTheme::ThemePictureBudget::current();
+        const qint64 fileSize = QFileInfo(QString::fromUtf8(src.c_str())).size();
+        const std::size_t fileBytes = fileSize >= 0 && fileSize <= qint64{SvgPictureCheck::MAX_DOCUMENT_BYTES}
+            ? static_cast<std::size_t>(fileSize)
+            : 0;
+        if (budget != nullptr && budget->spent()) {
+            properties->decodeIssue = budget->refusal();
+            return nullptr;
+        }
+        if (budget != nullptr && !budget->takeSvgText(fileBytes)) {
+            properties->decodeIssue = MapRenderTheme::ThemePictureBudget::svgTextRefusal();
+            return nullptr;
+        }
         const SvgPictureCheck::Verdict verdict = SvgPictureCheck::check(src);
         properties->decodeIssue = verdict.refusal;
         if (!properties->decodeIssue.empty()) {
             return nullptr;
         }
-        MapRenderTheme::ThemePictureBudget* const budget = MapRenderTheme::ThemePictureBudget::current();
+        if (budget != nullptr && !budget->takeSvgText(verdict.textBytes - std::min(verdict.textBytes, fileBytes))) {
+            properties->decodeIssue = MapRenderTheme::ThemePictureBudget::svgTextRefusal();
+            return nullptr;
+        }
         if (budget != nullptr && !budget->take(verdict.pictureBytes)) {
             properties->decodeIssue = budget->refusal();
             return nullptr;

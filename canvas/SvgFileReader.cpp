@@ -4,8 +4,9 @@
 #include "canvas/ImageLimits.h"
 
 #include <cstdlib>
+#include <utility>
 
-SvgFileReader::SvgFileReader() : m_renderer(std::make_unique<AGGSVGRenderer>()) { }
+SvgFileReader::SvgFileReader() = default;
 
 SvgFileReader::~SvgFileReader() = default;
 
@@ -14,14 +15,18 @@ bool SvgFileReader::loadDocument(const char* path)
     if (path == nullptr) {
         return false;
     }
-    if (!m_path.empty() && m_path == path) {
+    if (m_renderer && !m_path.empty() && m_path == path) {
         return true;
     }
-    if (!m_renderer->openFile(path)) {
+    // A fresh engine for each document: the engine keeps the storage of every path it has
+    // held until it goes.
+    releaseDocument();
+    auto renderer = std::make_unique<AGGSVGRenderer>();
+    if (!renderer->openFile(path)) {
         // Nothing is remembered, so the next request opens its file again.
-        m_path.clear();
         return false;
     }
+    m_renderer = std::move(renderer);
     m_path = path;
     return true;
 }
@@ -69,6 +74,12 @@ unsigned char* SvgFileReader::loadImageFromFile(const char* path, int& width, in
     width = w;
     height = h;
     return pixels;
+}
+
+void SvgFileReader::releaseDocument()
+{
+    m_renderer.reset();
+    m_path.clear();
 }
 
 unsigned char* SvgFileReader::loadImageFromMemory(const unsigned char*, int, int&, int&,

@@ -9,7 +9,8 @@ class AGGSVGRenderer;
 
 // SVG files drawn by the system's own SVG engine. Keeps the last document it opened and
 // uses it again while the same path is asked for, so measuring a symbol and then drawing
-// it, or drawing it at several sizes, parses the file once. Not for two threads at once.
+// it, or drawing it at several sizes, parses the file once, until it is told to let the
+// document go. Not for two threads at once.
 class SvgFileReader : public ImageFormatInterface {
 public:
     SvgFileReader();
@@ -30,6 +31,8 @@ public:
                                        int requestedHeight) override;
     bool saveToFile(const char* path, const unsigned char* pixels, int width, int height,
                     int quality, const char* format) override;
+    // Lets the document go with all its paths; the next request parses its file again.
+    void releaseDocument() override;
 
 private:
     bool loadDocument(const char* path);

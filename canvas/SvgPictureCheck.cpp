@@ -467,5 +467,6 @@ SvgPictureCheck::Verdict SvgPictureCheck::check(const std::string& path)
     }
     // An error in the document ends Qt's reading where it ends this one: what comes before
     // it was counted, and Qt reads nothing after it.
-    return {std::string(), static_cast<std::size_t>(pixels) * DECODED_BYTES_PER_PIXEL};
+    return {std::string(), static_cast<std::size_t>(pixels) * DECODED_BYTES_PER_PIXEL,
+            std::max(static_cast<std::size_t>(bytes.size()), static_cast<std::size_t>(text))};
 }

@@ -52,6 +52,8 @@ public:
         std::string refusal;
         // The bytes the renderer decodes for the pictures inside, every reference counted.
         std::size_t pictureBytes = 0;
+        // What the renderer reads: the file's bytes, or its text once expanded when more.
+        std::size_t textBytes = 0;
     };
 
     // The document at `path`. A path that is not a regular file is refused without being

@@ -131,21 +131,35 @@ std::shared_ptr<Bitmap> XmlUtils::createBitmap(GraphicAdapter& adapter, const st
         resolved = relativePathPrefix + src;
     properties->src = resolved;
     properties->decodeIssue.clear();
-    std::shared_ptr<Bitmap> bitmap = adapter.decodeStream(properties, MapCore::MapSettings::getInstance()->scaleSymbols);
-    if (!bitmap) {
+    const bool scaleSymbols = MapCore::MapSettings::getInstance()->scaleSymbols;
+    ThemePictureBudget* const budget = ThemePictureBudget::current();
+    const ThemePictureBudget::Request request(*properties, scaleSymbols);
+    // Named again: the bitmap made the first time, whose issues were said then. Nothing
+    // draws into a theme's bitmap, and only an instruction that goes destroys it; should
+    // one go before the build ends (with a theme that a second root element replaced), its
+    // bitmap has no pixels left and is made anew.
+    const ThemePictureBudget::Made* made = budget != nullptr ? budget->madeFor(request) : nullptr;
+    if (made != nullptr && (!made->bitmap || made->bitmap->getWidth() > 0)) {
+        properties->decodeIssue = made->decodeIssue;
+        properties->isSvg = made->isSvg;
+        return made->bitmap;
+    }
+    std::shared_ptr<Bitmap> bitmap = adapter.decodeStream(properties, scaleSymbols);
+    if (bitmap && budget != nullptr) {
+        const std::size_t bytes = static_cast<std::size_t>(std::max(0, bitmap->getWidth()))
+            * static_cast<std::size_t>(std::max(0, bitmap->getHeight())) * static_cast<std::size_t>(bitmap->getBpp());
+        if (!budget->take(bytes)) {
+            bitmap->destroy();
+            bitmap.reset();
+            properties->decodeIssue = budget->refusal();
+        }
+    }
+    if (!bitmap)
         reportMissingImage(resolved, properties->decodeIssue);
-        return bitmap;
-    }
-    ThemePictureBudget* budget = ThemePictureBudget::current();
-    const std::size_t bytes = static_cast<std::size_t>(std::max(0, bitmap->getWidth()))
-        * static_cast<std::size_t>(std::max(0, bitmap->getHeight())) * static_cast<std::size_t>(bitmap->getBpp());
-    if (budget != nullptr && !budget->take(bytes)) {
-        bitmap->destroy();
-        reportMissingImage(resolved, budget->refusal());
-        return {};
-    }
-    if (!properties->decodeIssue.empty())
+    else if (!properties->decodeIssue.empty())
         reportImage(resolved, "image drawn smaller than asked (" + properties->decodeIssue + "): ");
+    if (budget != nullptr)
+        budget->keep(request, {bitmap, properties->decodeIssue, properties->isSvg});
     return bitmap;
 }
 

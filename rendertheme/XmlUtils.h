@@ -35,7 +35,9 @@ public:
     // is written back into the properties) and has the adapter decode it. Empty when
     // there is no source or no image, or when the image would pass the picture budget of
     // the theme being built; an image missing, refused or drawn smaller than asked is
-    // reported once, with the reason.
+    // reported once, with the reason. Within a theme build, a source asked for again at
+    // the same size and scaling gives the bitmap made the first time (shared: nothing
+    // draws into a theme's bitmap) without asking the adapter.
     static std::shared_ptr<Bitmap> createBitmap(GraphicAdapter& adapter, const std::string& relativePathPrefix,
                                                 const std::shared_ptr<BitmapProperties>& properties);
     // Traces that the image cannot be had and why (the decoder's words; empty when it gave

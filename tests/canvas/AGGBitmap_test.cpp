@@ -2,6 +2,7 @@
 #include "canvas/QtImageProcessor.h"
 #include "canvas/QtSVGProcessor.h"
 #include "canvas/SimpleImageScaler.h"
+#include "canvas/SvgFileReader.h"
 #include "core/MapSettings.h"
 #include "canvas/support/CountingCodec.h"
 #include "canvas/support/ImageTestFiles.h"
@@ -402,13 +403,12 @@ TEST_F(AGGBitmapTest, UnusableSvgTargetsGiveNoBitmap)
     EXPECT_FALSE(AGGBitmap::getBitmapFromSVGFile(nullptr, true));
 }
 
-// Qt's document of a symbol holds every picture inside it decoded: it is let go once the
-// symbol's bitmap is made, or is not to be made after all. The processor then reads the
-// file anew when asked for its size again, and so sees it as it is now.
+// An SVG engine's document of a symbol holds all of it (Qt's every picture inside it
+// decoded, the program's own every path): it is let go once the symbol's bitmap is made,
+// or is not to be made after all. The engine then reads the file anew when asked for its
+// size again, and so sees it as it is now.
 TEST_F(AGGBitmapTest, AnSvgSymbolsDocumentIsLetGoOnceItsLoadEnds)
 {
-    auto qt = std::make_shared<QtSVGProcessor>();
-    AGGBitmap::m_svgProcessor = qt;
     const struct {
         const char* what;
         float width; // asked for
@@ -417,20 +417,25 @@ TEST_F(AGGBitmapTest, AnSvgSymbolsDocumentIsLetGoOnceItsLoadEnds)
         {"a symbol made", 16, true},
         {"a symbol of no pixels at the size asked for", 0.5f, false},
     };
+    const std::shared_ptr<ImageFormatInterface> engines[] = {std::make_shared<QtSVGProcessor>(),
+                                                             std::make_shared<SvgFileReader>()};
     int index = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString file = path(QString("symbol%1.svg").arg(index++));
-        ImageTestFiles::writeSvg(file, 20, 10, "red");
-        const auto bitmap = AGGBitmap::getBitmapFromSVGFile(
-            properties(file.toStdString(), Scaling::SIZE, 1, c.width, 16), false);
-        EXPECT_EQ(bitmap != nullptr, c.made);
-        ImageTestFiles::writeSvg(file, 30, 40, "red");
-        int width = 0;
-        int height = 0;
-        ASSERT_TRUE(qt->getImageDimensions(file.toUtf8().constData(), width, height));
-        EXPECT_EQ(width, 30);
-        EXPECT_EQ(height, 40);
+    for (const auto& engine : engines) {
+        AGGBitmap::m_svgProcessor = engine;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (index < 2 ? ", Qt" : ", own engine"));
+            const QString file = path(QString("symbol%1.svg").arg(index++));
+            ImageTestFiles::writeSvg(file, 20, 10, "red");
+            const auto bitmap = AGGBitmap::getBitmapFromSVGFile(
+                properties(file.toStdString(), Scaling::SIZE, 1, c.width, 16), false);
+            EXPECT_EQ(bitmap != nullptr, c.made);
+            ImageTestFiles::writeSvg(file, 30, 40, "red");
+            int width = 0;
+            int height = 0;
+            ASSERT_TRUE(engine->getImageDimensions(file.toUtf8().constData(), width, height));
+            EXPECT_EQ(width, 30);
+            EXPECT_EQ(height, 40);
+        }
     }
 }
 

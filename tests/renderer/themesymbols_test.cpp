@@ -31,6 +31,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -282,18 +283,21 @@ TEST_F(ThemeSymbols, ALowPatternAtTheWidestStrokeIsBoundedNamedAndMadeOnce)
 }
 
 // However many rules ask for large pictures, one theme holds no more than its budget:
-// further pictures are left out and named.
+// further pictures are left out and named. Each rule names a picture file of its own,
+// decoded from its source and held.
 TEST_F(ThemeSymbols, OneThemeHoldsItsPicturesWithinABudget)
 {
-    folder.write("dot.png", MapGeneratorTest::solidPng(16, 16, {0, 0, 255, 255}));
+    const std::vector<unsigned char> dot = MapGeneratorTest::solidPng(16, 16, {0, 0, 255, 255});
     TraceCapture trace;
     const auto side = static_cast<std::size_t>(MapRenderTheme::DrawingLimits::maxSymbolSide());
-    const std::size_t perPicture = side * side * 4;
+    const std::size_t perPicture = side * side * 4 + 16 * 16 * 4;
     const int rules = static_cast<int>(MapRenderTheme::ThemePictureBudget::BYTES_AT_TILE_SIZE_256 / perPicture) + 12;
     std::string xml;
     for (int i = 0; i < rules; ++i) {
-        xml += "  <rule e=\"node\" k=\"amenity\" v=\"pub\"><symbol src=\"file:dot.png\" symbol-scaling=\"size\" "
-               "symbol-width=\"8000\" symbol-height=\"8000\"/></rule>\n";
+        const std::string name = "dot" + std::to_string(i) + ".png";
+        folder.write(name, dot);
+        xml += "  <rule e=\"node\" k=\"amenity\" v=\"pub\"><symbol src=\"file:" + name
+            + "\" symbol-scaling=\"size\" symbol-width=\"8000\" symbol-height=\"8000\"/></rule>\n";
     }
     const auto theme = load("many.xml", xml);
     ASSERT_TRUE(theme);
@@ -316,7 +320,7 @@ TEST_F(ThemeSymbols, OneThemeHoldsItsPicturesWithinABudget)
     EXPECT_TRUE(trace.contains("the theme's pictures pass 64 MiB in all")) << trace.lines.size();
 
     // The budget is the theme's: the next theme starts afresh.
-    const auto next = load("one.xml", "  <rule e=\"node\" k=\"amenity\" v=\"pub\"><symbol src=\"file:dot.png\"/></rule>\n");
+    const auto next = load("one.xml", "  <rule e=\"node\" k=\"amenity\" v=\"pub\"><symbol src=\"file:dot0.png\"/></rule>\n");
     ASSERT_TRUE(next);
     EXPECT_EQ(picturesOf(*next).symbol.width, 16);
     next->destroy();
@@ -324,7 +328,8 @@ TEST_F(ThemeSymbols, OneThemeHoldsItsPicturesWithinABudget)
 
 // The pictures inside an SVG symbol are decoded whenever the symbol is made, however small
 // it is: they count among the theme's pictures, so that the later symbols are left out
-// and named once the theme's budget is spent.
+// and named once the theme's budget is spent. Each rule asks for another size, so that
+// each makes the symbol anew.
 TEST_F(ThemeSymbols, ThePicturesInsideSvgSymbolsCountAgainstTheThemesBudget)
 {
     folder.write("tile.png", MapGeneratorTest::solidPng(512, 512, {0, 0, 255, 255}));
@@ -340,7 +345,8 @@ TEST_F(ThemeSymbols, ThePicturesInsideSvgSymbolsCountAgainstTheThemesBudget)
     const int rules = static_cast<int>(limit / perSymbolInside) + 2;
     std::string xml;
     for (int i = 0; i < rules; ++i) {
-        xml += "  <rule e=\"node\" k=\"amenity\" v=\"pub\"><symbol src=\"file:inner.svg\"/></rule>\n";
+        xml += "  <rule e=\"node\" k=\"amenity\" v=\"pub\"><symbol src=\"file:inner.svg\" symbol-width=\""
+            + std::to_string(16 + i) + "\"/></rule>\n";
     }
     TraceCapture trace;
     const auto theme = load("inner.xml", xml);
@@ -353,12 +359,169 @@ TEST_F(ThemeSymbols, ThePicturesInsideSvgSymbolsCountAgainstTheThemesBudget)
         widths.push_back(sizeOf(static_cast<const MapRenderTheme::Symbol*>(call.instruction)->bitmap).width);
     }
     theme->destroy();
-    const std::size_t perSymbol = perSymbolInside + std::size_t{16} * 16 * 4;
     std::vector<int> expected(static_cast<std::size_t>(rules), 0);
-    std::fill_n(expected.begin(), limit / perSymbol, 16);
+    std::size_t taken = 0;
+    for (int i = 0; i < rules; ++i) {
+        const std::size_t symbol = static_cast<std::size_t>(16 + i) * (16 + i) * 4;
+        if (taken + perSymbolInside + symbol > limit)
+            break;
+        taken += perSymbolInside + symbol;
+        expected[static_cast<std::size_t>(i)] = 16 + i;
+    }
+    ASSERT_LT(expected.back(), 1);
     EXPECT_EQ(widths, expected);
     EXPECT_TRUE(trace.contains("image not drawn (the theme's pictures pass 64 MiB in all), what uses it is left out: "
                                + inner))
+        << trace.lines.size();
+}
+
+// A codec that counts what it is asked and has the one it replaces answer.
+class CountingDecoder : public ImageFormatInterface {
+public:
+    explicit CountingDecoder(std::shared_ptr<ImageFormatInterface> inner) : m_inner(std::move(inner)) {}
+    bool getImageDimensions(const char* path, int& width, int& height) override
+    {
+        ++sizes;
+        return m_inner->getImageDimensions(path, width, height);
+    }
+    unsigned char* loadImageFromFile(const char* path, int& width, int& height, unsigned char* target,
+                                     int requestedWidth, int requestedHeight) override
+    {
+        ++decodes;
+        return m_inner->loadImageFromFile(path, width, height, target, requestedWidth, requestedHeight);
+    }
+    unsigned char* loadImageFromMemory(const unsigned char* data, int length, int& width, int& height,
+                                       unsigned char* target, int requestedWidth, int requestedHeight) override
+    {
+        return m_inner->loadImageFromMemory(data, length, width, height, target, requestedWidth, requestedHeight);
+    }
+    bool saveToFile(const char* path, const unsigned char* pixels, int width, int height, int quality,
+                    const char* format) override
+    {
+        return m_inner->saveToFile(path, pixels, width, height, quality, format);
+    }
+    void releaseDocument() override { m_inner->releaseDocument(); }
+
+    int sizes = 0;
+    int decodes = 0;
+
+private:
+    std::shared_ptr<ImageFormatInterface> m_inner;
+};
+
+// The symbols a pub gets, in the theme's order.
+std::vector<std::shared_ptr<MapRenderTheme::Bitmap>> pubSymbols(MapRenderTheme::RenderTheme& theme)
+{
+    MapRenderThemeTest::RecordingRenderCallback recorder;
+    theme.matchNode(recorder, {MapCore::Tag("amenity", "pub")}, 16);
+    std::vector<std::shared_ptr<MapRenderTheme::Bitmap>> symbols;
+    for (const RenderCall& call : recorder.calls) {
+        if (call.kind == RenderCall::POI_SYMBOL)
+            symbols.push_back(static_cast<const MapRenderTheme::Symbol*>(call.instruction)->bitmap);
+    }
+    return symbols;
+}
+
+// A theme naming one large picture from many rules decodes it once for each size it asks
+// for, and an SVG symbol named by many rules is parsed once: the rules share the bitmap.
+TEST_F(ThemeSymbols, APictureNamedByManyRulesIsMadeOncePerSize)
+{
+    folder.write("big.png", MapGeneratorTest::solidPng(1024, 1024, {255, 0, 255, 255}));
+    folder.write("sign.svg", svgOfSize(24, 24, "#0000FF"));
+    const auto raster = std::make_shared<CountingDecoder>(AGGBitmap::m_pngProcessor);
+    AGGBitmap::m_pngProcessor = raster;
+    const auto svgCodec = std::make_shared<CountingDecoder>(AGGBitmap::m_svgProcessor);
+    AGGBitmap::m_svgProcessor = svgCodec;
+    std::string xml = "  <rule e=\"node\" k=\"amenity\" v=\"pub\">\n";
+    for (int i = 0; i < 20; ++i) {
+        xml += std::string("    <symbol src=\"file:big.png\" symbol-width=\"") + (i % 2 == 0 ? "4" : "8")
+            + "\"/><symbol src=\"file:sign.svg\" symbol-width=\"12\"/>\n";
+    }
+    const auto theme = load("refs.xml", xml + "  </rule>\n");
+    ASSERT_TRUE(theme);
+    const auto symbols = pubSymbols(*theme);
+    ASSERT_EQ(symbols.size(), 40u);
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int width = i % 4 == 0 ? 4 : i % 4 == 2 ? 8 : 12;
+        EXPECT_EQ(sizeOf(symbols[i]).width, width);
+        EXPECT_EQ(symbols[i], symbols[i % 4]);
+    }
+    theme->destroy();
+    EXPECT_EQ(raster->decodes, 2);
+    EXPECT_EQ(svgCodec->sizes, 1);
+    EXPECT_EQ(svgCodec->decodes, 1);
+}
+
+// A picture that is small once made may be large to decode: what the codec decodes counts
+// among the theme's pictures, so that past the budget further large pictures are left out
+// and named without being decoded, however small the symbols made of them. Once the budget
+// is passed no picture is made, not even a small one.
+TEST_F(ThemeSymbols, LargePicturesCountWhatTheyDecodeHoweverSmallTheSymbol)
+{
+    const std::vector<unsigned char> big = MapGeneratorTest::solidPng(2048, 2048, {255, 0, 255, 255});
+    const std::size_t source = std::size_t{2048} * 2048 * 4;
+    const std::size_t limit = MapRenderTheme::ThemePictureBudget().limit();
+    const int pictures = static_cast<int>(limit / source) + 2;
+    std::string xml = "  <rule e=\"node\" k=\"amenity\" v=\"pub\">\n";
+    for (int i = 0; i < pictures; ++i) {
+        const std::string name = "big" + std::to_string(i) + ".png";
+        folder.write(name, big);
+        xml += "    <symbol src=\"file:" + name + "\" symbol-width=\"1\"/>\n";
+    }
+    folder.write("dot.png", MapGeneratorTest::solidPng(16, 16, {0, 0, 255, 255}));
+    xml += "    <symbol src=\"file:dot.png\" symbol-width=\"1\"/>\n";
+    const auto raster = std::make_shared<CountingDecoder>(AGGBitmap::m_pngProcessor);
+    AGGBitmap::m_pngProcessor = raster;
+    TraceCapture trace;
+    const auto theme = load("big.xml", xml + "  </rule>\n");
+    ASSERT_TRUE(theme);
+    std::vector<int> widths;
+    for (const auto& symbol : pubSymbols(*theme))
+        widths.push_back(sizeOf(symbol).width);
+    theme->destroy();
+    // The large pictures that fit are drawn, the rest left out undecoded; the small one
+    // after them still fits.
+    std::vector<int> expected(static_cast<std::size_t>(pictures) + 1, 0);
+    std::size_t taken = 0;
+    int decoded = 0;
+    for (int i = 0; i < pictures && taken + source + 4 <= limit; ++i) {
+        taken += source + 4;
+        expected[static_cast<std::size_t>(i)] = 1;
+        ++decoded;
+    }
+    expected.back() = 1;
+    EXPECT_EQ(widths, expected);
+    EXPECT_EQ(raster->decodes, decoded + 1);
+    EXPECT_TRUE(trace.contains("image not drawn (the theme's pictures pass 64 MiB in all), what uses it is left out: "
+                               + folder.path() + "big" + std::to_string(decoded) + ".png"))
+        << trace.lines.size();
+}
+
+// A theme may name one SVG symbol at any number of sizes, and each size has the document
+// read anew: what is read counts, so that past the theme's allowance further sizes are
+// left out and named without being read.
+TEST_F(ThemeSymbols, AnSvgSymbolNamedAtManySizesIsReadWithinAnAllowance)
+{
+    // Near the bound of a document, and quick to read: a square and a long comment.
+    const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"16\" "
+                             "height=\"16\" fill=\"#0000FF\"/><!--" + std::string(200 * 1024, 'x') + "--></svg>\n";
+    const std::string sign = folder.write("sign.svg", text);
+    const int readings = static_cast<int>(MapRenderTheme::ThemePictureBudget::SVG_TEXT_BYTES / text.size());
+    std::string xml;
+    for (int i = 0; i < readings + 2; ++i) {
+        xml += "  <rule e=\"node\" k=\"amenity\" v=\"pub\"><symbol src=\"file:sign.svg\" symbol-width=\""
+            + std::to_string(i + 1) + "\"/></rule>\n";
+    }
+    const auto svgCodec = std::make_shared<CountingDecoder>(AGGBitmap::m_svgProcessor);
+    AGGBitmap::m_svgProcessor = svgCodec;
+    TraceCapture trace;
+    const auto theme = load("sizes.xml", xml);
+    ASSERT_TRUE(theme);
+    theme->destroy();
+    EXPECT_EQ(svgCodec->sizes, readings);
+    EXPECT_TRUE(trace.contains("image not drawn (the theme's SVG symbols pass 16 MiB of text in all), what uses it is "
+                               "left out: " + sign))
         << trace.lines.size();
 }
 
@@ -462,7 +625,8 @@ TEST(RealThemeSymbols, AThemeSizingItsSymbolsByWidthAloneDrawsThemAtThatWidth)
             ++sizedByWidth;
         }
     }
-    EXPECT_GT(sizedByWidth, 70);
+    // Each size of a symbol is asked of the adapter once, however many rules name it.
+    EXPECT_GT(sizedByWidth, 55);
 
     const auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(folder + "freemap_slovakia.xml", folder);
     DatabaseRenderer renderer(RenderFixtures::openMap(TesselinTest::DenseCityMap::spec()));

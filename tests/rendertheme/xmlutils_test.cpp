@@ -2,12 +2,14 @@
 #include "rendertheme/RuleDefsClosed.h"
 #include "rendertheme/RuleDefsElement.h"
 #include "rendertheme/TextKey.h"
+#include "rendertheme/ThemePictureBudget.h"
 #include "rendertheme/XmlUtils.h"
 #include "rendertheme/support/FakeGraphicAdapter.h"
 #include "rendertheme/support/ScopedMapSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -203,6 +205,71 @@ TEST(XmlUtilsCreateBitmap, EmptySourceOrFailedDecode)
     EXPECT_EQ(XmlUtils::createBitmap(adapter, "/p/", properties), nullptr);
     ASSERT_EQ(adapter.decodeScaleFlags.size(), 1u);
     EXPECT_FALSE(adapter.decodeScaleFlags[0]) << "the map settings' scaleSymbols flag is passed on";
+}
+
+// Within one theme build a picture asked for again with the same source, size and scaling
+// is the bitmap made the first time, a failure included; anything that changes the bitmap
+// makes another. A bitmap destroyed with its instruction is made anew, and the next build
+// starts afresh.
+TEST(XmlUtilsCreateBitmap, ABuildMakesEachPictureOnce)
+{
+    ScopedMapSettings settings;
+    FakeGraphicAdapter adapter;
+    adapter.missingSources.insert("/p/missing.png");
+    struct Case {
+        const char* what;
+        void (*change)(BitmapProperties&);
+        bool scaleSymbols;
+        int sameAs; // the earlier case whose bitmap it gets; -1: a decode of its own
+    };
+    const Case cases[] = {
+        {"first", [](BitmapProperties&) {}, true, -1},
+        {"again", [](BitmapProperties&) {}, true, 0},
+        {"source given otherwise, same path", [](BitmapProperties& p) { p.src = "file:a.png"; }, true, 0},
+        {"other source", [](BitmapProperties& p) { p.src = "b.png"; }, true, -1},
+        {"width", [](BitmapProperties& p) { p.width = 12.0f; }, true, -1},
+        {"height", [](BitmapProperties& p) { p.height = 12.0f; }, true, -1},
+        {"scale", [](BitmapProperties& p) { p.scale = 2.0f; }, true, -1},
+        {"scale not a number", [](BitmapProperties& p) { p.scale = NAN; }, true, -1},
+        {"scale not a number again", [](BitmapProperties& p) { p.scale = NAN; }, true, 7},
+        {"scaling", [](BitmapProperties& p) { p.scaling = RenderDefs::Scaling::SIZE; }, true, -1},
+        {"scaling given", [](BitmapProperties& p) { p.scalingGiven = true; }, true, -1},
+        {"symbols not scaled", [](BitmapProperties&) {}, false, -1},
+        {"missing", [](BitmapProperties& p) { p.src = "missing.png"; }, true, -1},
+        {"missing again", [](BitmapProperties& p) { p.src = "missing.png"; }, true, 12},
+        {"unused icon sizes", [](BitmapProperties& p) { p.scaleIconSize = {1.0f, 2.0f}; }, true, 0},
+    };
+    std::vector<std::shared_ptr<Bitmap>> made;
+    std::size_t decodes = 0;
+    {
+        const ThemePictureBudget build;
+        for (const Case& c : cases) {
+            auto properties = std::make_shared<BitmapProperties>();
+            properties->src = "a.png";
+            c.change(*properties);
+            MapCore::MapSettings::getInstance()->scaleSymbols = c.scaleSymbols;
+            made.push_back(XmlUtils::createBitmap(adapter, "/p/", properties));
+            decodes += c.sameAs < 0 ? 1 : 0;
+            EXPECT_EQ(adapter.decodedSources.size(), decodes) << c.what;
+            if (c.sameAs >= 0) {
+                EXPECT_EQ(made.back(), made[static_cast<std::size_t>(c.sameAs)]) << c.what;
+            } else if (made.back()) {
+                EXPECT_EQ(std::count(made.begin(), made.end(), made.back()), 1) << c.what;
+            }
+        }
+        MapCore::MapSettings::getInstance()->scaleSymbols = true;
+        made.front()->destroy();
+        auto properties = std::make_shared<BitmapProperties>();
+        properties->src = "a.png";
+        const auto remade = XmlUtils::createBitmap(adapter, "/p/", properties);
+        ASSERT_TRUE(remade);
+        EXPECT_GT(remade->getWidth(), 0) << "a destroyed bitmap is not handed out";
+        EXPECT_EQ(adapter.decodedSources.size(), ++decodes);
+    }
+    auto properties = std::make_shared<BitmapProperties>();
+    properties->src = "b.png";
+    EXPECT_NE(XmlUtils::createBitmap(adapter, "/p/", properties), made[3]) << "the next build makes its own";
+    EXPECT_EQ(adapter.decodedSources.size(), ++decodes);
 }
 
 TEST(NameTables, FilledOnceWithTheirRows)
