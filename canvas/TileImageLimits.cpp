@@ -1,5 +1,7 @@
 #include "canvas/TileImageLimits.h"
 
+#include "canvas/InflatedSize.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -59,23 +61,83 @@ bool isCompressedText(const ReadAt& read, uint64_t offset, uint64_t length, cons
     return end == nullptr || end + 1 >= head + count || end[1] != 0;
 }
 
+// The bits of one pixel for a colour type and bit depth of a PNG header; 0 for what is no
+// PNG.
+unsigned pngBitsPerPixel(unsigned colourType, unsigned bitDepth)
+{
+    if (bitDepth != 1 && bitDepth != 2 && bitDepth != 4 && bitDepth != 8 && bitDepth != 16) {
+        return 0;
+    }
+    switch (colourType) {
+    case 0: // grey
+    case 3: // palette
+        return bitDepth;
+    case 2: // red, green, blue
+        return 3 * bitDepth;
+    case 4: // grey and alpha
+        return 2 * bitDepth;
+    case 6: // red, green, blue and alpha
+        return 4 * bitDepth;
+    default:
+        return 0;
+    }
+}
+
+// The bytes the rows of a PNG picture take before they are unfiltered: a filter byte and
+// the packed pixels of each row, for an interlaced picture of each row of its seven
+// passes (a pass without pixels has no rows).
+uint64_t pngRowBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool interlaced)
+{
+    const auto rows = [bitsPerPixel](uint64_t columns, uint64_t count) {
+        return columns == 0 ? 0 : count * (1 + (columns * bitsPerPixel + 7) / 8);
+    };
+    if (!interlaced) {
+        return rows(width, height);
+    }
+    // Each pass starts at a column and row and takes every so many of them.
+    const struct {
+        uint32_t column, row, columnStep, rowStep;
+    } passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    uint64_t total = 0;
+    for (const auto& pass : passes) {
+        const uint64_t columns = width > pass.column ? (width - pass.column + pass.columnStep - 1) / pass.columnStep : 0;
+        const uint64_t count = height > pass.row ? (height - pass.row + pass.rowStep - 1) / pass.rowStep : 0;
+        total += rows(columns, count);
+    }
+    return total;
+}
+
 // Every chunk is a length, a type, the data and a checksum; the picture's size stands in
 // the header chunk, which comes first. Reading stops at the end chunk: what follows it is
 // never read by a decoder. The decoder inflates each compressed text chunk to up to 8 MB
 // and keeps a thousand of them, so that half a megabyte of them costs gigabytes: a tile
 // needs no text and may carry none compressed, a theme's picture no more than its
 // allowance.
+//
+// After the picture's rows the decoder goes on inflating whatever the image data still
+// hold, only to throw it away: 16 MB of data can hold 16 GB of it, 17 seconds of work.
+// The image data of every real picture inflate to exactly its rows, so they may inflate
+// to no more; counting that costs a fraction of decoding. Their blocks with codes of
+// their own are bounded as well (ROW_BYTES_PER_CODED_BLOCK).
 Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
 {
     unsigned char head[8 + 8 + 13];
     if (!read(0, head, sizeof(head)) || std::memcmp(head + 12, "IHDR", 4) != 0 || bigEndian32(head + 8) != 13) {
         return Refusal::DAMAGED;
     }
-    const Refusal sides = sidesRefusal(bigEndian32(head + 16), bigEndian32(head + 20));
+    const uint32_t width = bigEndian32(head + 16);
+    const uint32_t height = bigEndian32(head + 20);
+    const Refusal sides = sidesRefusal(width, height);
     if (sides != Refusal::NONE) {
         return sides;
     }
+    const unsigned bitsPerPixel = pngBitsPerPixel(head[25], head[24]);
+    const unsigned char interlace = head[28];
+    if (bitsPerPixel == 0 || interlace > 1) {
+        return Refusal::DAMAGED;
+    }
     uint64_t compressedText = 0;
+    uint64_t firstImageData = 0;
     uint64_t offset = sizeof(PNG_SIGNATURE);
     while (offset < size) {
         unsigned char chunk[8];
@@ -88,7 +150,7 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
             return Refusal::DAMAGED;
         }
         if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
-            return Refusal::NONE;
+            break;
         }
         if (isCompressedText(read, offset + 8, length, chunk + 4)) {
             compressedText += length;
@@ -96,10 +158,49 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
                 return Refusal::TOO_MUCH_COMPRESSED_TEXT;
             }
         }
+        if (firstImageData == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0) {
+            firstImageData = offset;
+        }
         offset += length + 12;
     }
-    // Cut short between chunks: the decoder finds the picture incomplete.
-    return Refusal::NONE;
+    // Without image data the decoder finds the picture incomplete, as when the bytes end
+    // between chunks before them.
+    if (firstImageData == 0) {
+        return Refusal::NONE;
+    }
+    // The data of the image data chunks as one stream, up to the end chunk or the end of
+    // the bytes.
+    uint64_t next = firstImageData;
+    uint64_t dataOffset = 0;
+    uint64_t dataLeft = 0;
+    const InflatedSize::Source imageData = [&](unsigned char* out, std::size_t capacity) -> std::size_t {
+        while (dataLeft == 0) {
+            unsigned char chunk[8];
+            if (next >= size || !read(next, chunk, sizeof(chunk))) {
+                return 0;
+            }
+            const uint64_t length = bigEndian32(chunk);
+            if (length + 12 > size - next || std::memcmp(chunk + 4, "IEND", 4) == 0) {
+                return 0;
+            }
+            if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
+                dataOffset = next + 8;
+                dataLeft = length;
+            }
+            next += length + 12;
+        }
+        const auto count = static_cast<std::size_t>(std::min<uint64_t>(capacity, dataLeft));
+        if (!read(dataOffset, out, count)) {
+            return 0;
+        }
+        dataOffset += count;
+        dataLeft -= count;
+        return count;
+    };
+    const uint64_t rows = pngRowBytes(width, height, bitsPerPixel, interlace == 1);
+    const uint64_t codedBlocks = rows / TileImageLimits::ROW_BYTES_PER_CODED_BLOCK + TileImageLimits::MIN_CODED_BLOCKS;
+    const InflatedSize::Count counted = InflatedSize::count(imageData, rows, codedBlocks);
+    return counted.bytes > rows || counted.codedBlocks > codedBlocks ? Refusal::TOO_MUCH_IMAGE_DATA : Refusal::NONE;
 }
 
 bool isStartOfFrame(unsigned char marker)
@@ -161,13 +262,14 @@ bool skipToMarker(const ReadAt& read, uint64_t size, uint64_t& offset, unsigned 
 // picture's size. Up to the first scan every segment must lie within the bytes. The
 // decoder of a progressive or multi-scan JPEG reads every scan before the first row comes
 // out, so the walk goes on through the whole stream, skipping each scan's data, and counts
-// the scans. A stream that ends within or after a scan gives an incomplete picture and
+// the scans and all segments. A stream that ends within or after a scan gives an incomplete picture and
 // costs nothing more.
 Refusal jpegRefusal(const ReadAt& read, uint64_t size)
 {
     uint64_t offset = 2;
     bool sawFrame = false;
     int scans = 0;
+    int segments = 0;
     const Refusal cutShort = Refusal::NONE;
     for (;;) {
         unsigned char marker = 0;
@@ -195,6 +297,9 @@ Refusal jpegRefusal(const ReadAt& read, uint64_t size)
         }
         if (marker == END_OF_IMAGE) {
             return Refusal::NONE;
+        }
+        if (++segments > TileImageLimits::MAX_JPEG_SEGMENTS) {
+            return Refusal::TOO_MANY_SEGMENTS;
         }
         unsigned char lengthBytes[2];
         if (!read(offset, lengthBytes, sizeof(lengthBytes))) {
@@ -326,6 +431,12 @@ const char* TileImageLimits::describe(Refusal refusal)
         static const std::string text = "more than " + std::to_string(MAX_JPEG_SCANS) + " scans";
         return text.c_str();
     }
+    case Refusal::TOO_MANY_SEGMENTS: {
+        static const std::string text = "more than " + std::to_string(MAX_JPEG_SEGMENTS) + " segments";
+        return text.c_str();
+    }
+    case Refusal::TOO_MUCH_IMAGE_DATA:
+        return "more image data than its size holds";
     }
     return "refused";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The checks every tile image passes before a codec sees it: downloaded tiles, tiles of
@@ -35,6 +36,27 @@ public:
     // lossless and hierarchical processes no source of tiles or themes uses at all.
     static constexpr unsigned char LAST_ACCEPTED_JPEG_FRAME = 0xC2;
 
+    // The segments a JPEG may hold, each a marker and a length, before, between and after
+    // its scans. The decoder keeps every comment and every APP1 and APP2 segment in a list
+    // that it walks to its end for each new one, so that n of them cost n * n / 2 steps:
+    // 100,000 comments of one byte, 500 KB, keep it busy for a minute. An encoder writes
+    // some six segments, a camera or an image editor a few dozen (Exif, XMP, an ICC
+    // profile in up to some tens of parts), and a progressive picture a scan and a few
+    // tables for each of at most MAX_JPEG_SCANS passes; 1,024 kept segments cost the
+    // decoder some 2 ms.
+    static constexpr int MAX_JPEG_SEGMENTS = 1024;
+
+    // The blocks with codes of their own that a PNG's image data may hold: one for each
+    // this many bytes of the picture's rows, and MIN_CODED_BLOCKS more. The decoder builds
+    // its tables anew for each such block, some microsecond, even for a block that makes
+    // nothing: 1.5 million of them in 16 MB keep it busy for 1.5 seconds. Encoders end a
+    // block after some thousands of codes: real pictures hold one for every 1,100 bytes of
+    // rows at the most (a small icon of two blocks) and one for every 30,000 or more in
+    // larger pictures, so that this bound leaves them room several times over, and costs
+    // no more than about decoding the picture once more.
+    static constexpr uint64_t ROW_BYTES_PER_CODED_BLOCK = 1024;
+    static constexpr uint64_t MIN_CODED_BLOCKS = 16;
+
     enum class Refusal {
         NONE,
         NOT_A_REGULAR_FILE,
@@ -43,20 +65,24 @@ public:
         DAMAGED,
         TOO_MUCH_COMPRESSED_TEXT,
         TOO_MANY_SCANS,
-        UNUSUAL_JPEG_CODING
+        UNUSUAL_JPEG_CODING,
+        TOO_MANY_SEGMENTS,
+        TOO_MUCH_IMAGE_DATA
     };
     // A few words for a log line, such as "larger than 4096 pixels a side".
     static const char* describe(Refusal refusal);
 
     // True for a PNG whose chunks, header first, all lie within the bytes and include no
-    // compressed text, or a JPEG whose segments up to the first scan all lie within the
-    // bytes and hold a frame header of one of the accepted codings, with a picture of 1 to
-    // MAX_SIDE pixels on each side, and with at most MAX_JPEG_SCANS scans. False for
-    // anything else.
+    // compressed text, and whose image data inflate to no more than the rows of the
+    // picture its header declares, in no more blocks with codes of their own than the
+    // rows allow; or a JPEG whose segments up to the first scan all lie within the bytes
+    // and hold a frame header of one of the accepted codings, with at most MAX_JPEG_SCANS
+    // scans and MAX_JPEG_SEGMENTS segments; each with a picture of 1 to MAX_SIDE pixels on
+    // each side. False for anything else.
     static bool acceptable(const unsigned char* data, std::size_t length);
-    // The same for a file or Qt resource; only the chunk and segment headers are read, and
-    // a JPEG's scan data is skipped. A path that is not a regular file is refused without
-    // being opened.
+    // The same for a file or Qt resource; only the chunk and segment headers and a PNG's
+    // image data are read, and a JPEG's scan data is skipped. A path that is not a
+    // regular file is refused without being opened.
     static bool fileAcceptable(const std::string& path);
 
     // A raster picture of a theme given as bytes (one inside an SVG symbol): the checks of

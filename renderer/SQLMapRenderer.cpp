@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 namespace MapGenerator {
 
 namespace {
@@ -20,6 +22,26 @@ const double kStartLongitude = 16.2;
 uint8_t clampZoom(int64_t zoom)
 {
     return static_cast<uint8_t>(std::min<int64_t>(std::max<int64_t>(zoom, 0), SQLMapRenderer::ZOOM_LEVEL_LIMIT));
+}
+
+// Whether every column of the tiles table holds what the file stores: none is generated
+// from an expression, and none is the hidden column of a virtual table.
+bool hasStoredColumnsOnly(const MapCore::SqliteDatabase& database)
+{
+    MapCore::SqliteStatement columns = database.prepare("PRAGMA table_xinfo(tiles)");
+    if (!columns.isValid()) {
+        return false;
+    }
+    constexpr int kHidden = 6;
+    for (;;) {
+        const MapCore::SqliteStatus status = columns.step();
+        if (!status.isRow()) {
+            return status.isDone();
+        }
+        if (columns.columnInt64(kHidden, 1) != 0) {
+            return false;
+        }
+    }
 }
 
 } // namespace
@@ -43,7 +65,12 @@ bool SQLMapRenderer::setDatabase(const std::string& path)
         return false;
     }
     MapCore::SqliteDatabase database;
-    if (!database.open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly) || !database.tableExists("tiles")) {
+    if (!database.open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly)) {
+        return false;
+    }
+    // A larger value makes the statement that reads it fail: the tile is not drawn.
+    sqlite3_limit(database.handle(), SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
+    if (!database.tableExists("tiles") || !hasStoredColumnsOnly(database)) {
         return false;
     }
     MapCore::SqliteStatement select = database.prepare("SELECT image FROM tiles WHERE x=?1 AND y=?2 AND z=?3");

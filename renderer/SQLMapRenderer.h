@@ -21,12 +21,19 @@ public:
     static constexpr uint8_t ZOOM_LEVEL_LIMIT = 22;
     static constexpr uint8_t MIN_START_ZOOM_LEVEL = 2;
 
+    // The most bytes any one value of the database may have, a tile's image above all:
+    // as many as a tile server's reply may hold. Real tiles hold 1 to 100 KB. Without a
+    // bound SQLite makes and copies whatever value a row gives, up to a gigabyte, and a
+    // column that is computed rather than stored can give that from a file of a few KB.
+    static constexpr int MAX_VALUE_BYTES = 16 * 1024 * 1024;
+
     explicit SQLMapRenderer(MapType type);
     ~SQLMapRenderer() override;
 
     // Opens the database read-only and takes its zoom range. False, with the renderer
     // unchanged, when the file is missing, is not an SQLite database or has no "tiles"
-    // table.
+    // table of stored columns alone: a column computed from an expression costs what the
+    // expression asks each time a row is read, and opening reads every row.
     bool setDatabase(const std::string& path);
 
     // Decodes the tile's image into the bitmap, resized to it when the sizes differ;

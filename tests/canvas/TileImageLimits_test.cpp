@@ -1,7 +1,8 @@
 // What a tile image, or a raster picture a theme names, must look like before a codec may
-// decode it: whole chunks and segments, a frame header, at most 4096 pixels a side and at
-// most 100 scans. A theme's PNG may carry the compressed text of image editors within a
-// bound.
+// decode it: whole chunks and segments, a frame header, at most 4096 pixels a side, at
+// most 100 scans and 1,024 segments, and image data that make no more than the rows of the
+// picture in a bounded number of blocks. A theme's PNG may carry the compressed text of
+// image editors within a bound.
 #include "canvas/TileImageLimits.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/QtImageProcessor.h"
@@ -129,6 +130,34 @@ Bytes scansBehindAnEmptySegment()
     return bytes;
 }
 
+// A stream of `segments` segments: the quantisation table, the frame header, the two
+// Huffman tables and the scan of a picture of one scan, and one-byte comments.
+Bytes jpegOfSegments(int segments, bool commentsAfterScan = false)
+{
+    return ImageTestFiles::withComments(progressiveJpeg(16, 16, 1), segments - 5, commentsAfterScan);
+}
+
+// Four colours, for a palette of two bits.
+QImage fourColours(int width, int height)
+{
+    const QRgb colours[] = {qRgba(255, 0, 0, 255), qRgba(0, 0, 255, 255), qRgba(0, 0, 0, 0), qRgba(9, 9, 9, 128)};
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, colours[(x + 2 * y) % 4]);
+        }
+    }
+    return image;
+}
+
+// lodepng's PNG of a picture whose odd sides leave the passes of an interlaced one
+// uneven.
+Bytes lodePng(unsigned colourType, unsigned bitDepth, bool interlaced, int width = 37, int height = 23)
+{
+    const QImage image = colourType == 3 ? fourColours(width, height) : ImageTestFiles::gradientImage(width, height);
+    return ImageTestFiles::lodePng(image, colourType, bitDepth, interlaced);
+}
+
 // Whatever follows the end of a picture is not read.
 Bytes jpegFollowedByScans()
 {
@@ -161,6 +190,23 @@ std::vector<Case> cases()
         {"PNG of 4096 x 1", png(4096, 1), true},
         {"PNG with bytes after its end chunk", [&] { Bytes b = tile; b.insert(b.end(), 5000, 0xFF); return b; }(), true},
         {"PNG ending between chunks", cut(tile, tile.size() - 12), true},
+        {"interlaced PNG", lodePng(6, 8, true), true},
+        {"16-bit PNG", lodePng(2, 16, false), true},
+        {"interlaced 16-bit PNG of grey and alpha", lodePng(4, 16, true), true},
+        {"interlaced PNG of a palette of 2 bits", lodePng(3, 2, true), true},
+        {"PNG of 1 bit a pixel", lodePng(0, 1, false), true},
+        {"interlaced PNG of 1 x 1", lodePng(6, 8, true, 1, 1), true},
+        {"PNG whose image data end one byte short of its rows", ImageTestFiles::withImageData(tile, -1), true},
+        {"PNG whose image data go on one byte past its rows", ImageTestFiles::withImageData(tile, 1), false},
+        {"interlaced PNG whose image data go on one byte past its rows",
+         ImageTestFiles::withImageData(lodePng(6, 8, true), 1), false},
+        {"PNG of a palette whose image data go on one byte past its rows",
+         ImageTestFiles::withImageData(lodePng(3, 2, true), 1), false},
+        // 1,040 bytes of rows: 17 blocks with codes of their own.
+        {"PNG of 17 blocks with codes of their own", ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 17),
+         true},
+        {"PNG of 18 blocks with codes of their own", ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 18),
+         false},
         {"JPEG tile", jpeg(256, 256), true},
         {"extended Huffman-coded JPEG", ImageTestFiles::withFrameMarker(jpeg(64, 64), 0xC1), true},
         {"arithmetic-coded JPEG", arithmeticJpeg(256, 256), false},
@@ -171,6 +217,9 @@ std::vector<Case> cases()
          progressiveJpeg(16, 16, 100, kNoisyScanData), true},
         {"JPEG cut inside its scan data", cut(jpeg(64, 64), jpeg(64, 64).size() - 40), true},
         {"JPEG followed by 101 scans after its end", jpegFollowedByScans(), true},
+        {"JPEG of 1,024 segments", jpegOfSegments(1024), true},
+        {"JPEG of 1,025 segments", jpegOfSegments(1025), false},
+        {"JPEG of 1,025 segments, the comments after its scan", jpegOfSegments(1025, true), false},
         {"progressive JPEG of 101 scans", progressiveJpeg(16, 16, 101), false},
         {"101 scans whose data hold stuffed bytes, fill and restart markers",
          progressiveJpeg(16, 16, 101, kNoisyScanData), false},
@@ -255,6 +304,9 @@ TEST(TileImageLimits, NamesTheReasonOfARefusal)
          "more than 100 scans"},
         {"arithmetic-coded JPEG", arithmeticJpeg(16, 16), Refusal::UNUSUAL_JPEG_CODING,
          "arithmetic-coded, lossless or hierarchical JPEG"},
+        {"JPEG of 1,025 segments", jpegOfSegments(1025), Refusal::TOO_MANY_SEGMENTS, "more than 1024 segments"},
+        {"PNG whose image data go on past its rows", ImageTestFiles::withImageData(png(16, 16), 1),
+         Refusal::TOO_MUCH_IMAGE_DATA, "more image data than its size holds"},
         {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, Refusal::NOT_PNG_OR_JPEG, "not a PNG or JPEG"},
     };
     int index = 0;

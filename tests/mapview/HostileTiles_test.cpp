@@ -3,7 +3,9 @@
 // cache. None is drawn or cached, and refusing them costs next to no memory: Qt's codecs
 // would fill a gigabyte for the 73-byte PNG, hundreds of megabytes for the JPEG and
 // gigabytes for the compressed text, and spend seconds on an arithmetic-coded tile of the
-// largest size a reply may hold.
+// largest size a reply may hold, a minute on a JPEG of 100,000 comments, some 17 seconds
+// on a PNG whose 16 MB of image data inflate to 16 GB past its rows, and a second and a
+// half on one of 1.5 million blocks that make nothing.
 #include "canvas/AGGBitmap.h"
 #include "canvas/support/ImageTestFiles.h"
 #include "core/MapSettings.h"
@@ -44,7 +46,16 @@ std::vector<Hostile> hostileTiles()
             {"JPEG declaring 42.6 megapixels", ImageTestFiles::jpegHeader(8000, 5328)},
             {"PNG tile with compressed text inflating to 474 MB", ImageTestFiles::pngWithCompressedTextBomb()},
             {"arithmetic-coded JPEG tile, which Qt's codec reads five times slower",
-             ImageTestFiles::arithmeticJpeg(ImageTestFiles::gradientImage(256, 256), false)}};
+             ImageTestFiles::arithmeticJpeg(ImageTestFiles::gradientImage(256, 256), false)},
+            {"JPEG tile of 2,000 one-byte comments, which Qt's codec keeps in a list walked to its end for each",
+             ImageTestFiles::withComments(ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "jpg", 90),
+                                          2000, false)},
+            {"PNG tile whose image data go on for 16 MiB past its rows, which Qt's codec inflates to discard",
+             ImageTestFiles::withImageData(ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png"),
+                                           16 << 20)},
+            {"PNG tile of 100,000 empty blocks with codes of their own, for each of which Qt's codec builds tables",
+             ImageTestFiles::withCodedBlocks(ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png"),
+                                             100000)}};
 }
 
 bool overwrite(const std::string& path, const std::vector<unsigned char>& bytes)

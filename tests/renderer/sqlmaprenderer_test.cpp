@@ -1,6 +1,7 @@
 // The SQLite tile source over databases made here: zoom conventions, PNG and JPEG
-// images, missing and broken rows, and files that are not tile databases.
+// images, missing, broken and oversized rows, and files that are not tile databases.
 #include "canvas/AGGBitmap.h"
+#include "core/SqliteDatabase.h"
 #include "renderer/SQLMapRenderer.h"
 #include "renderer/support/RenderTestSupport.h"
 #include "renderer/support/TileDatabaseWriter.h"
@@ -40,6 +41,13 @@ std::vector<unsigned char> jpeg(int size, Rgba colour)
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
+// A PNG followed by zeros up to `length` bytes, which no decoder reads.
+std::vector<unsigned char> padded(std::vector<unsigned char> png, size_t length)
+{
+    png.resize(length, 0);
+    return png;
+}
+
 bool fileExists(const std::string& path)
 {
     struct stat info {};
@@ -56,6 +64,18 @@ protected:
             EXPECT_TRUE(MapGeneratorTest::TileDatabaseWriter::writeWithoutTiles(path));
         else
             EXPECT_TRUE(MapGeneratorTest::TileDatabaseWriter::write(path, *rows));
+        return path;
+    }
+
+    // A database made by `create`, then `insert` with an 8-pixel red PNG for its parameter.
+    std::string madeBy(const std::string& name, const std::string& create, const std::string& insert)
+    {
+        const std::string path = folder.path() + name;
+        MapCore::SqliteDatabase db;
+        EXPECT_TRUE(db.open(path).ok() && db.exec(create).ok());
+        MapCore::SqliteStatement statement = db.prepare(insert);
+        const std::vector<unsigned char> png = MapGeneratorTest::solidPng(8, 8, SQL_RED);
+        EXPECT_TRUE(statement.bindBlob(1, png.data(), png.size()).ok() && statement.execute().ok());
         return path;
     }
 
@@ -137,6 +157,8 @@ TEST_F(SqlTiles, TilesOfBothConventions)
         {2, 2, 5, {}},
         {3, 3, 5, {}, true},
         {5, 5, -1, MapGeneratorTest::solidPng(16, 16, SQL_BLUE)},   // zoom 18, stored below 0
+        {6, 6, 5, padded(MapGeneratorTest::solidPng(256, 256, SQL_RED), SQLMapRenderer::MAX_VALUE_BYTES)},
+        {7, 7, 5, padded(MapGeneratorTest::solidPng(256, 256, SQL_RED), SQLMapRenderer::MAX_VALUE_BYTES + 1)},
     };
     const std::vector<Row> direct = {
         {4, 7, 12, MapGeneratorTest::solidPng(256, 256, SQL_GREEN)},
@@ -159,6 +181,8 @@ TEST_F(SqlTiles, TilesOfBothConventions)
              {"garbage blob", 1, 1, 12, false, {}, 0},
              {"empty blob", 2, 2, 12, false, {}, 0},
              {"NULL image", 3, 3, 12, false, {}, 0},
+             {"image of as many bytes as a value may have", 6, 6, 12, true, SQL_RED, 0},
+             {"image of one byte more", 7, 7, 12, false, {}, 0},
          }},
         {SQLMapRenderer::MAP_TYPE_VECTOR_FILE,
          direct,
@@ -203,10 +227,19 @@ TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
     const std::string noTable = database("notable.db", nullptr);
     const std::string garbage = folder.write("garbage.db", std::string(4096, 'x'));
     const std::string missing = folder.path() + "missing.db";
+    // Opening reads the zoom of every row, and a tile read its image: computed, either
+    // may cost what its expression asks.
+    const std::string computedImage =
+        madeBy("computedimage.db", "CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, stored BLOB, "
+                                   "image BLOB AS (stored))",
+               "INSERT INTO tiles (x, y, z, s, stored) VALUES (4, 7, 5, 0, ?)");
+    const std::string computedZoom =
+        madeBy("computedzoom.db", "CREATE TABLE tiles (x INTEGER, y INTEGER, s INTEGER, image BLOB, z AS (s + 5))",
+               "INSERT INTO tiles (x, y, s, image) VALUES (4, 7, 0, ?)");
 
     SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
     ASSERT_TRUE(renderer.setDatabase(good));
-    const std::string failures[] = {noTable, garbage, missing, ""};
+    const std::string failures[] = {noTable, garbage, missing, "", computedImage, computedZoom};
     for (const std::string& path : failures) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(renderer.setDatabase(path));

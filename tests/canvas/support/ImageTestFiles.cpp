@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 #include <jpeglib.h>
+#include <lodepng.h>
 
 void ImageTestFiles::ensureGuiApplication()
 {
@@ -188,6 +190,186 @@ void ImageTestFiles::appendPngChunk(std::vector<unsigned char>& png, const char*
     png.insert(png.end(), type, type + 4);
     png.insert(png.end(), data.begin(), data.end());
     appendBigEndian(png, crc32(png.data() + chunkStart, png.size() - chunkStart), 4);
+}
+
+std::vector<unsigned char> ImageTestFiles::lodePng(const QImage& image, unsigned colourType, unsigned bitDepth,
+                                                   bool interlaced)
+{
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar* row = rgba.constScanLine(y);
+        pixels.insert(pixels.end(), row, row + 4 * rgba.width());
+    }
+    lodepng::State state;
+    state.encoder.auto_convert = 0;
+    state.info_png.interlace_method = interlaced ? 1 : 0;
+    state.info_png.color.colortype = static_cast<LodePNGColorType>(colourType);
+    state.info_png.color.bitdepth = bitDepth;
+    if (colourType == 3) {
+        std::vector<QRgb> colours;
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            const QRgb colour = qRgba(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+            if (std::find(colours.begin(), colours.end(), colour) == colours.end()) {
+                colours.push_back(colour);
+                lodepng_palette_add(&state.info_png.color, pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+            }
+        }
+    }
+    std::vector<unsigned char> out;
+    if (lodepng::encode(out, pixels, static_cast<unsigned>(rgba.width()), static_cast<unsigned>(rgba.height()),
+                        state)
+        != 0) {
+        return {};
+    }
+    return out;
+}
+
+namespace {
+
+// A PNG cut around its image data, and the rows they inflate to.
+struct PngParts {
+    std::vector<unsigned char> before;
+    std::vector<unsigned char> after;
+    QByteArray rows;
+
+    explicit PngParts(const std::vector<unsigned char>& png)
+        : before(png.begin(), png.begin() + 8)
+    {
+        QByteArray compressed;
+        for (size_t offset = 8; offset + 12 <= png.size();) {
+            const size_t length = size_t(png[offset]) << 24 | size_t(png[offset + 1]) << 16
+                | size_t(png[offset + 2]) << 8 | size_t(png[offset + 3]);
+            const auto chunk = png.begin() + static_cast<long>(offset);
+            const auto end = chunk + static_cast<long>(length + 12);
+            if (std::equal(chunk + 4, chunk + 8, "IDAT")) {
+                compressed.append(reinterpret_cast<const char*>(&*(chunk + 8)), static_cast<int>(length));
+            } else if (compressed.isEmpty()) {
+                before.insert(before.end(), chunk, end);
+            } else {
+                after.insert(after.end(), chunk, end);
+            }
+            offset += length + 12;
+        }
+        // qUncompress wants the inflated size first, as a hint: 64 KB, grown as needed.
+        rows = qUncompress(QByteArray("\0\x01\0\0", 4) + compressed);
+    }
+
+    // The PNG with the zlib stream as its image data, in one chunk.
+    std::vector<unsigned char> with(const std::vector<unsigned char>& stream) const
+    {
+        std::vector<unsigned char> out = before;
+        ImageTestFiles::appendPngChunk(out, "IDAT", stream);
+        out.insert(out.end(), after.begin(), after.end());
+        return out;
+    }
+};
+
+// Bits in the order of a deflate stream: values from their lowest bit.
+class StreamBits {
+public:
+    explicit StreamBits(std::vector<unsigned char>& out)
+        : m_out(out)
+    {
+    }
+    void put(uint32_t value, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            m_byte = static_cast<unsigned char>(m_byte | ((value >> i) & 1u) << m_count);
+            if (++m_count == 8) {
+                flush();
+            }
+        }
+    }
+    // Pads to the next byte with zeros.
+    void flush()
+    {
+        if (m_count > 0) {
+            m_out.push_back(m_byte);
+        }
+        m_byte = 0;
+        m_count = 0;
+    }
+
+private:
+    std::vector<unsigned char>& m_out;
+    unsigned char m_byte = 0;
+    int m_count = 0;
+};
+
+} // namespace
+
+std::vector<unsigned char> ImageTestFiles::withImageData(const std::vector<unsigned char>& png, int change)
+{
+    const PngParts parts(png);
+    QByteArray rows = parts.rows;
+    if (change < 0) {
+        rows.chop(-change);
+    } else {
+        rows.append(QByteArray(change, '\0'));
+    }
+    const QByteArray stream = qCompress(rows, 9).mid(4);
+    return parts.with(std::vector<unsigned char>(stream.begin(), stream.end()));
+}
+
+std::vector<unsigned char> ImageTestFiles::withCodedBlocks(const std::vector<unsigned char>& png, int count)
+{
+    const PngParts parts(png);
+    std::vector<unsigned char> stream = {0x78, 0x01};
+    StreamBits bits(stream);
+    for (int block = 0; block < count; ++block) {
+        bits.put(0, 1); // not the last
+        bits.put(2, 2); // with codes of its own
+        bits.put(0, 5); // 257 literal and length codes
+        bits.put(0, 5); // 1 distance code
+        bits.put(18 - 4, 4);
+        // The code of the code lengths, in their order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
+        // 11, 4, 12, 3, 13, 2, 14, 1: 18 (a run of zeros) one bit, 0 and 1 two bits each;
+        // its codes: 18 = 0, 0 = 10, 1 = 11, each read from its highest bit.
+        for (const uint32_t length : {0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}) {
+            bits.put(length, 3);
+        }
+        bits.put(3, 2); // literal 0: one bit
+        bits.put(0, 1);
+        bits.put(138 - 11, 7); // literals 1 to 138: none
+        bits.put(0, 1);
+        bits.put(117 - 11, 7); // 139 to 255: none
+        bits.put(3, 2); // the end of block: one bit
+        bits.put(1, 2); // the one distance: none
+        bits.put(1, 1); // the end of block: code 1
+    }
+    // The rows in stored blocks of at most 65,535 bytes, the last one marked.
+    const QByteArray& rows = parts.rows;
+    for (int start = 0; start == 0 || start < rows.size(); start += 65535) {
+        const int length = std::min(65535, rows.size() - start);
+        bits.put(start + length >= rows.size() ? 1 : 0, 1);
+        bits.put(0, 2);
+        bits.flush();
+        for (const uint32_t value : {uint32_t(length), uint32_t(~length & 0xFFFF)}) {
+            stream.push_back(static_cast<unsigned char>(value & 0xFF));
+            stream.push_back(static_cast<unsigned char>(value >> 8));
+        }
+        stream.insert(stream.end(), rows.begin() + start, rows.begin() + start + length);
+    }
+    uint32_t sum = 1;
+    uint32_t sumOfSums = 0;
+    for (const char byte : rows) {
+        sum = (sum + static_cast<unsigned char>(byte)) % 65521;
+        sumOfSums = (sumOfSums + sum) % 65521;
+    }
+    appendBigEndian(stream, sumOfSums << 16 | sum, 4);
+    return parts.with(stream);
+}
+
+std::vector<unsigned char> ImageTestFiles::withComments(std::vector<unsigned char> jpeg, int count, bool afterScans)
+{
+    std::vector<unsigned char> comments;
+    for (int i = 0; i < count; ++i) {
+        comments.insert(comments.end(), {0xFF, 0xFE, 0x00, 0x03, 'x'});
+    }
+    const auto at = afterScans ? jpeg.end() - 2 : jpeg.begin() + 2;
+    jpeg.insert(at, comments.begin(), comments.end());
+    return jpeg;
 }
 
 std::vector<unsigned char> ImageTestFiles::pngWithOversizedChunk()

@@ -47,6 +47,20 @@ public:
     // A 256 x 256 PNG followed by 60 compressed text chunks of half a megabyte in all, each
     // inflating to 7.9 MB.
     static std::vector<unsigned char> pngWithCompressedTextBomb();
+    // The picture written by lodepng in the colour type (0 grey, 2 RGB, 3 palette, 4 grey
+    // and alpha, 6 RGBA) and bit depth given, interlaced or not. A palette holds the
+    // picture's colours, which may be 2 ^ depth at most.
+    static std::vector<unsigned char> lodePng(const QImage& image, unsigned colourType, unsigned bitDepth,
+                                              bool interlaced);
+    // A copy of the PNG whose image data, in one chunk, inflate to `change` bytes more
+    // (zeros after the rows) or fewer than the original's.
+    static std::vector<unsigned char> withImageData(const std::vector<unsigned char>& png, int change);
+    // A copy of the PNG whose image data begin with `count` empty blocks, each with codes
+    // of its own, before its rows in stored blocks.
+    static std::vector<unsigned char> withCodedBlocks(const std::vector<unsigned char>& png, int count);
+    // A copy of the JPEG with `count` comment segments of one byte each, right after its
+    // start of image, or before its end of image, after the scans.
+    static std::vector<unsigned char> withComments(std::vector<unsigned char> jpeg, int count, bool afterScans);
     // A PNG stream cut into chunks: each is a length, a four-letter type, the data and
     // a checksum over type and data.
     static void appendPngChunk(std::vector<unsigned char>& png, const char* type,
