@@ -27,7 +27,45 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept
     return *this;
 }
 
+namespace {
+
+// Called by SQLite once a statement has taken its whole step budget (the statement's step
+// count starts again at every run, see SqliteStatement::step).
+int stopStatement(void* /*unused*/)
+{
+    return 1;
+}
+
+// Each switch is set before the first statement reads the schema.
+bool guardAgainstSchema(sqlite3* db, const SqliteDatabase::OutsideFile& outside)
+{
+    for (const int option : {SQLITE_DBCONFIG_ENABLE_TRIGGER, SQLITE_DBCONFIG_ENABLE_VIEW,
+                             SQLITE_DBCONFIG_TRUSTED_SCHEMA}) {
+        int now = 1;
+        if (sqlite3_db_config(db, option, 0, &now) != SQLITE_OK || now != 0) {
+            return false;
+        }
+    }
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, outside.maxValueBytes);
+    sqlite3_progress_handler(db, outside.maxStepsPerStatement, stopStatement, nullptr);
+    return true;
+}
+
+} // namespace
+
 SqliteStatus SqliteDatabase::open(const std::string& path, OpenMode mode, int busyTimeoutMs)
+{
+    return openConnection(path, mode, busyTimeoutMs, nullptr);
+}
+
+SqliteStatus SqliteDatabase::open(const std::string& path, OpenMode mode, int busyTimeoutMs,
+                                  const OutsideFile& outside)
+{
+    return openConnection(path, mode, busyTimeoutMs, &outside);
+}
+
+SqliteStatus SqliteDatabase::openConnection(const std::string& path, OpenMode mode, int busyTimeoutMs,
+                                            const OutsideFile* outside)
 {
     close();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -45,6 +83,10 @@ SqliteStatus SqliteDatabase::open(const std::string& path, OpenMode mode, int bu
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 0);
+    if (outside && !guardAgainstSchema(m_db, *outside)) {
+        close();
+        return SqliteStatus(SQLITE_MISUSE, "this SQLite cannot keep a database file's schema from running code");
+    }
     setBusyTimeout(busyTimeoutMs);
     // SQLite reads the file only at the first statement; reading the schema now lets
     // a file that is not a database (or cannot be read) fail the open itself.

@@ -20,6 +20,16 @@ public:
     // Waiting for another process's lock this long before a statement fails.
     static constexpr int DEFAULT_BUSY_TIMEOUT_MS = 120000;
 
+    // Bounds for a database file from outside, one another program (or anybody) wrote.
+    struct OutsideFile {
+        // Longest text, blob or row a statement may read or write; past it the statement
+        // fails as too big.
+        int maxValueBytes;
+        // Most steps of SQLite's virtual machine one statement may take from its start to
+        // its end, all its rows together; past it the statement fails as interrupted.
+        int maxStepsPerStatement;
+    };
+
     SqliteDatabase() = default;
     ~SqliteDatabase();
     SqliteDatabase(SqliteDatabase&& other) noexcept;
@@ -32,6 +42,12 @@ public:
     // statement. An empty path gives a private temporary database.
     SqliteStatus open(const std::string& path, OpenMode mode = OpenMode::ReadWriteCreate,
                       int busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS);
+    // The same for a file from outside. Its schema is the file's own, so this program's
+    // statements would otherwise run whatever it stores: triggers do not fire, views
+    // cannot be read, functions in the schema (defaults, checks, generated columns,
+    // index expressions) run only where SQLite deems them harmless, and every statement
+    // stays within the bounds.
+    SqliteStatus open(const std::string& path, OpenMode mode, int busyTimeoutMs, const OutsideFile& outside);
     SqliteStatus close();
     bool isOpen() const { return m_db != nullptr; }
 
@@ -57,6 +73,8 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
+    SqliteStatus openConnection(const std::string& path, OpenMode mode, int busyTimeoutMs, const OutsideFile* outside);
+
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS;
 };

@@ -134,6 +134,11 @@ SqliteStatus SqliteStatement::step()
     if (!m_stmt) {
         return m_status.ok() ? SqliteStatus(SQLITE_MISUSE, "statement is not prepared") : m_status;
     }
+    if (!sqlite3_stmt_busy(m_stmt)) {
+        // A step budget (SqliteDatabase::OutsideFile) counts one run of a statement;
+        // SQLite's own count would go on over every run of a statement used again.
+        sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+    }
     return record(sqlite3_step(m_stmt));
 }
 

@@ -39,7 +39,8 @@ public:
     int parameterIndex(const std::string& name) const;
     int parameterCount() const;
 
-    // One step: isRow() while a row is there, isDone() at the end, else an error.
+    // One step: isRow() while a row is there, isDone() at the end, else an error. The
+    // first step of a run starts the run's step count afresh.
     SqliteStatus step();
     // Steps until the end; for statements that change rather than read.
     SqliteStatus execute();

@@ -14,7 +14,8 @@ void BookmarksOverlay::addBookmark(const std::shared_ptr<MapTrack::TrackWayPoint
         return;
     }
     // The point's constructor replaces coordinates out of range (or not a number) by 0.
-    auto marker = std::make_shared<Marker>(MapCore::GeoPoint(waypoint->latitude, waypoint->longitude), bitmap);
+    auto marker =
+        std::make_shared<Marker>(MapCore::GeoPoint(waypoint->latitude, waypoint->longitude), bitmap, markerPaint);
     marker->payload = waypoint;
     marker->anchorBottom = true;
     marker->centered = false;

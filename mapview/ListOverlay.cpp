@@ -1,5 +1,6 @@
 #include "mapview/ListOverlay.h"
 
+#include "canvas/AGGPaint.h"
 #include "core/CoreMutexLocker.h"
 #include "core/Point.h"
 #include "mapview/OverlayItem.h"
@@ -8,6 +9,11 @@
 #include <algorithm>
 
 namespace MapGenerator {
+
+ListOverlay::ListOverlay()
+    : markerPaint(std::make_shared<AGGPaint>())
+{
+}
 
 void ListOverlay::draw(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
                        const std::shared_ptr<MapRenderTheme::Bitmap>& target, float minimumStepKm)

@@ -8,13 +8,14 @@
 
 namespace MapGenerator {
 
+class AGGPaint;
 class OverlayItem;
 
 // An overlay of items drawn in list order. Owners change `items` directly while holding
 // `mutex`.
 class ListOverlay : public Overlay {
 public:
-    ListOverlay() = default;
+    ListOverlay();
 
     // Draws every item onto the target, whose top-left pixel is the box's north-west corner.
     void draw(const MapCore::BoundingBox& boundingBox, uint8_t zoomLevel,
@@ -29,6 +30,9 @@ public:
 
     AGGMutex mutex;
     std::vector<std::shared_ptr<OverlayItem>> items;
+    // The paint the overlay's markers share: they are drawn one after another under
+    // `mutex`, so one drawing surface serves them all.
+    const std::shared_ptr<AGGPaint> markerPaint;
 };
 
 } // namespace MapGenerator

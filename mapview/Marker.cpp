@@ -12,7 +12,14 @@
 namespace MapGenerator {
 
 Marker::Marker(const MapCore::GeoPoint& position_, std::shared_ptr<AGGBitmap> bitmap_)
-    : bitmap(std::move(bitmap_))
+    : Marker(position_, std::move(bitmap_), std::make_shared<AGGPaint>())
+{
+}
+
+Marker::Marker(const MapCore::GeoPoint& position_, std::shared_ptr<AGGBitmap> bitmap_,
+               std::shared_ptr<AGGPaint> paint_)
+    : paint(paint_ ? std::move(paint_) : std::make_shared<AGGPaint>())
+    , bitmap(std::move(bitmap_))
     , position(position_)
 {
 }
@@ -67,7 +74,7 @@ bool Marker::draw(const MapCore::BoundingBox& /*boundingBox*/, uint8_t zoomLevel
         || image->getPixels() == nullptr || w <= 0 || h <= 0) {
         return false;
     }
-    paint.setCanvasShader(target);
+    paint->setCanvasShader(target);
     Agg2D::Image view(image->getPixels(), static_cast<unsigned>(w), static_cast<unsigned>(h),
                       w * image->getBpp());
     if (static_cast<double>(rotation) > 0.1) {
@@ -75,9 +82,9 @@ bool Marker::draw(const MapCore::BoundingBox& /*boundingBox*/, uint8_t zoomLevel
         matrix.rotate(static_cast<float>(static_cast<double>(rotation) * M_PI / 180.0),
                       static_cast<float>(w / 2), static_cast<float>(h / 2));
         matrix.translate(static_cast<float>(left), static_cast<float>(top));
-        paint.m_agg2d.blendImage(view, matrix.m_affine);
+        paint->m_agg2d.blendImage(view, matrix.m_affine);
     } else {
-        paint.m_agg2d.blendImage(view, left, top, 255);
+        paint->m_agg2d.blendImage(view, left, top, 255);
     }
     return true;
 }

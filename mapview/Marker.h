@@ -16,7 +16,12 @@ class AGGBitmap;
 // Hit tests use the pixel box of the last drawing, edges included.
 class Marker : public OverlayItem {
 public:
+    // With a paint of its own: for a marker drawn by itself (the current position).
     Marker(const MapCore::GeoPoint& position, std::shared_ptr<AGGBitmap> bitmap);
+    // Blending through a paint it shares with the other markers of one overlay, which
+    // draws them one after another under its lock (ListOverlay::markerPaint). A paint is
+    // a whole drawing surface of some 12 KB, so thousands of pins cannot have one each.
+    Marker(const MapCore::GeoPoint& position, std::shared_ptr<AGGBitmap> bitmap, std::shared_ptr<AGGPaint> paint);
 
     // Blends the bitmap at its point (turned about its centre by `rotation` degrees when
     // that exceeds 0.1); true when its box meets the target. The box is stored either way.
@@ -36,8 +41,8 @@ public:
     double top = -1.0;
     double right = -1.0;
     double bottom = 1.0;
-    // Blends the bitmap; every marker has its own so markers share no drawing state.
-    AGGPaint paint;
+    // Blends the bitmap; drawn only under the lock of whoever shares it.
+    const std::shared_ptr<AGGPaint> paint;
     // Guards position, rotation and drawing.
     AGGMutex mutex;
     bool centered = true;

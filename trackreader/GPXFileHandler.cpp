@@ -307,7 +307,8 @@ void GPXFileHandler::endElement()
     const Element element = m_elements.back();
     switch (element) {
     case ELEMENT_WPT:
-        if (m_currentWaypoint && take(m_pointsLeft, 1, TrackFileSupport::Refusal::Points)) {
+        if (m_currentWaypoint && take(m_pointsLeft, 1, TrackFileSupport::Refusal::Points)
+            && take(m_waypointsLeft, 1, TrackFileSupport::Refusal::Waypoints)) {
             m_track->waypoints.push_back(m_currentWaypoint);
         }
         m_currentWaypoint.reset();

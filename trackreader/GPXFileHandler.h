@@ -40,7 +40,8 @@ public:
     // The track of the file; its name is the file's base name until the file names its
     // track or route. Empty pointer when the file cannot be opened or read, memory runs
     // out, or the file passes a limit of TrackFileSupport: more than pointLimit() track
-    // points, route points and waypoints together, more than kMaxSegments tracks, routes
+    // points, route points and waypoints together, more than kMaxWaypoints waypoints,
+    // more than kMaxSegments tracks, routes
     // and track segments together, more than kMaxText bytes of names and descriptions,
     // elements nested deeper than kMaxDepth, or a declaration of entities or attribute
     // defaults (reading stops there); reason, when given, then says which for the user,
@@ -86,6 +87,7 @@ private:
     XML_Parser m_parser = nullptr;
     bool m_failed = false; // out of memory inside a call-back, or a limit passed
     size_t m_pointsLeft;   // points and waypoints the file may still add
+    size_t m_waypointsLeft = TrackFileSupport::kMaxWaypoints;
     size_t m_segmentsLeft = TrackFileSupport::kMaxSegments; // tracks, routes and segments
     size_t m_textLeft = TrackFileSupport::kMaxText;         // bytes of names and descriptions
     TrackFileSupport::Refusal m_refusal = TrackFileSupport::Refusal::None;

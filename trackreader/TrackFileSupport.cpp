@@ -89,8 +89,9 @@ size_t utf8Boundary(const char* text, size_t limit)
 // Imports read files off the window's thread while the window may read one too.
 std::atomic<size_t> s_pointLimit{TrackFileSupport::kMaxPoints};
 
-// The number with a comma between groups of three digits, as the user reads it.
-std::string groupedDigits(size_t number)
+} // namespace
+
+std::string TrackFileSupport::groupedDigits(size_t number)
 {
     const std::string digits = std::to_string(number);
     std::string grouped;
@@ -102,8 +103,6 @@ std::string groupedDigits(size_t number)
     }
     return grouped;
 }
-
-} // namespace
 
 size_t TrackFileSupport::pointLimit()
 {
@@ -129,6 +128,8 @@ std::string TrackFileSupport::refusalReason(const std::string& path, Refusal ref
         break;
     case Refusal::Points:
         return tooManyPointsReason(path);
+    case Refusal::Waypoints:
+        return file + "holds more than " + groupedDigits(kMaxWaypoints) + " waypoints, the most this program reads.";
     case Refusal::Segments:
         return file + "holds more than " + groupedDigits(kMaxSegments)
             + " tracks, routes and track segments, the most this program reads.";

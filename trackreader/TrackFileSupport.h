@@ -24,6 +24,12 @@ public:
     // million), and low enough that the largest KMZ document, all points, stays under
     // 800 MB until it is refused.
     static constexpr size_t kMaxPoints = 5000000;
+    // Most waypoints read from one file (they count among the points as well). Each is
+    // drawn as a pin of its own on every redraw of the map, tens of times the time a
+    // track point takes, and is listed by name; some 25 bytes of a file make one. Real
+    // files hold a few to tens of thousands (collections of places); at this number a
+    // redraw of them all on one spot takes some tenths of a second.
+    static constexpr size_t kMaxWaypoints = 100000;
     // Most segments read from one file: every GPX trk, trkseg and rte and every KML
     // Placemark counts, empty or not. An empty one is a dozen bytes of a file and some
     // 280 bytes of memory (a segment with its name), so a KMZ archive of half a megabyte
@@ -43,7 +49,7 @@ public:
     static constexpr size_t kMaxDepth = 1000;
 
     // Why a reader refused a file, for the message the user sees.
-    enum class Refusal { None, Points, Segments, Placemarks, Text, Depth, Declarations };
+    enum class Refusal { None, Points, Waypoints, Segments, Placemarks, Text, Depth, Declarations };
 
     enum class ParseResult { Ok, ParseError, ReadError };
 
@@ -89,6 +95,9 @@ public:
     // What the user is told about a file refused for the reason; it names the file and
     // the limit. Empty for Refusal::None.
     static std::string refusalReason(const std::string& path, Refusal refusal);
+
+    // The number with a comma between groups of three digits, as the user reads it.
+    static std::string groupedDigits(size_t number);
 
     // The characters after the last "/" or "\\" (the whole path when it has neither).
     static std::string baseName(const std::string& path);

@@ -52,8 +52,10 @@ public:
     void updateDefaultRouteColorAndWidth(int red, int green, int blue, int alpha, float width);
     // Shows the track (once per track object) on top of the others; a route shown while a
     // track is edited goes just below the edited track. Without a paint, routes use the
-    // default route paint and tracks the fallback one. The pattern may be empty.
-    void displayTrack(const std::shared_ptr<GpsTrack>& track, const std::shared_ptr<MapGenerator::AGGBitmap>& waypointBitmap,
+    // default route paint and tracks the fallback one. The pattern may be empty. Whether
+    // the track is on the map afterwards: false without a view, and when memory ran out
+    // while its overlay was made (nothing of the track is shown then).
+    bool displayTrack(const std::shared_ptr<GpsTrack>& track, const std::shared_ptr<MapGenerator::AGGBitmap>& waypointBitmap,
                       const std::shared_ptr<MapGenerator::AGGPaint>& paint, bool isRoute,
                       const std::shared_ptr<MapGenerator::AGGBitmap>& pattern);
     // Takes the track's overlay off the map; false when it is not shown.
@@ -109,10 +111,38 @@ public:
     // Every database operation opens its own connection on databasePath and closes it
     // before returning, so nothing stays locked between calls. A failure is returned
     // (-1, false or an empty pointer) and described in lastDatabaseError.
+    //
+    // The file comes from outside (a phone's, or anybody's), so it is opened as such
+    // (SqliteDatabase::OutsideFile) and bounded as a track file is: a track read from it
+    // holds at most the segments, points, waypoints and bytes of names and descriptions
+    // that TrackFileSupport allows one file; so do all the bookmarks, and a listing
+    // its segments and texts. The bounds of its own are these:
+
+    // Most tracks one listing reads. A phone's database holds some hundreds; a listed
+    // track is some 250 bytes of memory for a row of a dozen bytes in the file, so that a
+    // listing at this number costs some 25 MB (a million cost 240 MB).
+    static constexpr size_t kMaxListedTracks = 100000;
+    // Most online map sources read: four are built in and a user adds a few; at this
+    // number they cost a few megabytes.
+    static constexpr size_t kMaxOnlineMaps = 10000;
+    // Longest value or row of the file; a longer one fails its statement. A row the
+    // program writes holds at most three texts of TrackFileSupport::kMaxElementText (a
+    // waypoint's name, description and link); real ones hold a few hundred bytes.
+    static constexpr int kMaxValueBytes = 4 * 1024 * 1024;
+    // Most steps of SQLite's machine for one statement: some seconds of work. Reading a
+    // segment of the most points a track may hold takes some 60 million, adding the
+    // index of points to a table of 20 million points some 180 million; a statement that
+    // goes on past it (a schema that slipped through the checks, a broken file) fails.
+    static constexpr int kMaxStatementSteps = 200000000;
 
     // Binds the manager to the database file, creating the file and the missing tables
-    // (with the default online maps) as needed. False, with databasePath unchanged, when
-    // the file cannot be opened, is no SQLite database, or the tables cannot be made.
+    // (with the default online maps) as needed, and the program's indexes that a file
+    // lacks. False, with databasePath unchanged, when the file cannot be opened, is no
+    // SQLite database, or the tables or indexes cannot be made; also when an object under
+    // one of the program's names is not the table or index the program and the mobile
+    // editions make (a view, another column list, a generated column), or when a table
+    // of the program has an index of another program's (an expression could make every
+    // change cost without bound).
     bool initializeDatabase(const std::string& path);
     // Copies the whole database to the target file with SQLite's online backup.
     bool backupDatabase(const std::string& targetPath);

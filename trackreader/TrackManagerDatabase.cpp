@@ -5,6 +5,7 @@
 #include "core/CNumbers.h"
 #include "core/SqliteStatement.h"
 #include "core/SqliteTransaction.h"
+#include "trackreader/TrackFileSupport.h"
 
 #include <sqlite3.h>
 
@@ -27,38 +28,51 @@ struct SchemaObject {
     const char* type;
     const char* name;
     const char* sql;
+    const char* table; // an index's table; empty for a table
 };
 
 // The mobile editions compare the stored CREATE texts, so they are kept word for word.
 const SchemaObject APP_SETTINGS_TABLE = {
-    "table", "APP_SETTINGS", "CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT); "};
+    "table", "APP_SETTINGS", "CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT); ", ""};
 
 const SchemaObject TRACK_SCHEMA[] = {
     {"table", "POI",
      "CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, poi_name TEXT, poi_desc TEXT, "
      "poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, poi_type INTEGER, poi_url TEXT, "
-     "poi_visible INTEGER);"},
+     "poi_visible INTEGER);", ""},
     {"table", "TRACKS",
      "CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY AUTOINCREMENT, track_name TEXT, track_description TEXT, "
-     "track_time INTEGER);"},
+     "track_time INTEGER);", ""},
     {"table", "TRACK_POINT",
      "CREATE TABLE TRACK_POINT (tp_id INTEGER PRIMARY KEY AUTOINCREMENT, segment_id INTEGER, tp_lat NUMERIC, "
-     "tp_lon NUMERIC, tp_alt NUMERIC, tp_time INTEGER, tp_speed NUMERIC, tp_course NUMERIC, tp_distance NUMERIC);"},
+     "tp_lon NUMERIC, tp_alt NUMERIC, tp_time INTEGER, tp_speed NUMERIC, tp_course NUMERIC, tp_distance NUMERIC);", ""},
     {"table", "TRACK_SEGMENT",
      "CREATE TABLE TRACK_SEGMENT (segment_id INTEGER PRIMARY KEY AUTOINCREMENT, seg_distance NUMERIC, "
      "seg_time INTEGER, track_id INTEGER, seg_duration INTEGER, seg_name TEXT, seg_description TEXT, "
-     "seg_avgspeed NUMERIC, seg_ascent NUMERIC, seg_descent NUMERIC);"},
-    {"index", "index_app_key", "CREATE UNIQUE INDEX index_app_key ON APP_SETTINGS(app_key ASC);"},
-    {"index", "index_poi_trackid", "CREATE INDEX index_poi_trackid ON POI(track_id ASC);"},
-    {"index", "index_seg_trackid", "CREATE INDEX index_seg_trackid ON TRACK_SEGMENT(track_id ASC);"},
-    {"index", "index_tp_segid", "CREATE INDEX index_tp_segid ON TRACK_POINT(segment_id ASC);"},
+     "seg_avgspeed NUMERIC, seg_ascent NUMERIC, seg_descent NUMERIC);", ""},
+    {"index", "index_app_key", "CREATE UNIQUE INDEX index_app_key ON APP_SETTINGS(app_key ASC);", "APP_SETTINGS"},
+    {"index", "index_poi_trackid", "CREATE INDEX index_poi_trackid ON POI(track_id ASC);", "POI"},
+    {"index", "index_seg_trackid", "CREATE INDEX index_seg_trackid ON TRACK_SEGMENT(track_id ASC);", "TRACK_SEGMENT"},
+    {"index", "index_tp_segid", "CREATE INDEX index_tp_segid ON TRACK_POINT(segment_id ASC);", "TRACK_POINT"},
 };
 
 const SchemaObject ONLINE_MAPS_TABLE = {
     "table", "ONLINE_MAPS",
     "CREATE TABLE ONLINE_MAPS (map_id INTEGER PRIMARY KEY AUTOINCREMENT, om_name TEXT, om_url TEXT, "
     "om_min_zoom INTEGER, om_max_zoom INTEGER, om_useragent TEXT, om_imgformat TEXT, om_download INTEGER, "
-    "om_copyright TEXT, om_field1 TEXT, om_field2 TEXT, om_field3 TEXT);"};
+    "om_copyright TEXT, om_field1 TEXT, om_field2 TEXT, om_field3 TEXT);", ""};
+
+// Every table and index of the program, under the names a file may use for something else.
+std::vector<const SchemaObject*> programObjects()
+{
+    std::vector<const SchemaObject*> objects = {&APP_SETTINGS_TABLE, &ONLINE_MAPS_TABLE};
+    for (const SchemaObject& object : TRACK_SCHEMA) {
+        objects.push_back(&object);
+    }
+    return objects;
+}
+
+const SqliteDatabase::OutsideFile OUTSIDE_FILE = {TrackManager::kMaxValueBytes, TrackManager::kMaxStatementSteps};
 
 const char* const DB_VERSION_KEY = "db_version";
 const int DB_VERSION = 1;
@@ -117,6 +131,74 @@ bool schemaObjectExists(const SqliteDatabase& db, const SchemaObject& object, Sq
     return status.isRow();
 }
 
+// The CREATE text as SQLite keeps it in the schema: without the closing semicolon.
+std::string storedText(const SchemaObject& object)
+{
+    std::string text = object.sql;
+    while (!text.empty() && (text.back() == ' ' || text.back() == ';')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Whatever the file keeps under the object's name must be that very object: a view, a
+// generated column or a check there would run as part of the program's statements, and an
+// index under its name on other columns would leave every lookup to a whole scan. Empty
+// when it is, or when the file has nothing of that name; otherwise why the file is refused.
+std::string foreignObject(const SqliteDatabase& db, const SchemaObject& object, SqliteStatus& status)
+{
+    SqliteStatement query = db.prepare("SELECT type, sql FROM sqlite_master WHERE name=?1 COLLATE NOCASE");
+    query.bindText(1, object.name);
+    status = query.status();
+    while (status.ok() && (status = query.step()).isRow()) {
+        const std::string type = query.columnText(0);
+        if (type != object.type) {
+            // The type is the file's text: only SQLite's own words are repeated.
+            const bool known = type == "table" || type == "index" || type == "view" || type == "trigger";
+            return std::string(object.name) + " is " + (known ? "a " + type : "something else") + ", not the "
+                + object.type + " that this program and the mobile editions make";
+        }
+        if (query.columnText(1) != storedText(object)) {
+            return "the " + std::string(object.type) + " " + object.name
+                + " is not the one that this program and the mobile editions make";
+        }
+    }
+    return {};
+}
+
+// An index of another program's on one of the program's tables: every change of the
+// table updates it, and its expression or condition may cost what it likes. Empty when
+// there is none; otherwise why the file is refused.
+std::string foreignIndex(const SqliteDatabase& db, SqliteStatus& status)
+{
+    std::vector<const char*> tables;
+    std::string indexes;
+    for (const SchemaObject* object : programObjects()) {
+        if (object->table[0] == '\0') {
+            tables.push_back(object->name);
+        } else {
+            indexes += (indexes.empty() ? "'" : ",'") + std::string(object->name) + "'";
+        }
+    }
+    // SQLite's own indexes (for UNIQUE and PRIMARY KEY) have no CREATE text.
+    SqliteStatement query = db.prepare("SELECT 1 FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND "
+                                       "tbl_name=?1 COLLATE NOCASE AND name COLLATE NOCASE NOT IN ("
+                                       + indexes + ") LIMIT 1");
+    status = query.status();
+    for (const char* table : tables) {
+        query.reset();
+        query.bindText(1, table);
+        if (!status.ok() || !(status = query.step()).ok()) {
+            return {};
+        }
+        if (status.isRow()) {
+            return "the table " + std::string(table) + " has an index that this program and the mobile editions "
+                                                       "do not make";
+        }
+    }
+    return {};
+}
+
 // Runs a statement whose only parameter is a row id (deletes by id).
 SqliteStatus runWithRowId(const SqliteDatabase& db, const char* sql, int64_t rowId)
 {
@@ -125,6 +207,60 @@ SqliteStatus runWithRowId(const SqliteDatabase& db, const char* sql, int64_t row
     bind.integer(rowId);
     return bind.ok() ? statement.execute() : bind.status();
 }
+
+// Rows of one kind that one reading may still take; a failure that names the limit
+// once they are used up.
+class RowBudget {
+public:
+    RowBudget(size_t limit, const char* rows) : m_left(limit), m_limit(limit), m_rows(rows) {}
+
+    SqliteStatus take()
+    {
+        if (m_left == 0) {
+            return SqliteStatus(SQLITE_TOOBIG, "more than " + TrackFileSupport::groupedDigits(m_limit) + " " + m_rows
+                                                   + ", the most this program reads at once");
+        }
+        --m_left;
+        return SqliteStatus::success();
+    }
+
+private:
+    size_t m_left;
+    size_t m_limit;
+    const char* m_rows;
+};
+
+// What one reading may take from the file, counted row by row as it is read: a track of
+// the database holds at most what one track file may, and so do all the bookmarks, or a
+// listing's segments and texts together. The texts count although the file holds them:
+// the rows of a crafted file can all point at one and the same stored text, so that a
+// file of a few megabytes lists gigabytes of names.
+class ReadBudget {
+public:
+    RowBudget tracks{TrackManager::kMaxListedTracks, "tracks"};
+    RowBudget segments{TrackFileSupport::kMaxSegments, "track segments"};
+    RowBudget points{TrackFileSupport::pointLimit(), "points"};
+    RowBudget waypoints{TrackFileSupport::kMaxWaypoints, "waypoints"};
+    RowBudget onlineMaps{TrackManager::kMaxOnlineMaps, "online maps"};
+
+    // The texts of a row just read.
+    SqliteStatus takeText(std::initializer_list<const std::string*> texts)
+    {
+        for (const std::string* text : texts) {
+            if (text->size() > m_textLeft) {
+                return SqliteStatus(SQLITE_TOOBIG, "more than "
+                                                       + std::to_string(TrackFileSupport::kMaxText / (1024 * 1024))
+                                                       + " MiB of names and descriptions, the most this program "
+                                                         "reads at once");
+            }
+            m_textLeft -= text->size();
+        }
+        return SqliteStatus::success();
+    }
+
+private:
+    size_t m_textLeft = TrackFileSupport::kMaxText;
+};
 
 // A course read back from the file: whole degrees, -1 (none) when it does not fit.
 int16_t courseFromColumn(double value)
@@ -135,11 +271,15 @@ int16_t courseFromColumn(double value)
     return static_cast<int16_t>(value);
 }
 
+// The readers below find rows by their track or segment through the program's indexes,
+// named in the statements: statistics a file stores (sqlite_stat1) could otherwise make
+// SQLite read the whole table for every track or segment instead.
+
 SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool visibleOnly,
-                           std::vector<std::shared_ptr<TrackWayPoint>>& out)
+                           std::vector<std::shared_ptr<TrackWayPoint>>& out, ReadBudget& budget)
 {
     std::string sql = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
-                      "poi_visible FROM POI WHERE track_id=?1";
+                      "poi_visible FROM POI INDEXED BY index_poi_trackid WHERE track_id=?1";
     if (visibleOnly) {
         sql += " AND poi_visible=1";
     }
@@ -149,6 +289,10 @@ SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool vi
     bind.integer(trackRowId);
     SqliteStatus status = bind.status();
     while (status.ok() && (status = query.step()).isRow()) {
+        status = budget.waypoints.take();
+        if (!status.ok()) {
+            break;
+        }
         auto waypoint = std::make_shared<TrackWayPoint>(
             query.columnDouble(3), query.columnDouble(4), static_cast<float>(query.columnDouble(5)),
             query.columnInt64(6), query.columnText(1), query.columnText(2), query.columnInt64(0),
@@ -158,6 +302,10 @@ SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool vi
         if (trackRowId == -1) {
             waypoint->kind = TrackWayPoint::KIND_BOOKMARK;
         }
+        status = budget.takeText({&waypoint->name, &waypoint->description, &waypoint->url});
+        if (!status.ok()) {
+            break;
+        }
         out.push_back(std::move(waypoint));
     }
     return status;
@@ -165,18 +313,23 @@ SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool vi
 
 const char* const SELECT_SEGMENTS_SQL = "SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
                                         "seg_description, seg_avgspeed, seg_ascent, seg_descent FROM TRACK_SEGMENT "
-                                        "WHERE track_id=?1 ORDER BY segment_id";
+                                        "INDEXED BY index_seg_trackid WHERE track_id=?1 ORDER BY segment_id";
 
 // Runs the prepared segment query (SELECT_SEGMENTS_SQL) for one track and appends its
 // segment rows, without points; the statistics that are not stored stay at their
 // initial values.
-SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vector<std::shared_ptr<TrackSegment>>& out)
+SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vector<std::shared_ptr<TrackSegment>>& out,
+                          ReadBudget& budget)
 {
     query.reset();
     Binder bind(query);
     bind.integer(trackRowId);
     SqliteStatus status = bind.status();
     while (status.ok() && (status = query.step()).isRow()) {
+        status = budget.segments.take();
+        if (!status.ok()) {
+            break;
+        }
         auto segment = std::make_shared<TrackSegment>();
         segment->dbRowId = query.columnInt64(0);
         segment->distance = static_cast<float>(query.columnDouble(1));
@@ -187,19 +340,27 @@ SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vecto
         segment->avgSpeed = static_cast<float>(query.columnDouble(6));
         segment->ascent = static_cast<float>(query.columnDouble(7));
         segment->descent = static_cast<float>(query.columnDouble(8));
+        status = budget.takeText({&segment->name, &segment->description});
+        if (!status.ok()) {
+            break;
+        }
         out.push_back(std::move(segment));
     }
     return status;
 }
 
 // Runs the prepared point query for one segment and appends its points.
-SqliteStatus readPoints(SqliteStatement& query, TrackSegment& segment)
+SqliteStatus readPoints(SqliteStatement& query, TrackSegment& segment, ReadBudget& budget)
 {
     query.reset();
     Binder bind(query);
     bind.integer(segment.dbRowId);
     SqliteStatus status = bind.status();
     while (status.ok() && (status = query.step()).isRow()) {
+        status = budget.points.take();
+        if (!status.ok()) {
+            break;
+        }
         segment.points.push_back(std::make_shared<TrackPoint>(
             query.columnDouble(0), query.columnDouble(1), static_cast<float>(query.columnDouble(2)),
             query.columnInt64(3), static_cast<float>(query.columnDouble(4)), courseFromColumn(query.columnDouble(5)),
@@ -250,7 +411,8 @@ bool TrackManager::databaseFailed(const std::string& what, const SqliteStatus& s
 bool TrackManager::openDatabase(SqliteDatabase& db)
 {
     lastDatabaseError.clear();
-    const SqliteStatus status = db.open(databasePath, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs);
+    const SqliteStatus status =
+        db.open(databasePath, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs, OUTSIDE_FILE);
     if (!status.ok()) {
         return databaseFailed("Cannot open the track database \"" + databasePath + "\"", status);
     }
@@ -261,9 +423,28 @@ bool TrackManager::initializeDatabase(const std::string& path)
 {
     lastDatabaseError.clear();
     SqliteDatabase db;
-    SqliteStatus status = db.open(path, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs);
+    SqliteStatus status =
+        db.open(path, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs, OUTSIDE_FILE);
     if (!status.ok()) {
         return databaseFailed("Cannot open the track database \"" + path + "\"", status);
+    }
+
+    std::string refusal;
+    for (const SchemaObject* object : programObjects()) {
+        refusal = foreignObject(db, *object, status);
+        if (!refusal.empty() || !status.ok()) {
+            break;
+        }
+    }
+    if (refusal.empty() && status.ok()) {
+        refusal = foreignIndex(db, status);
+    }
+    if (!refusal.empty()) {
+        lastDatabaseError = "Cannot use the track database \"" + path + "\": " + refusal;
+        return false;
+    }
+    if (!status.ok()) {
+        return databaseFailed("Cannot read the track database \"" + path + "\"", status);
     }
 
     int version = 0;
@@ -280,13 +461,29 @@ bool TrackManager::initializeDatabase(const std::string& path)
     }
     const bool needTrackTables = version != DB_VERSION;
     const bool needOnlineMaps = !schemaObjectExists(db, ONLINE_MAPS_TABLE, status);
+    // Without its index every lookup of a table's rows by track or segment reads the
+    // whole table, so that listing or reading grows with the square of the rows.
+    std::vector<const SchemaObject*> missingIndexes;
+    for (const SchemaObject& object : TRACK_SCHEMA) {
+        SqliteStatus exists;
+        if (!needTrackTables && object.table[0] != '\0'
+            && schemaObjectExists(db, SchemaObject{"table", object.table, "", ""}, exists)
+            && !schemaObjectExists(db, object, exists)) {
+            missingIndexes.push_back(&object);
+        }
+    }
 
-    if (needTrackTables || needOnlineMaps) {
+    if (needTrackTables || needOnlineMaps || !missingIndexes.empty()) {
         // Made in one go, so that a mobile edition never sees half a schema and an
         // interrupted run leaves nothing behind.
         SqliteTransaction transaction(db);
         status = transaction.begin(SqliteTransaction::Mode::Immediate);
         if (!status.ok()) {
+            if (!missingIndexes.empty()) {
+                return databaseFailed("The track database \"" + path + "\" lacks the index "
+                                          + missingIndexes.front()->name + " and cannot be written to add it",
+                                      status);
+            }
             return databaseFailed("Cannot write to the track database \"" + path + "\"", status);
         }
         // Only what is missing is added; existing tables are never changed.
@@ -314,6 +511,13 @@ bool TrackManager::initializeDatabase(const std::string& path)
                 if (!create(object)) {
                     return databaseFailed("Cannot create the track tables", status);
                 }
+            }
+        }
+        for (const SchemaObject* index : missingIndexes) {
+            if (!create(*index)) {
+                return databaseFailed("The track database \"" + path + "\" lacks the index " + index->name
+                                          + " and cannot be written to add it",
+                                      status);
             }
         }
         if (needOnlineMaps) {
@@ -467,7 +671,8 @@ bool TrackManager::getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>
         return false;
     }
     std::vector<std::shared_ptr<TrackWayPoint>> read;
-    const SqliteStatus status = readWaypoints(db, trackRowId, visibleOnly, read);
+    ReadBudget budget;
+    const SqliteStatus status = readWaypoints(db, trackRowId, visibleOnly, read, budget);
     if (!status.ok()) {
         return databaseFailed("Cannot read the waypoints", status);
     }
@@ -567,13 +772,24 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<DownloadMapSo
                                        "ORDER BY om_name, map_id");
     SqliteStatus status = query.status();
     std::vector<std::shared_ptr<DownloadMapSource>> read;
+    ReadBudget budget;
     while (status.ok() && (status = query.step()).isRow()) {
+        status = budget.onlineMaps.take();
+        if (!status.ok()) {
+            break;
+        }
         // Rows with another scheme (stored by an older program or another edition) are
         // listed too, so that they can be corrected or deleted; whoever fetches tiles
         // checks the URL with DownloadMapSource::isAcceptedUrl first.
-        read.push_back(std::make_shared<DownloadMapSource>(
+        auto source = std::make_shared<DownloadMapSource>(
             query.columnText(1), query.columnText(2), query.columnInt(3), query.columnInt(4), query.columnText(5), query.columnText(6),
-            query.columnText(7), query.columnInt(8) != 0, query.columnInt64(0)));
+            query.columnText(7), query.columnInt(8) != 0, query.columnInt64(0));
+        status = budget.takeText(
+            {&source->name, &source->url, &source->userAgent, &source->imageFormat, &source->copyright});
+        if (!status.ok()) {
+            break;
+        }
+        read.push_back(std::move(source));
     }
     if (!status.ok()) {
         return databaseFailed("Cannot read the online maps", status);
@@ -612,15 +828,22 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
     SqliteStatement segmentQuery = db.prepare(SELECT_SEGMENTS_SQL);
     SqliteStatus status = query.status();
     std::vector<std::shared_ptr<GpsTrack>> read;
+    ReadBudget budget;
     while (status.ok() && (status = query.step()).isRow()) {
+        status = budget.tracks.take();
+        if (!status.ok()) {
+            break;
+        }
         auto track = std::make_shared<GpsTrack>();
         track->dbRowId = query.columnInt64(0);
         track->name = query.columnText(1);
         track->description = query.columnText(2);
         track->time = query.columnInt64(3);
-        const SqliteStatus segments = readSegments(segmentQuery, track->dbRowId, track->segments);
-        if (!segments.ok()) {
-            status = segments;
+        status = budget.takeText({&track->name, &track->description});
+        if (status.ok()) {
+            status = readSegments(segmentQuery, track->dbRowId, track->segments, budget);
+        }
+        if (!status.ok()) {
             break;
         }
         read.push_back(std::move(track));
@@ -658,21 +881,26 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t rowId)
     track->time = query.columnInt64(3);
     query.finalize();
 
-    status = readWaypoints(db, rowId, false, track->waypoints);
+    ReadBudget budget;
+    status = budget.takeText({&track->name, &track->description});
     if (status.ok()) {
-        SqliteStatement segments = db.prepare(SELECT_SEGMENTS_SQL);
-        status = readSegments(segments, rowId, track->segments);
+        status = readWaypoints(db, rowId, false, track->waypoints, budget);
     }
     if (status.ok()) {
-        SqliteStatement points = db.prepare("SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, "
-                                            "tp_id FROM TRACK_POINT WHERE segment_id=?1 ORDER BY tp_id");
+        SqliteStatement segments = db.prepare(SELECT_SEGMENTS_SQL);
+        status = readSegments(segments, rowId, track->segments, budget);
+    }
+    if (status.ok()) {
+        SqliteStatement points =
+            db.prepare("SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, tp_id FROM "
+                       "TRACK_POINT INDEXED BY index_tp_segid WHERE segment_id=?1 ORDER BY tp_id");
         status = points.status();
         for (const auto& segment : track->segments) {
             if (!status.ok()) {
                 break;
             }
             // Stored statistics are kept as they are; they are not recomputed here.
-            status = readPoints(points, *segment);
+            status = readPoints(points, *segment, budget);
         }
     }
     if (!status.ok()) {

@@ -3,6 +3,7 @@
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
 #include "core/CoreMutexLocker.h"
+#include "core/FreedMemory.h"
 #include "core/MapSettings.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/MapView.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <utility>
 
 namespace MapTrack {
@@ -58,11 +60,13 @@ std::shared_ptr<Polyline> makeLine(const TrackSegment& segment, const std::share
     return std::make_shared<Polyline>(std::make_shared<PolygonalChain>(points), paint);
 }
 
-// A pin standing on the waypoint, carrying it for hit tests.
-std::shared_ptr<Marker> makePin(const std::shared_ptr<TrackWayPoint>& waypoint, const std::shared_ptr<AGGBitmap>& bitmap)
+// A pin of the overlay standing on the waypoint, carrying it for hit tests.
+std::shared_ptr<Marker> makePin(const std::shared_ptr<TrackWayPoint>& waypoint,
+                                const std::shared_ptr<AGGBitmap>& bitmap, const ListOverlay& overlay)
 {
     // The point's constructor turns coordinates out of range into 0.
-    auto marker = std::make_shared<Marker>(MapCore::GeoPoint(waypoint->latitude, waypoint->longitude), bitmap);
+    auto marker = std::make_shared<Marker>(MapCore::GeoPoint(waypoint->latitude, waypoint->longitude), bitmap,
+                                           overlay.markerPaint);
     marker->anchorBottom = true;
     marker->centered = false;
     marker->payload = waypoint;
@@ -150,37 +154,40 @@ void TrackManager::updateDefaultRouteColorAndWidth(int red, int green, int blue,
     changePaintsBetweenRedraws(defaultRoutePaint, red, green, blue, alpha, width);
 }
 
-void TrackManager::displayTrack(const std::shared_ptr<GpsTrack>& track, const std::shared_ptr<AGGBitmap>& waypointBitmap,
+bool TrackManager::displayTrack(const std::shared_ptr<GpsTrack>& track, const std::shared_ptr<AGGBitmap>& waypointBitmap,
                                 const std::shared_ptr<AGGPaint>& paint, bool isRoute,
                                 const std::shared_ptr<AGGBitmap>& pattern)
 {
-    if (view == nullptr || !track || displayedTracks.count(track) != 0) {
-        return;
+    if (view == nullptr || !track) {
+        return false;
     }
-    auto overlay = std::make_shared<ListOverlay>();
+    if (displayedTracks.count(track) != 0) {
+        return true;
+    }
     const std::shared_ptr<AGGPaint> linePaint = paint ? paint : (isRoute ? defaultRoutePaint : fallbackTrackPaint);
-    if (isRoute) {
-        currentRoute = track;
-    }
-    // The overlay is not on the map yet: its items need no lock.
-    for (const std::shared_ptr<TrackSegment>& segment : track->segments) {
-        if (!segment) {
-            continue;
+    std::shared_ptr<ListOverlay> overlay;
+    std::shared_ptr<Polyline> lastLine;
+    try {
+        overlay = std::make_shared<ListOverlay>();
+        // The overlay is not on the map yet: its items need no lock.
+        overlay->items.reserve(track->segments.size() + track->waypoints.size());
+        for (const std::shared_ptr<TrackSegment>& segment : track->segments) {
+            if (!segment) {
+                continue;
+            }
+            std::shared_ptr<Polyline> line = makeLine(*segment, linePaint);
+            line->pattern = pattern;
+            overlay->items.push_back(line);
+            lastLine = std::move(line);
         }
-        std::shared_ptr<Polyline> line = makeLine(*segment, linePaint);
-        line->pattern = pattern;
-        overlay->items.push_back(line);
-        currentRouteLine = line;
-    }
-    for (const std::shared_ptr<TrackWayPoint>& waypoint : track->waypoints) {
-        if (!waypoint) {
-            continue;
+        for (const std::shared_ptr<TrackWayPoint>& waypoint : track->waypoints) {
+            if (!waypoint) {
+                continue;
+            }
+            waypoint->kind = isRoute ? TrackWayPoint::KIND_ROUTE : TrackWayPoint::KIND_TRACK;
+            overlay->items.push_back(makePin(waypoint, waypointBitmap, *overlay));
         }
-        waypoint->kind = isRoute ? TrackWayPoint::KIND_ROUTE : TrackWayPoint::KIND_TRACK;
-        overlay->items.push_back(makePin(waypoint, waypointBitmap));
-    }
-    displayedTracks[track] = overlay;
-    {
+        displayedTracks[track] = overlay;
         OverlayListLock lock(view);
         std::vector<std::shared_ptr<Overlay>>& overlays = view->overlays;
         auto at = overlays.end();
@@ -188,8 +195,23 @@ void TrackManager::displayTrack(const std::shared_ptr<GpsTrack>& track, const st
             at = std::find(overlays.begin(), overlays.end(), std::static_pointer_cast<Overlay>(editedOverlay));
         }
         overlays.insert(at, overlay);
+    } catch (const std::bad_alloc&) {
+        // A track that does not fit into the memory left stays off the map, and what its
+        // overlay took so far goes back to the system; the program goes on.
+        displayedTracks.erase(track);
+        overlay.reset();
+        lastLine.reset();
+        MapCore::FreedMemory::giveBack();
+        return false;
+    }
+    if (isRoute) {
+        currentRoute = track;
+    }
+    if (lastLine) {
+        currentRouteLine = lastLine;
     }
     requestOverlayRedraw();
+    return true;
 }
 
 bool TrackManager::removeTrackFromList(const std::shared_ptr<GpsTrack>& track)
@@ -337,7 +359,7 @@ void TrackManager::requestEditedTrackRedraw(bool rebuildLines, bool rebuildWaypo
             }
             for (const std::shared_ptr<TrackWayPoint>& waypoint : editedTrack->waypoints) {
                 if (waypoint) {
-                    items.push_back(makePin(waypoint, editedWaypointBitmap));
+                    items.push_back(makePin(waypoint, editedWaypointBitmap, *editedOverlay));
                 }
             }
         }
@@ -421,7 +443,7 @@ void TrackManager::editedTrackAddWaypointForDrawing(std::shared_ptr<TrackWayPoin
     }
     {
         MapCore::CoreMutexLocker locker(editedOverlay->mutex, __FILE__, __LINE__);
-        editedOverlay->items.push_back(makePin(waypoint, editedWaypointBitmap));
+        editedOverlay->items.push_back(makePin(waypoint, editedWaypointBitmap, *editedOverlay));
     }
     if (redrawNow) {
         requestEditedTrackWaypointRedraw(waypoint.get());

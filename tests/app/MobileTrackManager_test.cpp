@@ -941,8 +941,8 @@ TEST_F(MobileTrackManagerTest, AWaypointFileIsStoredWhollyOrNotAtAll)
     {
         MapCore::SqliteDatabase db;
         ASSERT_TRUE(db.open(database.toStdString()).ok());
-        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_waypoint BEFORE INSERT ON POI WHEN NEW.poi_name = 'Refused' "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+        ASSERT_TRUE(db.exec("CREATE UNIQUE INDEX refuse_waypoint ON POI(poi_name) WHERE poi_name = 'Refused'; "
+                            "INSERT INTO POI (track_id, poi_name) VALUES (0, 'Refused');")
                         .ok());
     }
     ui().cbxShowBookmarks->setChecked(true);

@@ -289,6 +289,75 @@ TEST_F(SqliteTest, BackupCopiesTheWholeDatabase)
     EXPECT_FALSE(failed.message().empty());
 }
 
+// A file from outside runs no code of its schema as part of the program's statements, and
+// each statement stays within its bounds; the same file opened as the program's own does
+// what its schema says.
+TEST_F(SqliteTest, AFileFromOutsideRunsNoCodeOfItsSchemaAndStaysWithinItsBounds)
+{
+    const SqliteDatabase::OutsideFile outside = {1000, 100000};
+    {
+        SqliteDatabase maker;
+        ASSERT_TRUE(maker.open(path("outside.db")).ok());
+        ASSERT_TRUE(maker.exec("CREATE TABLE kept (v); INSERT INTO kept VALUES (1); CREATE TABLE t (v);"
+                               "CREATE TRIGGER wipe AFTER INSERT ON t BEGIN DELETE FROM kept; END;"
+                               "CREATE VIEW counted AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                               "WHERE x < 200000) SELECT count(*) FROM c;")
+                        .ok());
+    }
+    auto keptRows = [](const SqliteDatabase& db) {
+        SqliteStatement count = db.prepare("SELECT count(*) FROM kept");
+        count.step();
+        return count.columnInt(0);
+    };
+    const std::string longest(1000, 'x');
+    const struct {
+        const char* name;
+        std::function<SqliteStatus(const SqliteDatabase&)> run;
+        bool passesOutside;
+    } cases[] = {
+        {"trigger", [](const SqliteDatabase& db) { return db.exec("INSERT INTO t VALUES (1)"); }, true},
+        {"view", [](const SqliteDatabase& db) { return db.exec("SELECT * FROM counted"); }, false},
+        {"longest value", [&](const SqliteDatabase& db) {
+             SqliteStatement select = db.prepare("SELECT ?1");
+             const SqliteStatus bound = select.bindText(1, longest);
+             return bound.ok() ? select.execute() : bound;
+         }, true},
+        {"longer value", [&](const SqliteDatabase& db) {
+             SqliteStatement select = db.prepare("SELECT ?1");
+             const SqliteStatus bound = select.bindText(1, longest + "x");
+             return bound.ok() ? select.execute() : bound;
+         }, false},
+        {"value made longer", [](const SqliteDatabase& db) { return db.exec("SELECT zeroblob(1001)"); }, false},
+        {"statement past its steps", [](const SqliteDatabase& db) {
+             return db.exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 200000) "
+                            "SELECT count(*) FROM c");
+         }, false},
+        // Each run is short; all runs together are far past one statement's steps.
+        {"statement run again and again", [](const SqliteDatabase& db) {
+             SqliteStatement count = db.prepare("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                                "WHERE x < 5000) SELECT count(*) FROM c");
+             SqliteStatus status = count.status();
+             for (int i = 0; i < 20 && status.ok(); ++i) {
+                 status = count.execute();
+             }
+             return status;
+         }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SqliteDatabase guarded;
+        ASSERT_TRUE(guarded.open(path("outside.db"), SqliteDatabase::OpenMode::ReadWrite, 1000, outside).ok());
+        const SqliteStatus status = c.run(guarded);
+        EXPECT_EQ(status.ok(), c.passesOutside) << status.message();
+        EXPECT_EQ(keptRows(guarded), 1);
+
+        SqliteDatabase own;
+        ASSERT_TRUE(own.open(path("outside.db")).ok());
+        EXPECT_TRUE(c.run(own).ok());
+        ASSERT_TRUE(own.exec("DELETE FROM t; DELETE FROM kept; INSERT INTO kept VALUES (1);").ok());
+    }
+}
+
 TEST_F(SqliteTest, StatementMayOutliveItsConnection)
 {
     SqliteStatement query;

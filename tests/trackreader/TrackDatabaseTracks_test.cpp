@@ -303,14 +303,15 @@ TEST_F(TrackDatabaseTracks, StoringWritesEveryObjectAndHandsOutRowIds)
 TEST_F(TrackDatabaseTracks, FailureHalfWayLeavesDatabaseAndTrackAsTheyWere)
 {
     ASSERT_GT(manager.addTrackToDB(makeTrack("kept", 1, 3, 1), false, false), 0);
-    ASSERT_TRUE(runSql(path(), "CREATE TRIGGER fail_tenth BEFORE INSERT ON TRACK_POINT "
-                               "WHEN (SELECT count(*) FROM TRACK_POINT) >= 12 "
-                               "BEGIN SELECT RAISE(ABORT, 'injected failure'); END;"));
     const std::vector<std::string> before = allRows(path());
+    // A name longer than the file takes fails its segment's row, after the segments and
+    // points before it are in.
+    const std::string tooLong(TrackManager::kMaxValueBytes + 1, 'x');
 
     auto track = makeTrack("doomed", 2, 8, 2);
+    track->segments[1]->name = tooLong;
     EXPECT_EQ(manager.addTrackToDB(track, false, false), -1);
-    EXPECT_NE(manager.lastDatabaseError.find("injected failure"), std::string::npos) << manager.lastDatabaseError;
+    EXPECT_NE(manager.lastDatabaseError.find("too big"), std::string::npos) << manager.lastDatabaseError.substr(0, 80);
     EXPECT_EQ(allRows(path()), before);
     EXPECT_EQ(track->dbRowId, -1);
     for (const auto& waypoint : track->waypoints) {
@@ -330,12 +331,14 @@ TEST_F(TrackDatabaseTracks, FailureHalfWayLeavesDatabaseAndTrackAsTheyWere)
     for (int i = 0; i < 12; ++i) {
         stored->segments[0]->points.push_back(std::make_shared<TrackPoint>(1, 2, 3, 4, -1.0f, int16_t(-1), 0.0f, -1));
     }
+    stored->segments.push_back(std::make_shared<TrackSegment>());
+    stored->segments.back()->name = tooLong;
     EXPECT_EQ(manager.addTrackToDB(stored, true, false), -1);
     EXPECT_EQ(allRows(path()), before);
     EXPECT_EQ(stored->segments[0]->points[2]->dbRowId, 3);
     EXPECT_EQ(stored->segments[0]->points.back()->dbRowId, -1);
 
-    ASSERT_TRUE(runSql(path(), "DROP TRIGGER fail_tenth"));
+    track->segments[1]->name = "doomed part 2";
     EXPECT_GT(manager.addTrackToDB(track, false, false), 0) << manager.lastDatabaseError;
     EXPECT_EQ(countRows(path(), "TRACK_POINT"), 3 + 16);
 }

@@ -1,8 +1,11 @@
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
+#include "core/BoundingBox.h"
 #include "core/CoreMutexLocker.h"
 #include "core/GpsTrack.h"
 #include "core/MercatorProjection.h"
+#include "core/Point.h"
+#include "core/support/PeakMemory.h"
 #include "mapview/ListOverlay.h"
 #include "mapview/MapViewPosition.h"
 #include "mapview/Marker.h"
@@ -15,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -169,6 +174,51 @@ TEST_F(TrackDisplayTest, ShowingATrackAddsOneOverlayOfLinesThenPins)
     manager.displayTrack(copy, image, nullptr, false, nullptr);
     EXPECT_EQ(trackOverlays().size(), 2u);
     EXPECT_EQ(manager.currentRouteLine, std::dynamic_pointer_cast<ListOverlay>(trackOverlays()[1])->items[2]);
+}
+
+// A file may hold tens of thousands of waypoints: a pin costs some hundred bytes, not a
+// drawing surface of its own, and pins drawn one after another through what they share
+// each land where they stand.
+TEST_F(TrackDisplayTest, PinsCostLittleEachAndEachDrawsWhereItStands)
+{
+    constexpr int kPins = 20000;
+    auto many = makeTrack(0, 0, kPins);
+    TestSupport::PeakMemory peak;
+    if (!peak.start()) {
+        GTEST_SKIP() << peak.error();
+    }
+    manager.displayTrack(many, pinImage(), nullptr, false, nullptr);
+    EXPECT_LT(peak.growth(), kPins * 1024LL);
+    ASSERT_EQ(trackOverlays().size(), 1u);
+
+    // Three pins with their feet at target pixels (14, 32), (34, 32) and (54, 52).
+    const double originX = std::floor(MapCore::MercatorProjection::longitudeToPixelX(16.37, 14, 256));
+    const double originY = std::floor(MapCore::MercatorProjection::latitudeToPixelY(48.2, 14, 256));
+    auto three = makeTrack(0, 0, 3);
+    const int feet[3][2] = {{14, 32}, {34, 32}, {54, 52}};
+    for (int i = 0; i < 3; ++i) {
+        three->waypoints[i]->longitude =
+            MapCore::MercatorProjection::pixelXToLongitude(originX + feet[i][0] + 0.5, 14, 256);
+        three->waypoints[i]->latitude =
+            MapCore::MercatorProjection::pixelYToLatitude(originY + feet[i][1] + 0.5, 14, 256);
+    }
+    manager.displayTrack(three, pinImage(), nullptr, false, nullptr);
+    ASSERT_EQ(trackOverlays().size(), 2u);
+    auto target = std::make_shared<AGGBitmap>(64, 64, 4);
+    std::memset(target->getPixels(), 0, 64 * 64 * 4);
+    trackOverlays()[1]->drawAt(MapCore::BoundingBox(), 14, target, MapCore::Point(originX, originY), 0.0f);
+    int covered = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool painted = target->getPixels()[(y * 64 + x) * 4 + 3] != 0;
+            const bool underPin = std::any_of(std::begin(feet), std::end(feet), [x, y](const int* foot) {
+                return x >= foot[0] - 4 && x < foot[0] + 4 && y >= foot[1] - 12 && y < foot[1];
+            });
+            EXPECT_EQ(painted, underPin) << x << "," << y;
+            covered += painted ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(covered, 3 * 8 * 12);
 }
 
 TEST_F(TrackDisplayTest, RemovingATrackTakesItsOverlayOffUntilShownAgain)

@@ -1,6 +1,10 @@
-// Runs out of memory inside the readers' XML call-backs, and counts what the readers
-// allocate. This program replaces the global allocation functions, so it holds nothing
-// else.
+// Runs out of memory inside the readers' XML call-backs and while a track is put on the
+// map, and counts what the readers allocate. This program replaces the global allocation
+// functions, so it holds nothing else.
+#include "core/GpsTrack.h"
+#include "core/TrackWayPoint.h"
+#include "mapview/support/CoreApplication.h"
+#include "mapview/support/TestMapView.h"
 #include "trackreader/GPXFileHandler.h"
 #include "trackreader/KMLFileHandler.h"
 #include "trackreader/TrackFileSupport.h"
@@ -144,4 +148,29 @@ TEST(TrackFileAllocationFailure, ReadingStopsAtThePointLimit)
         EXPECT_LT(g_allocations.load(), 10 * kLimit);
     }
     MapTrack::TrackFileSupport::setPointLimitForTests(MapTrack::TrackFileSupport::kMaxPoints);
+}
+
+// A track's overlay takes an object for every segment and waypoint: when memory runs out
+// while it is made, the track stays off the map and the program goes on.
+TEST(TrackFileAllocationFailure, ATrackThatDoesNotFitStaysOffTheMap)
+{
+    MapGeneratorTest::ensureCoreApplication();
+    MapGeneratorTest::TestMapView view(200, 150);
+    const size_t overlays = view.overlays.size();
+    MapTrack::TrackManager manager(&view);
+    auto track = std::make_shared<MapTrack::GpsTrack>();
+    // The list of so many items needs a block of the size that fails.
+    for (int i = 0; i < 60000; ++i) {
+        track->waypoints.push_back(std::make_shared<MapTrack::TrackWayPoint>(48.2, 16.37, 0.0f, 0, "", "", -1, true));
+    }
+    {
+        FailingLargeAllocations failing;
+        EXPECT_NO_THROW(manager.displayTrack(track, nullptr, nullptr, false, nullptr));
+    }
+    EXPECT_TRUE(manager.displayedTracks.empty());
+    EXPECT_EQ(view.overlays.size(), overlays);
+
+    manager.displayTrack(track, nullptr, nullptr, false, nullptr);
+    EXPECT_EQ(manager.displayedTracks.size(), 1u);
+    EXPECT_EQ(view.overlays.size(), overlays + 1);
 }

@@ -48,6 +48,11 @@ std::string gpxSegments(size_t count)
     return "<gpx><rte/><trk><name>T</name>" + copies("<trkseg/>", count - 2) + "</trk></gpx>";
 }
 
+std::string gpxWaypoints(size_t count)
+{
+    return "<gpx>" + copies("<wpt lat='1' lon='2'/>", count) + "</gpx>";
+}
+
 std::string kmlPlacemarks(size_t count)
 {
     return "<kml><Document>" + copies("<Placemark/>", count) + "</Document></kml>";
@@ -107,6 +112,8 @@ TEST(TrackFileElementLimits, OnePastALimitIsRefusedWithItAndTheLimitItselfOpens)
     } cases[] = {
         {"segments.gpx", segments, gpxSegments,
          "holds more than 100,000 tracks, routes and track segments, the most this program reads.", segments - 1},
+        {"waypoints.gpx", TrackFileSupport::kMaxWaypoints, gpxWaypoints,
+         "holds more than 100,000 waypoints, the most this program reads.", 0},
         {"placemarks.kml", segments, kmlPlacemarks, "holds more than 100,000 placemarks, the most this program reads.",
          segments},
         {"placemarks.kmz", segments, [](size_t count) { return kmzHolding(kmlPlacemarks(count)); },
