@@ -1,14 +1,22 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include <memory>
+
+class QNetworkProxy;
 class QNetworkRequest;
-class QUrl;
+class QTcpSocket;
+
+namespace MapGenerator {
+class HttpReplyReader;
+}
 
 // The program's HTTP client: one request at a time, run by the event loop of the thread
 // it lives on (the GUI thread). Map tiles and every online service of the main window go
@@ -16,13 +24,19 @@ class QUrl;
 //
 // A request ends with exactly one of downloadFinished() (a 2xx reply; the body is in
 // m_downloadedData) or downloadFailed() (network or HTTP error, refused URL, redirect to
-// another origin, time-out, body over the size limit, body in an encoding not asked for)
-// unless it is aborted or the downloader is cancelled. Completions always belong to the
-// latest request: starting a request drops the one still running without a signal.
+// another origin or one too many, time-out, head or body over its limit, body in an
+// encoding not asked for, untrusted certificate) unless it is aborted or the downloader is
+// cancelled. Completions always belong to the latest request: starting a request drops
+// the one still running without a signal.
 //
-// Bodies are asked for unencoded, so that the size limit counts the bytes that are held
-// (Qt inflates a compressed reply before anyone could count it), and Qt keeps no more
-// than the limit waiting to be read.
+// It speaks HTTP/1.1 itself over a socket (TLS for https, with the system's trusted
+// certificates), reading replies through MapGenerator::HttpReplyReader, which bounds
+// every head and chunk, so that no reply costs more than its bytes are worth. One
+// connection is kept open between requests while the server allows it and the next
+// request goes to the same place. Cookies are neither kept nor sent. Proxies are those of
+// the application (the system's, unless set otherwise).
+//
+// Bodies are asked for unencoded, so that the size limit counts the bytes that are held.
 class QHttpDownloader : public QObject {
     Q_OBJECT
 
@@ -34,6 +48,12 @@ public:
     static constexpr qint64 DEFAULT_STALL_BYTES = 2048;
     static constexpr int DEFAULT_TRANSFER_LIMIT_MS = 300000;
     static constexpr qint64 DEFAULT_MAX_BODY_SIZE = 16 * 1024 * 1024;
+    // Redirects one request follows. Servers move a resource once, at most twice (http to
+    // https, then a new path); a longer chain is a loop or a server playing for time.
+    static constexpr int MAX_REDIRECTS = 5;
+    // What the socket holds for us at most, so that a thread that is busy for a while
+    // finds no more than this waiting, and a reply is read in slices of this size.
+    static constexpr qint64 READ_BUFFER_BYTES = 64 * 1024;
 
     explicit QHttpDownloader(QObject* parent = nullptr);
     ~QHttpDownloader() override;
@@ -60,12 +80,13 @@ public:
     void abortDownload();
     bool isCancelled() const { return m_cancelled; }
     // True while a request is under way.
-    bool isBusy() const { return m_currentReply != nullptr || m_pendingFailure; }
+    bool isBusy() const { return m_active || m_pendingFailure; }
     // Whether a request for the URL would be sent at all: http or https with a host.
     static bool isFetchableUrl(const QUrl& url);
 
     // The HTTP status the server gave to the latest request once it has ended; 0 while it
-    // runs and when no server answered (refused URL, network failure, time-out).
+    // runs, when no server answered (refused URL, network failure, time-out) and when its
+    // reply was refused (too large, malformed, in an encoding not asked for).
     int lastHttpStatus() const { return m_lastHttpStatus; }
 
     // The body of the latest request, complete once downloadFinished() was emitted.
@@ -87,32 +108,53 @@ public slots:
     void sendPostRequest(QNetworkRequest& request, const QByteArray& body);
 
 private slots:
-    void finishedRequest(QNetworkReply* reply);
     void timeoutTimer();
     void transferLimitReached();
-    void downloadReadReady();
-    void downloadProgress(qint64 bytesReceived, qint64 bytesTotal);
+    void connectionReady();
+    void connectionReadable();
+    void connectionLost();
 
 private:
+    // One request as it goes out, kept for its redirects and for a second attempt.
+    struct Exchange {
+        QByteArray method;
+        QUrl url;
+        // Besides Host, Content-Length and credentials, which are added as it is written.
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        // "user:password" of the first URL, for the same origin only.
+        QByteArray credentials;
+        bool onlyIdentity = true;
+        int redirects = 0;
+        bool resent = false;
+    };
+
     void beginRequest();
-    void watchReply(QNetworkReply* reply);
-    void dropCurrentReply();
+    void startRequest(Exchange exchange);
+    void startExchange();
+    void openConnection(const QNetworkProxy& proxy);
+    void writeRequest();
+    // These return false once the request has ended and its signal was emitted: the
+    // caller then touches nothing more.
+    bool readReply();
+    bool takeSlice(const QByteArray& slice);
+    bool takeBody(qint64 gained);
+    bool finishReply(bool bytesLeftOver);
+    bool followRedirect(int status, const QByteArray& location);
+    void closeConnection();
     void stopTimers();
     void startStallWindow();
     void failCurrent(const char* reason);
     void failSoon();
-    // Moves what the reply holds into m_downloadedData; the reason for refusing it, or
-    // nullptr.
-    const char* takeAvailableBytes(QNetworkReply* reply);
     static QByteArray sanitizedUserAgent();
 
     bool m_cancelled = false;
     int m_timeout = DEFAULT_TIMEOUT_MS;
     qint64 m_stallBytes = DEFAULT_STALL_BYTES;
-    // The body bytes received when the running time-out began.
+    // Body bytes of the request (its redirects included) and their count when the running
+    // time-out began.
+    qint64 m_receivedBytes = 0;
     qint64 m_windowStartBytes = 0;
-    QNetworkAccessManager* m_manager = nullptr;
-    QNetworkReply* m_currentReply = nullptr;
     QTimer m_timeoutTimer;
     int m_transferLimit = DEFAULT_TRANSFER_LIMIT_MS;
     qint64 m_maxBodySize = DEFAULT_MAX_BODY_SIZE;
@@ -122,4 +164,23 @@ private:
     bool m_pendingFailure = false;
     quint64 m_requestSerial = 0;
     int m_lastHttpStatus = 0;
+
+    bool m_active = false;
+    Exchange m_exchange;
+    // The connection (a child of this object) and where it leads; it outlives a request
+    // while the server keeps it open.
+    QTcpSocket* m_socket = nullptr;
+    QString m_connectionKey;
+    // Requests go to a proxy as whole URLs (http through an HTTP proxy).
+    bool m_viaForwardProxy = false;
+    QByteArray m_proxyCredentials;
+    // The request runs on a connection that carried an earlier one, which the server may
+    // have closed meanwhile: then it is sent once more on a new one.
+    bool m_connectionReused = false;
+    std::unique_ptr<MapGenerator::HttpReplyReader> m_reader;
+    bool m_headJudged = false;
+    bool m_redirecting = false;
+    bool m_refuseBody = false;
+    // The body of a redirect, passed over.
+    QByteArray m_passedOver;
 };

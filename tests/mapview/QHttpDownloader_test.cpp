@@ -1,14 +1,21 @@
 #include "core/MapSettings.h"
+#include "mapview/HttpReplyReader.h"
 #include "mapview/QHttpDownloader.h"
 #include "mapview/support/CoreApplication.h"
 #include "mapview/support/TestHttpServer.h"
 
 #include <QCoreApplication>
-#include <QNetworkReply>
+#include <QFile>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUrl>
@@ -23,6 +30,7 @@
 #include <string>
 #include <thread>
 
+using MapGenerator::HttpReplyReader;
 using MapGeneratorTest::TestHttpServer;
 
 namespace {
@@ -116,6 +124,71 @@ void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message
     }
 }
 
+// What the code under test writes to the debug stream while this lives.
+class LogCapture {
+public:
+    LogCapture() : m_previous(qInstallMessageHandler(captureMessage)) { capturedLog = &m_lines; }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        capturedLog = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    bool contains(const char* line) const { return m_lines.contains(QString::fromLatin1(line)); }
+    std::string all() const { return m_lines.join(QLatin1Char('\n')).toStdString(); }
+
+private:
+    QStringList m_lines;
+    QtMessageHandler m_previous;
+};
+
+QByteArray headerLines(int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        text += "X-" + QByteArray::number(i) + ": v\r\n";
+    }
+    return text;
+}
+
+// A reply of the given header lines (Content-Length among them) and the body "ok".
+QByteArray replyWithHeaderLines(int lines)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + headerLines(lines - 1) + "\r\nok";
+}
+
+// A reply whose head (status line, header lines and the empty line) has the given size,
+// in lines of at most the line bound, and the body "ok".
+QByteArray replyWithHeadBytes(int bytes)
+{
+    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+    int left = bytes - head.size() - 2;
+    while (left > 0) {
+        // "Y: " and the line end take five bytes; no line is left shorter than that.
+        int line = std::min(left, HttpReplyReader::MAX_LINE_BYTES);
+        if (left - line > 0 && left - line < 5) {
+            line -= 5;
+        }
+        head += "Y: " + QByteArray(line - 5, 'a') + "\r\n";
+        left -= line;
+    }
+    return head + "\r\nok";
+}
+
+QByteArray chunkedReply(const QByteArray& chunks)
+{
+    return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks;
+}
+
+TestHttpServer::Response raw(const QByteArray& bytes)
+{
+    TestHttpServer::Response response;
+    response.raw = bytes;
+    return response;
+}
+
 struct Outcome {
     int finished = 0;
     int failed = 0;
@@ -159,7 +232,7 @@ protected:
         return fetch(downloader, [&]() { downloader.downloadData(url); });
     }
 
-    static void dropDeletedReplies() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void dropDeletedObjects() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     TestHttpServer server;
     std::string savedAgent;
@@ -254,16 +327,15 @@ TEST_F(QHttpDownloaderTest, EveryFailureModeEndsInOneFailedSignal)
         EXPECT_EQ(outcome.failed, 1) << c.what;
         EXPECT_EQ(outcome.finished, 0) << c.what;
         EXPECT_FALSE(downloader.isBusy()) << c.what;
-        dropDeletedReplies();
-        EXPECT_TRUE(downloader.findChildren<QNetworkReply*>().isEmpty()) << c.what << ": reply not deleted";
+        dropDeletedObjects();
+        EXPECT_TRUE(downloader.findChildren<QAbstractSocket*>().isEmpty()) << c.what << ": connection not closed";
     }
     EXPECT_EQ(otherOrigin.requestCount(), 0);
 }
 
-// Unless a request names the encodings it takes, Qt asks for compressed bodies and
-// inflates them before anyone can count a byte. A server that compresses without being
-// asked is refused, and neither the downloader nor Qt's reply ever holds more than the
-// limit.
+// Unless a request names the encodings it takes, a server may send a compressed body,
+// which would be any size once inflated. A server that compresses without being asked is
+// refused, and the downloader never holds more than the limit.
 TEST_F(QHttpDownloaderTest, CompressedReplyNeverCostsMoreThanTheLimit)
 {
     constexpr qint64 kLimit = 1024 * 1024;
@@ -275,57 +347,48 @@ TEST_F(QHttpDownloaderTest, CompressedReplyNeverCostsMoreThanTheLimit)
 
     QHttpDownloader downloader;
     downloader.setMaxBodySize(kLimit);
-    // Qt counts what it hands to the reply, and reports the count again when the reply
-    // ends or is aborted.
-    QObject probe;
-    qint64 mostDelivered = 0;
-    const Outcome outcome = fetch(downloader, [&]() {
-        downloader.downloadData(server.url("/bomb.png"));
-        for (QNetworkReply* reply : downloader.findChildren<QNetworkReply*>()) {
-            QObject::connect(reply, &QNetworkReply::downloadProgress, &probe,
-                             [&mostDelivered](qint64 received, qint64) { mostDelivered = std::max(mostDelivered, received); });
-        }
-    });
+    const Outcome outcome = get(downloader, server.url("/bomb.png"));
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(outcome.finished, 0);
-    EXPECT_GT(mostDelivered, 0);
-    EXPECT_LE(mostDelivered, kLimit);
     EXPECT_LE(outcome.body.size(), kLimit);
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.requests()[0].header("Accept-Encoding"), "identity");
 }
 
-// While the downloader's thread is busy, Qt goes on receiving only until it holds a
-// whole body's worth; what the downloader has taken and what waits for it stay within
-// the limit each.
-TEST_F(QHttpDownloaderTest, BusyThreadFindsNoMoreThanTheLimitWaiting)
+// While the downloader's thread is busy, the socket goes on receiving only until it holds
+// one read buffer: that is all the thread finds waiting when it comes back.
+TEST_F(QHttpDownloaderTest, BusyThreadFindsNoMoreThanOneReadBufferWaiting)
 {
     constexpr qint64 kLimit = 1024 * 1024;
     FloodingServer flood(256 * kLimit);
     QHttpDownloader downloader;
     downloader.setMaxBodySize(kLimit);
     QObject probe;
-    qint64 mostDelivered = 0;
+    qint64 seen = 0;
+    qint64 mostAtOnce = 0;
     bool busy = false;
     const Outcome outcome = fetch(downloader, [&]() {
         downloader.downloadData(flood.url());
-        for (QNetworkReply* reply : downloader.findChildren<QNetworkReply*>()) {
-            QObject::connect(reply, &QNetworkReply::downloadProgress, &probe,
-                             [&mostDelivered](qint64 received, qint64) { mostDelivered = std::max(mostDelivered, received); });
-            // Long enough for the server to send far more than the limit.
-            QObject::connect(reply, &QNetworkReply::readyRead, &probe, [&busy]() {
-                if (!busy) {
-                    busy = true;
-                    QThread::msleep(500);
-                }
-            });
-        }
+        // The connection is opened from the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return !downloader.findChildren<QTcpSocket*>().isEmpty(); },
+                                    kDownloadWaitMs));
+        QTcpSocket* socket = downloader.findChildren<QTcpSocket*>().first();
+        // Called after the downloader took what arrived.
+        QObject::connect(socket, &QTcpSocket::readyRead, &probe, [&]() {
+            mostAtOnce = std::max<qint64>(mostAtOnce, downloader.m_downloadedData.size() - seen);
+            seen = downloader.m_downloadedData.size();
+            if (!busy) {
+                busy = true;
+                // Long enough for the server to send far more than one buffer.
+                QThread::msleep(500);
+            }
+        });
     });
     EXPECT_TRUE(busy);
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(outcome.finished, 0);
-    EXPECT_GT(mostDelivered, 0);
-    EXPECT_LE(mostDelivered, 2 * kLimit);
+    EXPECT_GT(mostAtOnce, 0);
+    EXPECT_LE(mostAtOnce, QHttpDownloader::READ_BUFFER_BYTES);
 }
 
 // Asked for the body as it is, a server that encodes it anyway sends bytes that no caller
@@ -575,6 +638,279 @@ TEST_F(QHttpDownloaderTest, NewRequestReplacesTheOneStillRunning)
     EXPECT_EQ(outcome.finished, 1);
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_EQ(downloader.m_downloadedData, "second");
+}
+
+// A head counts lines and bytes against its budgets as they arrive, so that no number of
+// lines costs more than the budget; a head past either fails the request at once.
+TEST_F(QHttpDownloaderTest, ReplyHeadIsReadWithinItsBudgets)
+{
+    constexpr int kLines = HttpReplyReader::MAX_HEADER_LINES;
+    constexpr int kBytes = HttpReplyReader::MAX_HEADER_BYTES;
+    ASSERT_EQ(replyWithHeadBytes(kBytes).indexOf("\r\n\r\n") + 4, kBytes);
+    const struct {
+        const char* what;
+        QByteArray reply;
+        bool passes;
+    } cases[] = {
+        {"header lines at the bound", replyWithHeaderLines(kLines), true},
+        {"one header line more", replyWithHeaderLines(kLines + 1), false},
+        {"head bytes at the bound", replyWithHeadBytes(kBytes), true},
+        {"one head byte more", replyWithHeadBytes(kBytes + 1), false},
+        {"one line over the line bound",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX: " + QByteArray(HttpReplyReader::MAX_LINE_BYTES, 'a') + "\r\n\r\nok",
+         false},
+        {"interim replies before the reply", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+         true},
+        {"interim reply and reply past the line bound together",
+         "HTTP/1.1 103 Early Hints\r\n" + headerLines(kLines / 2 + 1) + "\r\n" + replyWithHeaderLines(kLines / 2),
+         false},
+        {"HTTP/1.0 reply ended by the close", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nok", true},
+    };
+    for (const auto& c : cases) {
+        server.setResponse("/head", raw(c.reply));
+        QHttpDownloader downloader;
+        LogCapture log;
+        const Outcome outcome = get(downloader, server.url("/head"));
+        EXPECT_EQ(outcome.finished, c.passes ? 1 : 0) << c.what;
+        EXPECT_EQ(outcome.failed, c.passes ? 0 : 1) << c.what;
+        if (c.passes) {
+            EXPECT_EQ(outcome.body, "ok") << c.what;
+            EXPECT_EQ(downloader.lastHttpStatus(), 200) << c.what;
+        } else {
+            EXPECT_TRUE(log.contains("Reply header too large, aborting.")) << c.what << ": " << log.all();
+            EXPECT_EQ(downloader.lastHttpStatus(), 0) << c.what;
+        }
+    }
+}
+
+// Each chunk costs what its bytes cost: a body of one-byte chunks arrives whole within the
+// body limit. The size line of a chunk and the trailer are bounded like header lines.
+TEST_F(QHttpDownloaderTest, ChunkedBodyIsDecodedWithinTheLimits)
+{
+    QByteArray body;
+    for (int i = 0; i < 100000; ++i) {
+        body += static_cast<char>('a' + i % 26);
+    }
+    TestHttpServer::Response oneByteChunks = TestHttpServer::ok(body);
+    oneByteChunks.chunkBytes = 1;
+    const QByteArray longTrailer = headerLines(HttpReplyReader::MAX_HEADER_LINES + 1);
+    const QByteArray longExtension = ";x=" + QByteArray(HttpReplyReader::MAX_CHUNK_LINE_BYTES, 'e');
+    const struct {
+        const char* what;
+        TestHttpServer::Response response;
+        qint64 maxBody;
+        QByteArray expected; // the body, or empty for a failure
+        const char* message;
+    } cases[] = {
+        {"100,000 chunks of one byte", oneByteChunks, QHttpDownloader::DEFAULT_MAX_BODY_SIZE, body, nullptr},
+        {"the same over the body limit", oneByteChunks, body.size() - 1, QByteArray(), "Reply too large, aborting."},
+        {"extension and trailer", raw(chunkedReply("2;name=value\r\nok\r\n0\r\nT: 1\r\n\r\n")),
+         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, "ok", nullptr},
+        {"size line over its bound", raw(chunkedReply("2" + longExtension + "\r\nok\r\n0\r\n\r\n")),
+         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, QByteArray(), "Malformed reply, aborting."},
+        {"size past any body", raw(chunkedReply("1000000000000000\r\nok\r\n0\r\n\r\n")),
+         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, QByteArray(), "Malformed reply, aborting."},
+        {"chunk longer than its size", raw(chunkedReply("1\r\nok\r\n0\r\n\r\n")), QHttpDownloader::DEFAULT_MAX_BODY_SIZE,
+         QByteArray(), "Malformed reply, aborting."},
+        {"trailer past the line bound", raw(chunkedReply("2\r\nok\r\n0\r\n" + longTrailer + "\r\n")),
+         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, QByteArray(), "Reply header too large, aborting."},
+        {"a coding other than chunked",
+         raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"),
+         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, QByteArray(), "Reply in a transfer coding not asked for, aborting."},
+    };
+    for (const auto& c : cases) {
+        server.setResponse("/chunked", c.response);
+        QHttpDownloader downloader;
+        downloader.setMaxBodySize(c.maxBody);
+        LogCapture log;
+        const Outcome outcome = get(downloader, server.url("/chunked"));
+        const bool passes = !c.expected.isEmpty();
+        EXPECT_EQ(outcome.finished, passes ? 1 : 0) << c.what;
+        EXPECT_EQ(outcome.failed, passes ? 0 : 1) << c.what;
+        if (passes) {
+            EXPECT_EQ(outcome.body, c.expected) << c.what;
+        } else {
+            EXPECT_TRUE(log.contains(c.message)) << c.what << ": " << log.all();
+            EXPECT_LE(outcome.body.size(), c.maxBody) << c.what;
+        }
+    }
+}
+
+// A tile server could otherwise make the downloader carry cookies from reply to reply
+// for the whole session.
+TEST_F(QHttpDownloaderTest, CookiesAreNeitherKeptNorSent)
+{
+    const QByteArray cookies = "Set-Cookie: session=abc; Path=/\r\nSet-Cookie: id=1\r\n";
+    server.setResponse("/login", raw("HTTP/1.1 200 OK\r\n" + cookies + "Content-Length: 2\r\n\r\nok"));
+    server.setResponse("/moved", raw("HTTP/1.1 302 Found\r\n" + cookies + "Location: /next\r\nContent-Length: 0\r\n\r\n"));
+    server.setResponse("/next", TestHttpServer::ok("next", "text/plain"));
+    QHttpDownloader downloader;
+    EXPECT_EQ(get(downloader, server.url("/login")).finished, 1);
+    EXPECT_EQ(get(downloader, server.url("/next")).finished, 1);
+    EXPECT_EQ(get(downloader, server.url("/moved")).body, "next");
+    ASSERT_EQ(server.requestCount(), 4);
+    for (const TestHttpServer::Request& request : server.requests()) {
+        EXPECT_FALSE(request.hasHeader("Cookie")) << request.path.constData();
+    }
+}
+
+// Redirects stay within the origin and within their bound; a form sent on by 301, 302 or
+// 303 becomes a plain request, by 307 or 308 it is sent again.
+TEST_F(QHttpDownloaderTest, RedirectsAreBoundedAndFormsBecomePlainRequests)
+{
+    constexpr int kBound = QHttpDownloader::MAX_REDIRECTS;
+    for (int i = 0; i <= kBound + 1; ++i) {
+        server.setResponse("/r" + QByteArray::number(i), TestHttpServer::redirect("/r" + QByteArray::number(i + 1)));
+    }
+    for (const int chain : {kBound, kBound + 1}) {
+        server.clearRecords();
+        server.setResponse("/r" + QByteArray::number(chain), TestHttpServer::ok("end", "text/plain"));
+        QHttpDownloader downloader;
+        LogCapture log;
+        const Outcome outcome = get(downloader, server.url("/r0"));
+        const bool withinBound = chain <= kBound;
+        EXPECT_EQ(outcome.finished, withinBound ? 1 : 0) << chain;
+        EXPECT_EQ(outcome.body, withinBound ? QByteArray("end") : QByteArray()) << chain;
+        // Past the bound, the last redirect is not followed.
+        EXPECT_EQ(server.requestCount(), std::min(chain, kBound) + 1) << chain;
+        EXPECT_EQ(log.contains("Too many redirects, aborting."), !withinBound) << chain << log.all();
+        EXPECT_EQ(downloader.lastHttpStatus(), withinBound ? 200 : 301) << chain;
+        server.setResponse("/r" + QByteArray::number(chain),
+                           TestHttpServer::redirect("/r" + QByteArray::number(chain + 1)));
+    }
+
+    server.setResponse("/form-result", TestHttpServer::ok("result", "text/plain"));
+    const struct {
+        int status;
+        const char* method;
+    } cases[] = {{301, "GET"}, {302, "GET"}, {303, "GET"}, {307, "POST"}, {308, "POST"}};
+    for (const auto& c : cases) {
+        server.clearRecords();
+        TestHttpServer::Response redirect = TestHttpServer::redirect("/form-result");
+        redirect.status = c.status;
+        server.setResponse("/form", redirect);
+        QHttpDownloader downloader;
+        QNetworkRequest request(QUrl(server.url("/form")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        const Outcome outcome = fetch(downloader, [&]() { downloader.sendPostRequest(request, "q=1"); });
+        EXPECT_EQ(outcome.body, "result") << c.status;
+        ASSERT_EQ(server.requestCount(), 2) << c.status;
+        const TestHttpServer::Request& second = server.requests()[1];
+        EXPECT_EQ(second.method, c.method) << c.status;
+        const bool post = second.method == "POST";
+        EXPECT_EQ(second.body, post ? QByteArray("q=1") : QByteArray()) << c.status;
+        EXPECT_EQ(second.hasHeader("Content-Type"), post) << c.status;
+    }
+}
+
+// One connection carries request after request while the server keeps it, so that tiles
+// do not pay a connection (and over https a handshake) each. A kept connection that the
+// server closes just as a request arrives costs a new one, not the request.
+TEST_F(QHttpDownloaderTest, KeptConnectionCarriesTheNextRequests)
+{
+    server.setResponse("/a", TestHttpServer::ok("a", "text/plain"));
+    TestHttpServer::Response chunked = TestHttpServer::ok("chunked body", "text/plain");
+    chunked.chunkBytes = 5;
+    server.setResponse("/b", chunked);
+    const struct {
+        const char* what;
+        bool keepAlive;
+        bool hangUpOnReuse;
+        int connections;
+    } cases[] = {
+        {"server keeps connections", true, false, 1},
+        {"server closes each", false, false, 3},
+        {"server closes kept ones at the next request", true, true, 3},
+    };
+    for (const auto& c : cases) {
+        TestHttpServer local;
+        ASSERT_TRUE(local.start());
+        local.setKeepAlive(c.keepAlive, c.hangUpOnReuse);
+        local.setResponse("/a", TestHttpServer::ok("a", "text/plain"));
+        local.setResponse("/b", chunked);
+        QHttpDownloader downloader;
+        EXPECT_EQ(get(downloader, local.url("/a")).body, "a") << c.what;
+        QNetworkRequest request(QUrl(local.url("/b")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "text/plain");
+        EXPECT_EQ(fetch(downloader, [&]() { downloader.sendPostRequest(request, "form"); }).body, "chunked body")
+            << c.what;
+        EXPECT_EQ(get(downloader, local.url("/a")).body, "a") << c.what;
+        EXPECT_EQ(local.requestCount(), 3) << c.what;
+        EXPECT_EQ(local.connectionCount(), c.connections) << c.what;
+    }
+}
+
+// The test's own certificate authority and server certificate for 127.0.0.1, made with the
+// openssl command; empty when it is not installed.
+struct TestCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+TestCertificate makeTestCertificate()
+{
+    TestCertificate made;
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    QTemporaryDir folder;
+    if (openssl.isEmpty() || !folder.isValid()) {
+        return made;
+    }
+    QProcess process;
+    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                            QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                            QStringLiteral("-keyout"), folder.filePath(QStringLiteral("key.pem")),
+                            QStringLiteral("-out"), folder.filePath(QStringLiteral("cert.pem")),
+                            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                            QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    if (!process.waitForFinished(kDownloadWaitMs) || process.exitCode() != 0) {
+        return made;
+    }
+    QFile certificate(folder.filePath(QStringLiteral("cert.pem")));
+    QFile key(folder.filePath(QStringLiteral("key.pem")));
+    if (certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
+        made.certificate = QSslCertificate(certificate.readAll());
+        made.key = QSslKey(key.readAll(), QSsl::Ec);
+    }
+    return made;
+}
+
+// https is read over TLS with the system's trust: a certificate nobody trusts fails the
+// request before it is sent; a trusted one carries requests on one connection.
+TEST_F(QHttpDownloaderTest, HttpsNeedsATrustedCertificate)
+{
+    const TestCertificate made = makeTestCertificate();
+    if (made.certificate.isNull() || made.key.isNull()) {
+        GTEST_SKIP() << "the openssl command is needed to make a test certificate";
+    }
+    TestHttpServer secure;
+    ASSERT_TRUE(secure.startTls(made.certificate, made.key));
+    secure.setKeepAlive(true);
+    secure.setResponse("/tile.png", TestHttpServer::ok("secure tile"));
+
+    QHttpDownloader downloader;
+    LogCapture log;
+    const Outcome untrusted = get(downloader, secure.url("/tile.png"));
+    EXPECT_EQ(untrusted.failed, 1);
+    EXPECT_EQ(downloader.lastHttpStatus(), 0);
+    EXPECT_EQ(secure.requestCount(), 0);
+
+    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = saved;
+    trusting.addCaCertificate(made.certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const int connectionsBefore = secure.connectionCount();
+    QHttpDownloader trustingDownloader;
+    const Outcome first = get(trustingDownloader, secure.url("/tile.png"));
+    const Outcome second = get(trustingDownloader, secure.url("/tile.png"));
+    QSslConfiguration::setDefaultConfiguration(saved);
+
+    EXPECT_EQ(first.body, "secure tile");
+    EXPECT_EQ(second.body, "secure tile");
+    EXPECT_EQ(secure.requestCount(), 2);
+    EXPECT_EQ(secure.connectionCount() - connectionsBefore, 1);
 }
 
 } // namespace

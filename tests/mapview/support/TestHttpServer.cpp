@@ -1,5 +1,7 @@
 #include "mapview/support/TestHttpServer.h"
 
+#include "mapview/support/TlsListener.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QHostAddress>
@@ -19,10 +21,24 @@ QByteArray reasonPhrase(int status)
     case 204: return "No Content";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 303: return "See Other";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
     }
+}
+
+// The body in the chunked coding, in chunks of the given size.
+QByteArray chunked(const QByteArray& body, int chunkBytes)
+{
+    QByteArray out;
+    for (int at = 0; at < body.size(); at += chunkBytes) {
+        const QByteArray chunk = body.mid(at, chunkBytes);
+        out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return out + "0\r\n\r\n";
 }
 
 } // namespace
@@ -52,12 +68,13 @@ bool TestHttpServer::Request::hasHeader(const QByteArray& name) const
 TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent)
 {
     m_default = status(404, "not found");
-    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::acceptConnections);
 }
 
 TestHttpServer::~TestHttpServer()
 {
-    m_server.close();
+    if (m_server) {
+        m_server->close();
+    }
     for (auto& entry : m_connections) {
         entry.first->disconnect(this);
         entry.first->abort();
@@ -66,17 +83,34 @@ TestHttpServer::~TestHttpServer()
 
 bool TestHttpServer::start()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    m_server = std::make_unique<QTcpServer>();
+    connect(m_server.get(), &QTcpServer::newConnection, this, &TestHttpServer::acceptConnections);
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+bool TestHttpServer::startTls(const QSslCertificate& certificate, const QSslKey& key)
+{
+    m_server = std::make_unique<TlsListener>(certificate, key);
+    m_tls = true;
+    connect(m_server.get(), &QTcpServer::newConnection, this, &TestHttpServer::acceptConnections);
+    return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 quint16 TestHttpServer::port() const
 {
-    return m_server.serverPort();
+    return m_server ? m_server->serverPort() : 0;
 }
 
 QString TestHttpServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    const QLatin1String scheme = m_tls ? QLatin1String("https") : QLatin1String("http");
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port()).arg(path);
+}
+
+void TestHttpServer::setKeepAlive(bool keepAlive, bool hangUpOnReuse)
+{
+    m_keepAlive = keepAlive;
+    m_hangUpOnReuse = hangUpOnReuse;
 }
 
 void TestHttpServer::setResponse(const QByteArray& path, const Response& response)
@@ -137,7 +171,8 @@ TestHttpServer::Response TestHttpServer::redirect(const QByteArray& location)
 
 void TestHttpServer::acceptConnections()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        ++m_connectionCount;
         socket->setParent(this);
         m_connections[socket] = Connection();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket]() { readFrom(socket); });
@@ -145,11 +180,11 @@ void TestHttpServer::acceptConnections()
     }
 }
 
-bool TestHttpServer::parseRequest(Connection& connection, Request& request) const
+int TestHttpServer::parseRequest(const Connection& connection, Request& request) const
 {
     const int headerEnd = connection.buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0) {
-        return false;
+        return 0;
     }
     const QList<QByteArray> lines = connection.buffer.left(headerEnd).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
@@ -170,10 +205,10 @@ bool TestHttpServer::parseRequest(Connection& connection, Request& request) cons
         }
     }
     if (connection.buffer.size() < headerEnd + 4 + contentLength) {
-        return false;
+        return 0;
     }
     request.body = connection.buffer.mid(headerEnd + 4, contentLength);
-    return true;
+    return headerEnd + 4 + contentLength;
 }
 
 TestHttpServer::Response TestHttpServer::responseFor(const QByteArray& path) const
@@ -200,15 +235,28 @@ void TestHttpServer::readFrom(QTcpSocket* socket)
     if (found == m_connections.end()) {
         return;
     }
-    Connection& connection = found->second;
-    connection.buffer.append(socket->readAll());
+    found->second.buffer.append(socket->readAll());
+    serveNext(socket);
+}
+
+void TestHttpServer::serveNext(QTcpSocket* socket)
+{
+    Connection& connection = m_connections[socket];
     if (connection.answered) {
         return;
     }
     Request request;
-    if (!parseRequest(connection, request)) {
+    const int used = parseRequest(connection, request);
+    if (used == 0) {
         return;
     }
+    connection.buffer.remove(0, used);
+    if (m_hangUpOnReuse && connection.served > 0) {
+        connection.buffer.clear();
+        socket->disconnectFromHost();
+        return;
+    }
+    ++connection.served;
     connection.answered = true;
     connection.counted = true;
     ++m_open;
@@ -235,6 +283,16 @@ void TestHttpServer::releaseStalled(const Response& response)
 
 void TestHttpServer::answer(QTcpSocket* socket, const Response& response)
 {
+    Connection& connection = m_connections[socket];
+    if (!response.raw.isEmpty()) {
+        connection.closeAfterAnswer = true;
+        socket->write(response.raw);
+        finishAnswer(socket);
+        return;
+    }
+    const bool isChunked = response.chunkBytes > 0;
+    connection.closeAfterAnswer =
+        !m_keepAlive || response.closeAfterBytes >= 0 || (!response.sendContentLength && !isChunked);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
     if (!response.location.isEmpty()) {
@@ -243,21 +301,25 @@ void TestHttpServer::answer(QTcpSocket* socket, const Response& response)
     if (!response.contentEncoding.isEmpty()) {
         head += "Content-Encoding: " + response.contentEncoding + "\r\n";
     }
-    if (response.sendContentLength) {
+    if (isChunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+    } else if (response.sendContentLength) {
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     }
-    head += "Connection: close\r\n\r\n";
-    socket->write(head);
+    if (connection.closeAfterAnswer) {
+        head += "Connection: close\r\n";
+    }
+    socket->write(head + "\r\n");
+    const QByteArray body = isChunked ? chunked(response.body, response.chunkBytes) : response.body;
 
-    Connection& connection = m_connections[socket];
     if (response.closeAfterBytes >= 0) {
-        socket->write(response.body.left(response.closeAfterBytes));
+        socket->write(body.left(response.closeAfterBytes));
         socket->flush();
         finishAnswer(socket);
         return;
     }
     if (response.dripBytes > 0 && response.dripIntervalMs > 0) {
-        connection.pending = response.body;
+        connection.pending = body;
         connection.dripBytes = response.dripBytes;
         connection.dripTimer = new QTimer(socket);
         connect(connection.dripTimer, &QTimer::timeout, this, [this, socket]() { dripNext(socket); });
@@ -265,7 +327,7 @@ void TestHttpServer::answer(QTcpSocket* socket, const Response& response)
         dripNext(socket);
         return;
     }
-    socket->write(response.body);
+    socket->write(body);
     finishAnswer(socket);
 }
 
@@ -291,7 +353,12 @@ void TestHttpServer::finishAnswer(QTcpSocket* socket)
         connection.counted = false;
         --m_open;
     }
-    socket->disconnectFromHost();
+    if (connection.closeAfterAnswer) {
+        socket->disconnectFromHost();
+        return;
+    }
+    connection.answered = false;
+    serveNext(socket);
 }
 
 void TestHttpServer::forget(QTcpSocket* socket)

@@ -9,16 +9,20 @@
 #include <QTcpServer>
 
 #include <map>
+#include <memory>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpSocket;
 class QTimer;
 
 namespace MapGeneratorTest {
 
 // An HTTP/1.1 server inside the test process on 127.0.0.1 (a free port), run by the
-// event loop of the thread that made it. Every answer closes its connection. What it
-// answers is chosen per path, with a default for all other paths; everything it was
-// asked is recorded.
+// event loop of the thread that made it, plain or over TLS. Every answer closes its
+// connection unless the server is told to keep connections open. What it answers is
+// chosen per path, with a default for all other paths; everything it was asked is
+// recorded.
 class TestHttpServer : public QObject {
     Q_OBJECT
 
@@ -40,6 +44,11 @@ public:
         int closeAfterBytes = -1;
         // Whether "Content-Length" is sent (otherwise the close ends the body).
         bool sendContentLength = true;
+        // Send the body in the chunked coding, in chunks of this many bytes.
+        int chunkBytes = 0;
+        // Sent as it is in place of a reply made of the fields above; the connection is
+        // closed after it.
+        QByteArray raw;
     };
 
     struct Request {
@@ -59,9 +68,16 @@ public:
 
     // Listens on 127.0.0.1 at a port the system picks.
     bool start();
+    // The same, speaking TLS with the certificate and key.
+    bool startTls(const QSslCertificate& certificate, const QSslKey& key);
     quint16 port() const;
-    // "http://127.0.0.1:<port>" followed by the path.
+    // "http://127.0.0.1:<port>" (https over TLS) followed by the path.
     QString url(const QString& path) const;
+    // Answers keep their connection open for the next request ("Connection: close"
+    // otherwise). With hangUpOnReuse, a request that comes on a connection that has
+    // already been answered is not answered: the connection is closed, as a server does
+    // whose idle connection ends just as the request arrives.
+    void setKeepAlive(bool keepAlive, bool hangUpOnReuse = false);
 
     void setResponse(const QByteArray& path, const Response& response);
     void setDefaultResponse(const Response& response);
@@ -77,6 +93,8 @@ public:
     // Requests received and not yet fully answered, and the most there ever were at once.
     int openRequests() const { return m_open; }
     int maxOpenRequests() const { return m_maxOpen; }
+    // Connections accepted since the start.
+    int connectionCount() const { return m_connectionCount; }
     void clearRecords();
 
     // A PNG of the given size in one colour (0xAARRGGBB).
@@ -92,6 +110,8 @@ private:
     struct Connection {
         QByteArray buffer;
         bool answered = false;
+        int served = 0;
+        bool closeAfterAnswer = true;
         bool counted = false;
         QByteArray pending;
         QTimer* dripTimer = nullptr;
@@ -99,14 +119,21 @@ private:
     };
 
     void readFrom(QTcpSocket* socket);
-    bool parseRequest(Connection& connection, Request& request) const;
+    void serveNext(QTcpSocket* socket);
+    // The request at the start of the buffer and the bytes it takes, or 0 while it is
+    // incomplete.
+    int parseRequest(const Connection& connection, Request& request) const;
     Response responseFor(const QByteArray& path) const;
     void answer(QTcpSocket* socket, const Response& response);
     void dripNext(QTcpSocket* socket);
     void finishAnswer(QTcpSocket* socket);
     void forget(QTcpSocket* socket);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
+    bool m_keepAlive = false;
+    bool m_hangUpOnReuse = false;
+    int m_connectionCount = 0;
     QMap<QByteArray, Response> m_responses;
     Response m_default;
     int m_tileSize = 0;
