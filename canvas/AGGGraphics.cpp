@@ -2,6 +2,7 @@
 
 #include "canvas/AGGBitmap.h"
 #include "canvas/AGGPaint.h"
+#include "core/StringHelpers.h"
 
 #include <cstdint>
 
@@ -16,20 +17,6 @@ int pack(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha)
     return static_cast<int>((red << 24) | (green << 16) | (blue << 8) | alpha);
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Reads consecutive pairs of hex digits into the given components, stopping at the first
 // pair that is not one; unread components keep their values.
 void readHexPairs(const std::string& digits, uint32_t* const* components, int count)
@@ -39,8 +26,8 @@ void readHexPairs(const std::string& digits, uint32_t* const* components, int co
         if (at + 2 > digits.size()) {
             return;
         }
-        const int high = hexDigit(digits[at]);
-        const int low = hexDigit(digits[at + 1]);
+        const int high = MapCore::StringHelpers::hexDigitValue(digits[at]);
+        const int low = MapCore::StringHelpers::hexDigitValue(digits[at + 1]);
         if (high < 0 || low < 0) {
             return;
         }

@@ -18,6 +18,21 @@ public:
     // Byte-wise: file name extensions are compared as written.
     static bool endsWith(const std::string& text, const std::string& suffix);
 
+    // The value of a hexadecimal digit in either case, or -1 for any other character.
+    static int hexDigitValue(char c)
+    {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        if (c >= 'a' && c <= 'f') {
+            return c - 'a' + 10;
+        }
+        if (c >= 'A' && c <= 'F') {
+            return c - 'A' + 10;
+        }
+        return -1;
+    }
+
     // A cheap digest of a text in constant time: its length and its first and last
     // eight bytes, which for the short keys and values of map tags is the whole text.
     // Texts that agree on all of those collide; a caller compares them in full.

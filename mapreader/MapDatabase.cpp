@@ -3,6 +3,7 @@
 #include "core/CNumbers.h"
 #include "core/CoordinatesUtil.h"
 #include "core/MercatorProjection.h"
+#include "core/OnceNotice.h"
 #include "mapreader/IndexCache.h"
 #include "mapreader/MapFileHeader.h"
 #include "mapreader/MapFileInfo.h"
@@ -123,16 +124,9 @@ inline MapCore::GeoPoint pointFromMicrodegrees(int64_t latitude, int64_t longitu
 
 // Each limit that leaves blocks out is said once in the life of the process: a map
 // that passes it usually does so in many blocks.
-std::atomic<bool> textLimitReported{false};
-std::atomic<bool> wayLimitReported{false};
-std::atomic<bool> memoryLimitReported{false};
-
-void reportLimit(std::atomic<bool>& reported, const std::string& message)
-{
-    if (!reported.exchange(true)) {
-        std::fprintf(stderr, "map file: %s\n", message.c_str());
-    }
-}
+MapCore::OnceNotice textLimitNotice("map file");
+MapCore::OnceNotice wayLimitNotice("map file");
+MapCore::OnceNotice memoryLimitNotice("map file");
 
 // Makes room for `extra` more elements without giving up geometric growth.
 template <typename T>
@@ -610,7 +604,7 @@ bool MapDatabase::decodeBlock(QueryParameters& parameters, const std::shared_ptr
     } catch (const std::bad_alloc&) {
         // Within the budgets a block fits in memory; should it not, the block is lost,
         // not the program.
-        reportLimit(memoryLimitReported, "a block that does not fit into memory is left out");
+        memoryLimitNotice.give("a block that does not fit into memory is left out");
     }
     truncatePois(pois, poisBefore);
     truncateWays(ways, waysBefore);
@@ -725,7 +719,7 @@ size_t textBytes(const MapCore::Tag& tag)
 bool MapDatabase::chargeText(size_t bytes)
 {
     if (bytes > MAXIMUM_TILE_TEXT_BYTES - m_tileTextBytes) {
-        reportLimit(textLimitReported, "blocks that would take a tile's text past "
+        textLimitNotice.give("blocks that would take a tile's text past "
                                            + std::to_string(MAXIMUM_TILE_TEXT_BYTES >> 20) + " MiB are left out");
         return false;
     }
@@ -968,7 +962,7 @@ bool MapDatabase::decodeWayBody(std::vector<Way>& ways)
         return false;
     }
     if (wayDataBlocks > MAXIMUM_ZOOM_TABLE_OBJECTS - m_blockWays) {
-        reportLimit(wayLimitReported, "blocks whose ways would make more than "
+        wayLimitNotice.give("blocks whose ways would make more than "
                                           + std::to_string(MAXIMUM_ZOOM_TABLE_OBJECTS) + " ways are left out");
         return false;
     }

@@ -1,5 +1,7 @@
 #include "mapview/HttpReplyReader.h"
 
+#include "core/StringHelpers.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -32,20 +34,6 @@ QByteArray withoutLineEnd(const std::string& line)
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 // A decimal length of at most 18 digits (so that it fits a qint64), or -1.
@@ -332,16 +320,16 @@ void HttpReplyReader::readChunkSize()
     while (at < m_line.size() && m_line[at] == '0') {
         ++at;
     }
-    const bool anyDigit = at > 0 || (!m_line.empty() && hexValue(m_line[0]) >= 0);
+    const bool anyDigit = at > 0 || (!m_line.empty() && MapCore::StringHelpers::hexDigitValue(m_line[0]) >= 0);
     qint64 size = 0;
     int digits = 0;
-    for (; at < m_line.size() && hexValue(m_line[at]) >= 0; ++at) {
+    for (; at < m_line.size() && MapCore::StringHelpers::hexDigitValue(m_line[at]) >= 0; ++at) {
         // 15 digits are far beyond any body this program takes, and cannot overflow.
         if (++digits > 15) {
             fail(kMalformed);
             return;
         }
-        size = size * 16 + hexValue(m_line[at]);
+        size = size * 16 + MapCore::StringHelpers::hexDigitValue(m_line[at]);
     }
     const char after = at < m_line.size() ? m_line[at] : '\0';
     if (!anyDigit || !(isBlank(after) || after == ';' || after == '\r' || after == '\n')) {

@@ -1,6 +1,7 @@
 #include "renderer/WayDecorator.h"
 
 #include "core/MapSettings.h"
+#include "core/OnceNotice.h"
 #include "renderer/PaintFontLock.h"
 #include "renderer/TextMeasureCache.h"
 #include "renderer/PixelMath.h"
@@ -25,16 +26,9 @@ const double kRoundingReach = 2.0;
 
 // What is left out for a limit is said once in the life of the process: a map that
 // passes it usually does so on many tiles.
-std::atomic<bool> lineSymbolsReported{false};
-std::atomic<bool> wayNamesReported{false};
-std::atomic<bool> longNamesReported{false};
-
-void reportLimit(std::atomic<bool>& reported, const std::string& message)
-{
-    if (!reported.exchange(true)) {
-        std::fprintf(stderr, "map: %s\n", message.c_str());
-    }
-}
+MapCore::OnceNotice lineSymbolsNotice("map");
+MapCore::OnceNotice wayNamesNotice("map");
+MapCore::OnceNotice longNamesNotice("map");
 
 // Distance from a along the segment a -> b to where it first comes within the box, or
 // a negative value when it never does.
@@ -119,7 +113,7 @@ void WayDecorator::renderSymbol(const MapRenderTheme::LineSymbol& lineSymbol,
             dy = cur.y - prev.y;
             if (prev.x >= lo && prev.x <= hi && prev.y >= lo && prev.y <= hi) {
                 if (waySymbols.size() >= MAXIMUM_LINE_SYMBOLS) {
-                    reportLimit(lineSymbolsReported, "line symbols past " + std::to_string(MAXIMUM_LINE_SYMBOLS)
+                    lineSymbolsNotice.give("line symbols past " + std::to_string(MAXIMUM_LINE_SYMBOLS)
                                                          + " on one tile are left out");
                     return;
                 }
@@ -153,12 +147,12 @@ void WayDecorator::renderText(const std::string& text, const MapRenderTheme::Pat
         return;
     }
     if (text.size() > MAXIMUM_WAY_NAME_BYTES) {
-        reportLimit(longNamesReported,
+        longNamesNotice.give(
                     "way names longer than " + std::to_string(MAXIMUM_WAY_NAME_BYTES) + " bytes are not written");
         return;
     }
     if (wayNames.size() >= MAXIMUM_WAY_NAMES) {
-        reportLimit(wayNamesReported,
+        wayNamesNotice.give(
                     "way names past " + std::to_string(MAXIMUM_WAY_NAMES) + " on one tile are left out");
         return;
     }
