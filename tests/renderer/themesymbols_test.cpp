@@ -135,6 +135,24 @@ protected:
         return MapRenderTheme::RenderThemeHandler::getRenderTheme(AGGGraphics::INSTANCE, theme);
     }
 
+    // The 2 x 2 tiles from the tile down and to the right, drawn with the theme file of
+    // the folder; fewer when one cannot be drawn.
+    std::vector<std::shared_ptr<AGGBitmap>> drawBlock(DatabaseRenderer& renderer, const MapCore::Tile& tile,
+                                                      const std::string& themeName)
+    {
+        const auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(folder.path() + themeName, folder.path());
+        std::vector<std::shared_ptr<AGGBitmap>> tiles;
+        for (int i = 0; i < 4; ++i) {
+            const MapCore::Tile part(tile.tileX + i % 2, tile.tileY + i / 2, tile.zoomLevel);
+            auto bitmap = RenderFixtures::tileBitmap();
+            if (!renderer.executeJob(RenderFixtures::job(part, theme), bitmap)) {
+                break;
+            }
+            tiles.push_back(bitmap);
+        }
+        return tiles;
+    }
+
     MapRenderThemeTest::ScopedMapSettings settings{1.0f, 1.5f};
     MapGeneratorTest::CanvasServices services;
     SvgRenderer svg;
@@ -228,14 +246,9 @@ TEST_F(ThemeSymbols, AHugeLineSymbolIsDrawnAtTheBoundWithoutTurnedCopies)
         const double y = 256 + 200 * std::sin(angle);
         scene.way(SceneBuilder::PRIMARY, {{256, 256}, {x, y}, {x + 30 * std::sin(angle), y - 30 * std::cos(angle)}});
     }
-    const auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(folder.path() + "huge.xml", folder.path());
     DatabaseRenderer renderer(RenderFixtures::openMap(scene.spec));
-    std::vector<std::shared_ptr<AGGBitmap>> tiles;
-    for (int i = 0; i < 4; ++i) {
-        const MapCore::Tile part(tile.tileX + i % 2, tile.tileY + i / 2, tile.zoomLevel);
-        tiles.push_back(RenderFixtures::tileBitmap());
-        ASSERT_TRUE(renderer.executeJob(RenderFixtures::job(part, theme), tiles.back()));
-    }
+    const auto tiles = drawBlock(renderer, tile, "huge.xml");
+    ASSERT_EQ(tiles.size(), 4u);
     const auto& rasterer = renderer.getCanvasRasterer();
     ASSERT_TRUE(rasterer);
     EXPECT_EQ(rasterer->cachedBitmapCount(), 0u);
@@ -260,14 +273,9 @@ TEST_F(ThemeSymbols, ALowPatternAtTheWidestStrokeIsBoundedNamedAndMadeOnce)
     for (int i = 0; i < 6; ++i) {
         scene.way(SceneBuilder::PRIMARY, {{-50.0, 40.0 + 80 * i}, {560.0, 60.0 + 80 * i}});
     }
-    const auto theme = std::make_shared<MapRenderTheme::XmlRenderTheme>(folder.path() + "pattern.xml", folder.path());
     DatabaseRenderer renderer(RenderFixtures::openMap(scene.spec));
-    std::vector<std::shared_ptr<AGGBitmap>> tiles;
-    for (int i = 0; i < 4; ++i) {
-        const MapCore::Tile part(tile.tileX + i % 2, tile.tileY + i / 2, tile.zoomLevel);
-        tiles.push_back(RenderFixtures::tileBitmap());
-        ASSERT_TRUE(renderer.executeJob(RenderFixtures::job(part, theme), tiles.back()));
-    }
+    const auto tiles = drawBlock(renderer, tile, "pattern.xml");
+    ASSERT_EQ(tiles.size(), 4u);
     const auto& rasterer = renderer.getCanvasRasterer();
     ASSERT_TRUE(rasterer);
     EXPECT_EQ(rasterer->patternsMade(), 1u);
