@@ -271,6 +271,18 @@ const Source* cityLineSymbolSource(int count)
     });
 }
 
+// Every road of the dense city drawn with eight lines of the widest stroke a theme can
+// ask for, dashed with the pattern (none: undashed).
+const Source* cityDashSource(const std::string& name, const std::string& pattern)
+{
+    std::string rule;
+    for (int i = 0; i < 8; ++i) {
+        rule += "<line stroke=\"#4488cc\" stroke-width=\"200\""
+            + (pattern.empty() ? std::string() : " stroke-dasharray=\"" + pattern + "\"") + "/>\n";
+    }
+    return cityRoadThemeSource("dashes-" + name, rule, [](const std::string&) {});
+}
+
 const Source* denseDefaultSource()
 {
     return denseSource(defaultThemeFolder() + "osmarender.xml", defaultThemeFolder());
@@ -437,6 +449,13 @@ void BM_DenseCityLineSymbolTiles(benchmark::State& state, int count)
     renderBlock(state, cityLineSymbolSource(count), 2, true);
 }
 
+// Wide dashed lines: dashes whose round caps close the gaps are drawn as the line they
+// cover, others within the tile's dash budget.
+void BM_DenseCityDashedLineTiles(benchmark::State& state, const char* name, const char* pattern)
+{
+    renderBlock(state, cityDashSource(name, pattern), 2, true);
+}
+
 BENCHMARK(BM_RealMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WrittenMapTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RealMapDefaultStyleTiles)->Arg(12)->Arg(14)->Arg(16)->Arg(18)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -450,6 +469,18 @@ BENCHMARK_CAPTURE(BM_DenseCityPatternStrokeTiles, 128x16, 16)->Arg(17)->Unit(ben
 BENCHMARK_CAPTURE(BM_DenseCityPatternStrokeTiles, 128x128, 128)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_DenseCityLineSymbolTiles, 1, 1)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_DenseCityLineSymbolTiles, 32, 32)->Arg(17)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DenseCityDashedLineTiles, undashed, "undashed", "")
+    ->Arg(17)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_DenseCityDashedLineTiles, gaps_closed, "closed", "0.6,0.6")
+    ->Arg(17)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_DenseCityDashedLineTiles, gaps_open, "open", "0.6,5")
+    ->Arg(17)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // What a persistent disk cache adds to every new tile on the tile worker: the finished
 // tile encoded as PNG into a temporary file and renamed into place

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -205,6 +206,8 @@ Agg2D::Agg2D()
     , m_dashStrokeTransform(m_convDashStroke, m_transform)
     , m_plainStroke(m_path)
     , m_dashAdvances(true)
+    , m_dashAllowance(HUGE_VAL)
+    , m_rasterizerHolds(false)
     , m_initialized(false)
     , m_fontEngine(32)
     , m_fontCacheManager(m_fontEngine, 32)
@@ -255,6 +258,44 @@ void Agg2D::attach(unsigned char* buf, unsigned int width, unsigned int height, 
 void Agg2D::attach(Image& img)
 {
     attach(img.renBuf.buf(), img.renBuf.width(), img.renBuf.height(), img.renBuf.stride());
+}
+
+template <class VertexSource> void Agg2D::addToRasterizer(VertexSource& vs)
+{
+    m_rasterizerHolds = true;
+    addFinitePath(m_rasterizer, vs);
+}
+
+void Agg2D::releaseScratch()
+{
+    // One that has drawn nothing since it was made holds nothing; a theme's paints are
+    // given back every time the drawing moves on from them.
+    if (!m_rasterizerHolds) {
+        return;
+    }
+    m_rasterizerHolds = false;
+    // AGG's rasteriser and scanlines free their storage only when they are destroyed and
+    // cannot be copied or assigned: new ones take their places, and the rasteriser is set
+    // up as the surface set up the old one. Their construction allocates nothing and
+    // cannot throw.
+    m_rasterizer.~Rasterizer();
+    ::new (static_cast<void*>(&m_rasterizer)) Rasterizer();
+    m_scanline.~Scanline();
+    ::new (static_cast<void*>(&m_scanline)) Scanline();
+    m_solidScanline.~SolidScanline();
+    ::new (static_cast<void*>(&m_solidScanline)) SolidScanline();
+    m_path.free_all();
+    if (m_initialized) {
+        m_rasterizer.clip_box(clampCoord(m_clipBox.x1, kSafeCoord), clampCoord(m_clipBox.y1, kSafeCoord),
+                              clampCoord(m_clipBox.x2, kSafeCoord), clampCoord(m_clipBox.y2, kSafeCoord));
+    } else {
+        m_rasterizer.clip_box(-kSafeCoord, -kSafeCoord, kSafeCoord, kSafeCoord);
+    }
+    m_rasterizer.filling_rule(m_evenOddFlag ? agg::fill_even_odd : agg::fill_non_zero);
+    // A new rasteriser's coverage table is the plain one.
+    if (m_antiAliasGamma != 1.0 || m_masterAlpha != 1.0) {
+        updateRasterizerGamma();
+    }
 }
 
 // ---------------------------------------------------------------------------------
@@ -1124,11 +1165,15 @@ Agg2D::RectD Agg2D::dashClipBox() const
     return box;
 }
 
-double Agg2D::subPixelDashShare() const
+double Agg2D::largestScale() const
 {
-    if (!m_dashEnabled || !m_dashAdvances || m_dashes.empty() || m_lineGradientFlag != Solid) {
-        return -1.0;
-    }
+    const agg::trans_affine& t = m_transform;
+    return std::hypot((t.sx + t.sy) * 0.5, (t.shy - t.shx) * 0.5)
+        + std::hypot((t.sx - t.sy) * 0.5, (t.shy + t.shx) * 0.5);
+}
+
+double Agg2D::dashCoverShare() const
+{
     double period = 0.0;
     double dashLength = 0.0;
     double dashCount = 0.0;
@@ -1138,14 +1183,8 @@ double Agg2D::subPixelDashShare() const
         // A dash of no length strokes nothing, not even its caps.
         dashCount += m_dashes[i] > 0.0 ? 1.0 : 0.0;
     }
-    // The most the transformation stretches any direction: its largest singular value.
-    // A period under a pixel along the line's own direction but a pixel or more along
-    // another would still lose the dashes of a line running that other way.
-    const agg::trans_affine& t = m_transform;
-    const double largestScale = std::hypot((t.sx + t.sy) * 0.5, (t.shy - t.shx) * 0.5)
-        + std::hypot((t.sx - t.sy) * 0.5, (t.shy + t.shx) * 0.5);
-    if (!(period > 0.0) || !(period * largestScale < 1.0)) {
-        return -1.0;
+    if (!(period > 0.0)) {
+        return 0.0;
     }
     if (m_lineCap == CapButt) {
         return dashLength / period;
@@ -1154,16 +1193,153 @@ double Agg2D::subPixelDashShare() const
     return std::min(1.0, (dashLength + dashCount * std::fabs(m_lineWidth)) / period);
 }
 
+double Agg2D::subPixelDashShare() const
+{
+    if (!m_dashEnabled || !m_dashAdvances || m_dashes.empty() || m_lineGradientFlag != Solid) {
+        return -1.0;
+    }
+    double period = 0.0;
+    for (const double length : m_dashes) {
+        period += length;
+    }
+    // A period under a pixel along the line's own direction but a pixel or more along
+    // another would still lose the dashes of a line running that other way.
+    if (!(period > 0.0) || !(period * largestScale() < 1.0)) {
+        return -1.0;
+    }
+    return dashCoverShare();
+}
+
+bool Agg2D::capsCloseGaps() const
+{
+    if (!dashed() || m_dashes.empty() || m_lineCap == CapButt) {
+        return false;
+    }
+    const double halfWidth = std::fabs(m_lineWidth) * 0.5;
+    const double scale = largestScale();
+    constexpr double kPrecision = 1.0 / 256.0;
+    for (size_t i = 0; i + 1 < m_dashes.size(); i += 2) {
+        const double dash = m_dashes[i];
+        const double gap = m_dashes[i + 1];
+        // A dash of no length has no caps.
+        if (!(dash > 0.0) || !(gap <= 2.0 * halfWidth)) {
+            return false;
+        }
+        // Two round caps' circles meet in the gap's middle short of the line's edge by
+        // the radius less the half chord there; square caps cover at least as much.
+        const double halfGap = gap * 0.5;
+        const double notch = halfWidth - std::sqrt(halfWidth * halfWidth - halfGap * halfGap);
+        if (!(notch * scale <= kPrecision)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double Agg2D::dashesAtMost(const RectD& box)
+{
+    double period = 0.0;
+    for (const double length : m_dashes) {
+        period += length;
+    }
+    if (!(period > 0.0)) {
+        return 0.0;
+    }
+    const double perPeriod = double(m_dashes.size() / 2);
+    double count = 0.0;
+    double run = 0.0;
+    bool inRun = false;
+    auto endRun = [&]() {
+        if (inRun) {
+            count += perPeriod * (run / period + 1.0) + 1.0;
+        }
+        inRun = false;
+        run = 0.0;
+    };
+    auto segment = [&](double x1, double y1, double x2, double y2) {
+        const double length = std::hypot(x2 - x1, y2 - y1);
+        if (length == 0.0) {
+            // The dash generator passes over a repeated vertex.
+            return;
+        }
+        double t0 = 0.0;
+        double t1 = 1.0;
+        if (!std::isfinite(length)
+            || !ClippedDashGenerator::segmentInBox(x1, y1, x2, y2, box.x1, box.y1, box.x2, box.y2, t0, t1)
+            || !(t1 > t0)) {
+            endRun();
+            return;
+        }
+        // Coming into the box starts a dash anew, leaving it ends the one under way.
+        if (t0 > 0.0) {
+            endRun();
+        }
+        run += (t1 - t0) * length;
+        inRun = true;
+        if (t1 < 1.0) {
+            endRun();
+        }
+    };
+    double startX = 0.0;
+    double startY = 0.0;
+    double lastX = 0.0;
+    double lastY = 0.0;
+    bool started = false;
+    double x = 0.0;
+    double y = 0.0;
+    unsigned cmd = 0;
+    m_convCurve.rewind(0);
+    while (!agg::is_stop(cmd = m_convCurve.vertex(&x, &y))) {
+        if (agg::is_move_to(cmd)) {
+            endRun();
+            startX = lastX = x;
+            startY = lastY = y;
+            started = true;
+        } else if (agg::is_vertex(cmd)) {
+            if (started) {
+                segment(lastX, lastY, x, y);
+            }
+            lastX = x;
+            lastY = y;
+        } else if (agg::is_close(cmd) && started) {
+            segment(lastX, lastY, startX, startY);
+            lastX = startX;
+            lastY = startY;
+        }
+    }
+    endRun();
+    return count;
+}
+
 void Agg2D::renderStroke()
 {
-    const double share = subPixelDashShare();
+    ClippedDashGenerator& dashes = m_convDash.generator();
+    dashes.resetDashCount();
+    double share = subPixelDashShare();
+    if (share < 0.0 && capsCloseGaps()) {
+        // The dashes would draw the undashed line, each a piece of its full width.
+        share = 1.0;
+    }
+    if (share < 0.0 && dashed()) {
+        const RectD box = dashClipBox();
+        const double perDash = std::fabs(m_lineWidth) * largestScale() + DASH_OVERHEAD;
+        // Where the work is unbounded, the walk over the path that bounds it is left out.
+        if (m_dashAllowance == HUGE_VAL || dashesAtMost(box) * perDash <= m_dashAllowance) {
+            dashes.clipBox(box.x1, box.y1, box.x2, box.y2);
+            addToRasterizer(m_dashStrokeTransform);
+            render(false);
+            m_dashAllowance -= double(dashes.dashCount()) * perDash;
+            return;
+        }
+        // Past the allowance the dashes draw what they cover on average, as a pattern
+        // finer than a pixel does.
+        share = dashCoverShare();
+    }
     if (share < 0.0) {
-        addStrokePath(true);
+        addStrokePath();
         render(false);
         return;
     }
-    // No dashes are made for it.
-    m_convDash.generator().resetDashCount();
     // The weaker colour is this stroke's only, even when rendering throws.
     struct ColorRestore {
         Color& color;
@@ -1172,23 +1348,17 @@ void Agg2D::renderStroke()
     } restore{m_lineColor, m_lineColor};
     m_lineColor.a = Color::value_type(std::lround(restore.saved.a * share));
     if (m_lineColor.a) {
-        addStrokePath(false);
+        addStrokePath();
         render(false);
     }
 }
 
-void Agg2D::addStrokePath(bool withDashes)
+void Agg2D::addStrokePath()
 {
-    if (withDashes && m_dashEnabled && m_dashAdvances) {
-        const RectD box = dashClipBox();
-        ClippedDashGenerator& dashes = m_convDash.generator();
-        dashes.clipBox(box.x1, box.y1, box.x2, box.y2);
-        dashes.resetDashCount();
-        addFinitePath(m_rasterizer, m_dashStrokeTransform);
-    } else if (isPlainPath()) {
-        addFinitePath(m_rasterizer, m_plainStroke);
+    if (isPlainPath()) {
+        addToRasterizer(m_plainStroke);
     } else {
-        addFinitePath(m_rasterizer, m_strokeTransform);
+        addToRasterizer(m_strokeTransform);
     }
 }
 
@@ -1199,9 +1369,9 @@ void Agg2D::drawPath(DrawPathFlag flag)
     case FillOnly:
         if (m_fillColor.a) {
             if (isPlainPath()) {
-                addFinitePath(m_rasterizer, m_path);
+                addToRasterizer(m_path);
             } else {
-                addFinitePath(m_rasterizer, m_pathTransform);
+                addToRasterizer(m_pathTransform);
             }
             render(true);
         }
@@ -1213,7 +1383,7 @@ void Agg2D::drawPath(DrawPathFlag flag)
         break;
     case FillAndStroke:
         if (m_fillColor.a) {
-            addFinitePath(m_rasterizer, m_pathTransform);
+            addToRasterizer(m_pathTransform);
             render(true);
         }
         if (m_lineColor.a && m_lineWidth > 0.0) {
@@ -1223,7 +1393,7 @@ void Agg2D::drawPath(DrawPathFlag flag)
         break;
     case FillWithLineColor:
         if (m_lineColor.a) {
-            addFinitePath(m_rasterizer, m_pathTransform);
+            addToRasterizer(m_pathTransform);
             render(false);
         }
         break;
@@ -1258,7 +1428,7 @@ void Agg2D::patternFill(Image& img)
     }
     // The stored vertices, untransformed: the tiling belongs to the device.
     m_rasterizer.reset();
-    addFinitePath(m_rasterizer, m_path);
+    addToRasterizer(m_path);
 
     typedef agg::image_accessor_wrap<PixFormat, agg::wrap_mode_repeat_auto_pow2, agg::wrap_mode_repeat_auto_pow2>
         ImageSource;
@@ -1694,7 +1864,7 @@ void Agg2D::renderImage(const Image& img, int x1, int y1, int x2, int y2, const 
     mtx.invert();
 
     m_rasterizer.reset();
-    addFinitePath(m_rasterizer, m_pathTransform);
+    addToRasterizer(m_pathTransform);
 
     Interpolator interpolator(mtx);
     if (m_blendMode == BlendAlpha) {
@@ -1815,7 +1985,7 @@ void Agg2D::blendImage(Image& img, agg::trans_affine& mtx)
     moveTo(0, 0);
 
     m_rasterizer.reset();
-    addFinitePath(m_rasterizer, m_path);
+    addToRasterizer(m_path);
     RendererBase renBase(m_renBase);
     agg::render_scanlines_aa(m_rasterizer, m_scanline, renBase, m_allocator, sg);
 }
@@ -1843,6 +2013,7 @@ void Agg2D::blendImageTransformed(Image& img, const agg::trans_affine& mtx)
         }
     }
     m_rasterizer.reset();
+    m_rasterizerHolds = true;
     m_rasterizer.move_to_d(corners[0], corners[1]);
     for (int i = 1; i < 4; ++i) {
         m_rasterizer.line_to_d(corners[2 * i], corners[2 * i + 1]);

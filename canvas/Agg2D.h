@@ -345,8 +345,25 @@ public:
     bool dashed() const { return m_dashEnabled && m_dashAdvances; }
     // Dashes that the last dashed stroke drew, wholly or in part: what it cost, which
     // follows the part of the line that can reach the picture, not the line's length.
-    // None for a pattern finer than a pixel, which is drawn as a line.
+    // None for a pattern finer than a pixel or one drawn as the undashed line.
     std::uint64_t dashesDrawn() const { return m_convDash.generator().dashCount(); }
+    // The stroker gets every dash as a piece of the line's full width, so a dashed
+    // stroke's work grows with its dashes times its width: a wide line with short
+    // dashes costs hundreds of times the same line undashed, and a thin one with dashes
+    // a pixel apart tens of times. Dash work counts, for every dash, the line's width in
+    // device pixels and DASH_OVERHEAD more. The next strokes spend at most this much of
+    // it between them: one whose dashes could pass what is left is drawn as the
+    // undashed line at the share of it that its dashes cover, as a pattern finer than a
+    // pixel is. Unbounded until set; each dashed stroke takes what it spent.
+    void dashAllowance(double work) { m_dashAllowance = work; }
+    double dashAllowance() const { return m_dashAllowance; }
+
+    // The rasteriser keeps the cell blocks of the largest path it has drawn for as long
+    // as it lives, at least one block of 64 KiB once it has drawn anything, and tens of
+    // megabytes after a wide dashed stroke; the scanlines keep a row of the widest, the
+    // path the vertices of the longest. Gives them back, the path emptied; the next
+    // drawing takes what it needs anew. The drawing state is kept.
+    void releaseScratch();
 
     // Path building
     void resetPath();
@@ -442,6 +459,11 @@ public:
     void copyImage(Image& img, int imgX1, int imgY1, int imgX2, int imgY2, double dstX, double dstY);
     void copyImage(Image& img, double dstX, double dstY);
 
+    // What one dash costs the stroker and the rasteriser beyond its width, in pixels of
+    // width: measured, a dash a pixel wide costs some 300 ns, and every pixel of width
+    // adds 4 ns (butt caps) to 8 ns (round caps).
+    static constexpr double DASH_OVERHEAD = 64.0;
+
     // Public for the paint, which writes them directly.
     DrawPathFlag m_drawPathFlag;
     bool m_dashEnabled;
@@ -451,15 +473,34 @@ private:
 
     void render(bool fillColor);
     // The path's stroke in the line colour, dashed unless its pattern is finer than a
-    // pixel (see subPixelDashShare).
+    // pixel (see subPixelDashShare), its caps close its gaps (capsCloseGaps) or its dash
+    // work could pass the allowance.
     void renderStroke();
-    void addStrokePath(bool withDashes);
+    // The undashed stroke.
+    void addStrokePath();
     // A dash pattern that repeats within less than a pixel in every direction shows no
     // dashes, only a line of some strength: the share of the line its dashes cover on
     // average, caps included, by which the line colour's alpha is scaled for a solid
     // stroke. Negative when the stroke is to be dashed: no such pattern, a pattern a
     // pixel or more long in some direction, or a line gradient.
     double subPixelDashShare() const;
+    // The share of the undashed line that the dashes cover on average, caps included.
+    double dashCoverShare() const;
+    // Whether the caps of the dashes cover every gap across the line's whole width, to
+    // within the rasteriser's precision (1/256 pixel): round caps leave a notch at the
+    // line's edges in the middle of each gap, which must be shallower than that, and
+    // square caps cover more. The dashes then cover the undashed line, except that at a
+    // corner within a gap they leave part of the join open, by at most half the gap.
+    // The round-capped dashes of real themes have gaps of 5 pixels and more, which would
+    // close only on lines 1,600 pixels wide, wider than any stroke is drawn.
+    bool capsCloseGaps() const;
+    // The most the transformation stretches any direction: its largest singular value.
+    double largestScale() const;
+    // At most how many dashes the dash generator makes from the path within the box:
+    // along each stretch of the path that runs inside it, its length's share of the
+    // pattern's dashes, one more for every dash of the pattern and one for a dash under
+    // way where the stretch begins. A walk over the path's segments, not its dashes.
+    double dashesAtMost(const RectD& box);
     // The box, in path coordinates, beyond which dashes cannot touch a pixel of the
     // clip box: the clip box within the buffer, mapped back through the transformation,
     // grown by the stroke's reach.
@@ -468,6 +509,8 @@ private:
     // identity transformation, and coordinates far from where arithmetic overflows.
     bool isPlainPath() const;
     void updateApproximationScale();
+    // Adds the path's vertices to the rasteriser, kept finite.
+    template <class VertexSource> void addToRasterizer(VertexSource& vs);
     void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl);
     template <class Pattern> void renderPatternStroke(Image& img);
     // Strokes the path's lines with a pattern made from an image of the given height.
@@ -550,6 +593,11 @@ private:
     // The dash pattern as given (at most 16 pairs), and whether it advances along a line.
     std::vector<double> m_dashes;
     bool m_dashAdvances;
+    // Dash work the next strokes may still spend (see dashAllowance).
+    double m_dashAllowance;
+    // Whether the rasteriser has been given a path since it was made, and so may hold
+    // cells.
+    bool m_rasterizerHolds;
 
     bool m_initialized;
 

@@ -179,14 +179,40 @@ bool CanvasRasterer::attachForWays(AGGPaint& paint)
     // Drawing a shape leaves its paint's target and clip box as they were, and nothing
     // else draws with the theme's paints while the shapes are drawn, so a paint that
     // drew a shape before stays attached to the tile.
-    if (m_attachedForWays.count(&paint) != 0) {
-        return true;
+    if (m_attachedForWays.count(&paint) == 0) {
+        if (!attach(paint)) {
+            return false;
+        }
+        m_attachedForWays.insert(&paint);
     }
+    noteDrawing(paint);
+    return true;
+}
+
+bool CanvasRasterer::attachForLabels(AGGPaint& paint)
+{
     if (!attach(paint)) {
         return false;
     }
-    m_attachedForWays.insert(&paint);
+    noteDrawing(paint);
     return true;
+}
+
+void CanvasRasterer::noteDrawing(AGGPaint& paint)
+{
+    // A paint noted twice is given back once; giving back one that holds nothing is
+    // free.
+    if (m_drawn.empty() || m_drawn.back() != &paint) {
+        m_drawn.push_back(&paint);
+    }
+}
+
+void CanvasRasterer::releaseDrawn()
+{
+    for (AGGPaint* paint : m_drawn) {
+        paint->m_agg2d.releaseScratch();
+    }
+    m_drawn.clear();
 }
 
 void CanvasRasterer::fill(int color)
@@ -204,6 +230,11 @@ void CanvasRasterer::drawWays(const LayerLists& wayLists)
         return;
     }
     m_attachedForWays.clear();
+    // A call that ended early (an allocation failed) gave nothing back; its paints may be
+    // gone by now.
+    m_drawn.clear();
+    const double dashWork = MapRenderTheme::DrawingLimits::maxDashWork();
+    m_dashWorkLeft = dashWork;
     for (const auto& layer : wayLists) {
         for (const auto& level : layer) {
             for (const auto& container : level) {
@@ -211,7 +242,12 @@ void CanvasRasterer::drawWays(const LayerLists& wayLists)
                     drawShape(*container);
                 }
             }
+            releaseDrawn();
         }
+    }
+    m_dashWorkSpent = dashWork - m_dashWorkLeft;
+    for (AGGPaint* paint : m_attachedForWays) {
+        paint->m_agg2d.dashAllowance(HUGE_VAL);
     }
 }
 
@@ -225,7 +261,9 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
     if (container.shapeContainer->getShapeType() == ShapeContainer::CIRCLE) {
         const auto& circle = static_cast<const CircleContainer&>(*container.shapeContainer);
         if (circle.point && attachForWays(*paint)) {
+            g.dashAllowance(m_dashWorkLeft);
             g.ellipse(circle.point->x, circle.point->y, circle.radius, circle.radius);
+            m_dashWorkLeft = g.dashAllowance();
         }
         return;
     }
@@ -294,7 +332,9 @@ void CanvasRasterer::drawShape(const ShapePaintContainer& container)
         }
     }
     if (!shader || !hasPixels(*shader)) {
+        g.dashAllowance(m_dashWorkLeft);
         g.drawPath(paint->m_drawMode);
+        m_dashWorkLeft = g.dashAllowance();
         return;
     }
     if (paint->m_drawMode == Agg2D::FillOnly) {
@@ -464,7 +504,7 @@ void CanvasRasterer::drawSymbols(const std::vector<std::shared_ptr<SymbolContain
 void CanvasRasterer::drawText(AGGPaint& paint, double x, double y, const std::vector<unsigned int>& codePoints,
                               double dx, bool noLine)
 {
-    if (!attach(paint)) {
+    if (!attachForLabels(paint)) {
         return;
     }
     PaintFontLock lock(paint);
@@ -479,6 +519,7 @@ void CanvasRasterer::drawNodes(const std::vector<std::shared_ptr<PointTextContai
     if (!canDraw()) {
         return;
     }
+    m_drawn.clear();
     for (auto it = labels.rbegin(); it != labels.rend(); ++it) {
         const PointTextContainer* label = it->get();
         if (label == nullptr) {
@@ -494,7 +535,7 @@ void CanvasRasterer::drawNodes(const std::vector<std::shared_ptr<PointTextContai
             const double y2 = label->y;
             for (const auto& background : {label->bgRectFill, label->bgRectStroke}) {
                 auto* paint = dynamic_cast<AGGPaint*>(background.get());
-                if (paint == nullptr || !attach(*paint)) {
+                if (paint == nullptr || !attachForLabels(*paint)) {
                     continue;
                 }
                 if (label->bgRectRounded - 0.001f > 0.0f) {
@@ -513,6 +554,7 @@ void CanvasRasterer::drawNodes(const std::vector<std::shared_ptr<PointTextContai
         if (auto* body = dynamic_cast<AGGPaint*>(label->fillPaint.get())) {
             drawText(*body, textX, textY, codePoints, 0.0, true);
         }
+        releaseDrawn();
     }
 }
 
@@ -521,6 +563,7 @@ void CanvasRasterer::drawWayNames(const std::vector<std::shared_ptr<WayTextConta
     if (!canDraw()) {
         return;
     }
+    m_drawn.clear();
     for (auto it = wayNames.rbegin(); it != wayNames.rend(); ++it) {
         const WayTextContainer* name = it->get();
         if (name == nullptr || name->coordinates.size() < 4 || (!name->fillPaint && !name->strokePaint)) {
@@ -543,6 +586,7 @@ void CanvasRasterer::drawWayNames(const std::vector<std::shared_ptr<WayTextConta
             drawText(*paint, x, y, codePoints, name->length * 0.5, false);
             paint->m_agg2d.resetTransformations();
         }
+        releaseDrawn();
     }
 }
 
@@ -574,9 +618,11 @@ void CanvasRasterer::drawTileCoordinate(const std::string& text, int y)
     if (!canDraw()) {
         return;
     }
+    m_drawn.clear();
     const std::vector<unsigned int> codePoints = codePointsOf(text);
     drawText(*PAINT_TILE_COORDINATES_STROKE, 20, y, codePoints, 0.0, false);
     drawText(*PAINT_TILE_COORDINATES, 20, y, codePoints, 0.0, false);
+    releaseDrawn();
 }
 
 } // namespace MapGenerator

@@ -67,6 +67,9 @@ public:
     std::size_t cachedBitmapCount() const { return m_patterns.size(); }
     std::size_t cachedBitmapBytes() const { return m_patternBytes; }
     std::size_t patternsMade() const { return m_patternsMade; }
+    // Dash work (see Agg2D::dashAllowance) the shapes of the last drawWays spent, for
+    // tests.
+    double dashWorkSpent() const { return m_dashWorkSpent; }
 
     std::shared_ptr<MapRenderTheme::Bitmap> canvasBitmap;
 
@@ -87,8 +90,19 @@ private:
 
     bool canDraw() const { return m_canDraw; }
     bool attach(AGGPaint& paint) const;
-    // attach for the shapes of drawWays, once per paint and call.
+    // attach for the shapes of drawWays, once per paint and call; the paint is noted as
+    // drawing.
     bool attachForWays(AGGPaint& paint);
+    // attach for a label of drawNodes or drawWayNames; the paint is noted as drawing.
+    bool attachForLabels(AGGPaint& paint);
+    // The theme's paints keep no rasteriser memory once their level of shapes, or their
+    // label, is drawn: each instruction of a theme has paints of its own, and what each
+    // kept of its largest drawing (at least 64 KiB) would add up over thousands of them.
+    // A level holds the shapes of one instruction (an area's fill and outline by turns),
+    // so a paint gives its memory back a few times a tile, once for each layer it draws
+    // in.
+    void noteDrawing(AGGPaint& paint);
+    void releaseDrawn();
     // Puts the pattern into the cache within its entry and byte bounds, forgetting the
     // eldest ones; one larger than the byte bound alone is drawn but not kept.
     void keep(const Key& key, const Prepared& value);
@@ -110,7 +124,13 @@ private:
     bool m_canDraw = false;
     bool m_bounded = true;
     // The paints attached by drawWays in its current call.
-    std::unordered_set<const AGGPaint*> m_attachedForWays;
+    std::unordered_set<AGGPaint*> m_attachedForWays;
+    // The theme's paints that drew since the last releaseDrawn, which may hold
+    // rasteriser memory.
+    std::vector<AGGPaint*> m_drawn;
+    // Dash work the shapes of the current drawWays may still spend, and what they spent.
+    double m_dashWorkLeft = 0.0;
+    double m_dashWorkSpent = 0.0;
     // The points of a polyline kept for drawing, reused from shape to shape.
     std::vector<MapCore::Point> m_kept;
     Cache m_patterns;

@@ -45,6 +45,11 @@ double DrawingLimits::maxPatternPixels()
     return side * side;
 }
 
+double DrawingLimits::maxDashWork()
+{
+    return DASH_WORK_TILE_SIDES * MapCore::MapSettings::getTileSizeScaled();
+}
+
 float DrawingLimits::strokeWidth(float width)
 {
     return bounded(width, maxStrokeWidth());

@@ -18,6 +18,15 @@ public:
     // A line symbol is drawn turned at every angle of every road it follows, which costs
     // with its area: at this bound, drawing one costs a fraction of drawing a tile.
     static constexpr float TILES_PER_SYMBOL_SIDE = 0.5f;
+    // Dash work (Agg2D::dashAllowance: every dash costs its line's width in pixels and a
+    // fixed overhead) that the shapes of one tile may spend, in tile sides (of the scaled
+    // tile size in force): 4,194,304 at 256-pixel tiles, some 20 times the most real
+    // themes spend on a tile (197,000, the hiking theme at zoom 10 on the Liechtenstein
+    // sample; the default theme 38,000 at most from zoom 10 to 22) and some 35 ms of
+    // stroking. Past it, the tile's further dashed lines are drawn undashed at the share
+    // of the line that their dashes cover: without a bound, eight lines of 1,448-pixel
+    // dashes on every way took 2.7 s a tile.
+    static constexpr double DASH_WORK_TILE_SIDES = 16384.0;
 
     static float maxStrokeWidth();
     static float maxRadius();
@@ -29,6 +38,8 @@ public:
     // 1,448, 268 MB, made for every way). Scaled, it holds at most the pixels of one
     // symbol at its bound, the square of maxSymbolSide.
     static double maxPatternPixels();
+    // DASH_WORK_TILE_SIDES tile sides.
+    static double maxDashWork();
 
     // The value, bounded; a value that is not a number draws nothing.
     static float strokeWidth(float width);

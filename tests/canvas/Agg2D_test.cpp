@@ -3,12 +3,15 @@
 #include "canvas/Agg2D.h"
 #include "support/SurfaceTestSupport.h"
 
+#include <agg_conv_dash.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -936,3 +939,181 @@ TEST(Agg2DSurface, ClearAllMatchesThePixelFormatsOwnClear)
         }
     }
 }
+
+namespace {
+
+struct DashedLine {
+    const char* name;
+    std::vector<float> pattern;
+    double width;
+    Agg2D::LineCap cap;
+};
+
+// A straight way across the picture, from well outside it to well outside it.
+void strokeAcross(Agg2D& gr, const DashedLine& line, bool dashed = true)
+{
+    // Sets the curve and stroke approximation for the identity.
+    gr.affine(agg::trans_affine());
+    gr.lineColor(0, 0, 0, 255);
+    gr.lineWidth(line.width);
+    gr.lineCap(line.cap);
+    if (dashed) {
+        gr.setDashes(line.pattern);
+    } else {
+        gr.m_dashEnabled = false;
+    }
+    gr.resetPath();
+    gr.moveTo(-300, 40.3);
+    gr.lineTo(600, 180.7);
+    gr.drawPath(Agg2D::StrokeOnly);
+}
+
+// The same line with AGG's own dash generator over the whole path, stroked with the
+// surface's settings and filled.
+void strokeWithAggDashes(Canvas& c, const DashedLine& line)
+{
+    Agg2D& gr = c.gr();
+    gr.affine(agg::trans_affine());
+    agg::path_storage path;
+    path.move_to(-300, 40.3);
+    path.line_to(600, 180.7);
+    agg::conv_dash<agg::path_storage> dash(path);
+    for (std::size_t i = 0; i + 1 < line.pattern.size(); i += 2) {
+        dash.add_dash(line.pattern[i], line.pattern[i + 1]);
+    }
+    agg::conv_stroke<agg::conv_dash<agg::path_storage>> stroke(dash);
+    stroke.width(line.width);
+    stroke.line_cap(static_cast<agg::line_cap_e>(line.cap));
+    stroke.line_join(static_cast<agg::line_join_e>(gr.lineJoin()));
+    stroke.approximation_scale(gr.worldToScreen(1.0) * 2.0);
+    gr.resetPath();
+    gr.m_dashEnabled = false;
+    double x = 0.0;
+    double y = 0.0;
+    unsigned cmd = 0;
+    stroke.rewind(0);
+    while (!agg::is_stop(cmd = stroke.vertex(&x, &y))) {
+        if (agg::is_move_to(cmd)) {
+            gr.moveTo(x, y);
+        } else if (agg::is_vertex(cmd)) {
+            gr.lineTo(x, y);
+        } else if (agg::is_end_poly(cmd)) {
+            gr.closePolygon();
+        }
+    }
+    gr.lineColor(0, 0, 0, 255);
+    gr.drawPath(Agg2D::FillWithLineColor);
+}
+
+struct ClosingCase {
+    DashedLine line;
+    bool capsClose;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* os)
+{
+    *os << c.line.name;
+}
+
+class Agg2DClosingCaps : public ::testing::TestWithParam<ClosingCase> {
+};
+
+} // namespace
+
+// Round or square caps that close every gap to within the rasteriser's precision make
+// the undashed line, which is drawn as such: each dash would have been a piece of the
+// full width. Where the caps leave the gaps open the dashes are AGG's own.
+TEST_P(Agg2DClosingCaps, DrawTheUndashedLineWhereTheyCoverIt)
+{
+    const ClosingCase& c = GetParam();
+    Canvas drawn(256, 256);
+    strokeAcross(drawn.gr(), c.line);
+    Canvas expected(256, 256);
+    if (c.capsClose) {
+        strokeAcross(expected.gr(), c.line, false);
+        EXPECT_EQ(drawn.gr().dashesDrawn(), 0u);
+    } else {
+        strokeWithAggDashes(expected, c.line);
+        EXPECT_GT(drawn.gr().dashesDrawn(), 0u);
+    }
+    ASSERT_GT(expected.countNot(kSurfaceWhite), 0u);
+    // Both edges of the line run across the picture.
+    ASSERT_GT(expected.countNot(kSurfaceBlack), 0u);
+    EXPECT_TRUE(drawn.pixels() == expected.pixels());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, Agg2DClosingCaps,
+    ::testing::Values(
+        // The notch two round caps leave at the line's edges: 0.00045 pixels deep.
+        ClosingCase{{"RoundOnAWideLine", {0.6f, 0.6f}, 200, Agg2D::CapRound}, true},
+        ClosingCase{{"SquareOnAWideLine", {2.0f, 0.5f}, 100, Agg2D::CapSquare}, true},
+        // A gap narrower than the width, whose caps leave a notch of 0.32 pixels.
+        ClosingCase{{"RoundNotchShows", {5.0f, 5.0f}, 40, Agg2D::CapRound}, false},
+        ClosingCase{{"GapsWiderThanTheWidth", {6.0f, 4.0f}, 3, Agg2D::CapRound}, false},
+        ClosingCase{{"ButtCapsCloseNothing", {3.0f, 0.2f}, 60, Agg2D::CapButt}, false}),
+    [](const ::testing::TestParamInfo<ClosingCase>& testInfo) { return std::string(testInfo.param.line.name); });
+
+namespace {
+
+struct DashWorkCase {
+    DashedLine line;
+    // Past the allowance: the undashed line at this share of the colour's alpha;
+    // negative when the dashes fit.
+    double share;
+};
+
+void PrintTo(const DashWorkCase& c, std::ostream* os)
+{
+    *os << c.line.name;
+}
+
+class Agg2DDashWork : public ::testing::TestWithParam<DashWorkCase> {
+};
+
+} // namespace
+
+// A stroke whose dashes could cost more than the allowance left (dashes times the width
+// and the overhead of a dash) is drawn as the undashed line at the share its dashes
+// cover; one within it is drawn dashed, as without an allowance, and pays what it drew.
+TEST_P(Agg2DDashWork, DashesSpendAtMostTheAllowance)
+{
+    const DashWorkCase& c = GetParam();
+    const double allowance = 100000.0;
+    Canvas drawn(256, 256);
+    Agg2D& gr = drawn.gr();
+    gr.dashAllowance(allowance);
+    strokeAcross(gr, c.line);
+    const double perDash = c.line.width + Agg2D::DASH_OVERHEAD;
+    EXPECT_LE(double(gr.dashesDrawn()) * perDash, allowance);
+    EXPECT_DOUBLE_EQ(allowance - gr.dashAllowance(), double(gr.dashesDrawn()) * perDash);
+
+    Canvas expected(256, 256);
+    if (c.share < 0.0) {
+        EXPECT_GT(gr.dashesDrawn(), 0u);
+        strokeAcross(expected.gr(), c.line);
+    } else {
+        EXPECT_EQ(gr.dashesDrawn(), 0u);
+        expected.gr().affine(agg::trans_affine());
+        expected.gr().lineColor(0, 0, 0, unsigned(std::lround(255 * c.share)));
+        expected.gr().lineWidth(c.line.width);
+        expected.gr().lineCap(c.line.cap);
+        expected.gr().m_dashEnabled = false;
+        expected.gr().line(-300, 40.3, 600, 180.7);
+    }
+    ASSERT_GT(expected.countNot(kSurfaceWhite), 0u);
+    EXPECT_TRUE(drawn.pixels() == expected.pixels());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, Agg2DDashWork,
+    ::testing::Values(
+        // The widest stroke a theme may draw, with dashes a few pixels apart: hundreds of
+        // pieces 1,448 pixels wide, whose caps cover the line.
+        DashWorkCase{{"WidestWithRoundCaps", {0.6f, 5.0f}, 1448, Agg2D::CapRound}, 1.0},
+        DashWorkCase{{"WideWithButtCaps", {0.6f, 0.6f}, 200, Agg2D::CapButt}, 0.5},
+        // Sixteen dashes in every pixel.
+        DashWorkCase{{"ThinAndDense", std::vector<float>(32, 0.03125f), 1, Agg2D::CapButt}, 0.5},
+        DashWorkCase{{"RealTrack", {6.0f, 4.0f}, 3, Agg2D::CapButt}, -1.0},
+        DashWorkCase{{"RealRoundDashesOnAWideLine", {5.0f, 5.0f}, 38, Agg2D::CapRound}, -1.0}),
+    [](const ::testing::TestParamInfo<DashWorkCase>& testInfo) { return std::string(testInfo.param.line.name); });

@@ -523,6 +523,32 @@ TEST_F(Rasterer, UnusableBitmapsDrawNothingAnywhere)
     EXPECT_EQ(inkOf(*tile, GREY).count, 0) << "the previous tile is left alone";
 }
 
+// The shapes of one tile share one dash budget, whatever paints draw them; past it a
+// dashed line is drawn undashed, and the next tile has the whole budget again.
+TEST_F(Rasterer, TheDashesOfATileSpendOneBudget)
+{
+    const double budget = MapRenderTheme::DrawingLimits::maxDashWork();
+    auto lists = layers(1);
+    std::vector<std::shared_ptr<AGGPaint>> paints;
+    for (int i = 0; i < 4; ++i) {
+        // The widest stroke with dashes a few pixels apart: hundreds of thousands of
+        // pixels of dash work for each way across the tile.
+        paints.push_back(paint(RASTER_BLUE, RenderDefs::Style::STROKE, 1448.0f, RenderDefs::Cap::ROUND));
+        paints.back()->setDashPathEffect({0.6f, 5.0f});
+        for (int j = 0; j < 4; ++j) {
+            lists[0][0].push_back(way({{-3000, 10.0 + 60 * j}, {3000, 40.0 + 50 * j}}, paints.back()));
+        }
+    }
+    for (int tileNumber = 0; tileNumber < 2; ++tileNumber) {
+        rasterer.drawWays(lists);
+        EXPECT_LE(rasterer.dashWorkSpent(), budget);
+        EXPECT_GT(rasterer.dashWorkSpent(), budget / 2);
+        EXPECT_GT(paints.front()->m_agg2d.dashesDrawn(), 0u) << tileNumber;
+        EXPECT_EQ(paints.back()->m_agg2d.dashesDrawn(), 0u) << tileNumber;
+        EXPECT_EQ(paints.back()->m_agg2d.dashAllowance(), HUGE_VAL);
+    }
+}
+
 // Text needs the fonts provided next to the program.
 class RastererText : public Rasterer {
 protected:
