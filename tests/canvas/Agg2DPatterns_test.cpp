@@ -259,21 +259,7 @@ void strokeWithAggDashes(Canvas& c, const DashedStroke& s)
     stroke.approximation_scale(approximation);
 
     gr.resetPath();
-    double x = 0.0;
-    double y = 0.0;
-    unsigned cmd = 0;
-    stroke.rewind(0);
-    while (!agg::is_stop(cmd = stroke.vertex(&x, &y))) {
-        if (agg::is_move_to(cmd)) {
-            gr.moveTo(x, y);
-        } else if (agg::is_vertex(cmd)) {
-            gr.lineTo(x, y);
-        } else if (agg::is_end_poly(cmd)) {
-            gr.closePolygon();
-        }
-    }
-    gr.lineColor(0, 0, 0, 255);
-    gr.drawPath(Agg2D::FillWithLineColor);
+    SurfaceTest::fillOutline(gr, stroke);
 }
 
 int largestDifference(Canvas& a, Canvas& b, std::size_t& differing)

@@ -988,21 +988,7 @@ void strokeWithAggDashes(Canvas& c, const DashedLine& line)
     stroke.approximation_scale(gr.worldToScreen(1.0) * 2.0);
     gr.resetPath();
     gr.m_dashEnabled = false;
-    double x = 0.0;
-    double y = 0.0;
-    unsigned cmd = 0;
-    stroke.rewind(0);
-    while (!agg::is_stop(cmd = stroke.vertex(&x, &y))) {
-        if (agg::is_move_to(cmd)) {
-            gr.moveTo(x, y);
-        } else if (agg::is_vertex(cmd)) {
-            gr.lineTo(x, y);
-        } else if (agg::is_end_poly(cmd)) {
-            gr.closePolygon();
-        }
-    }
-    gr.lineColor(0, 0, 0, 255);
-    gr.drawPath(Agg2D::FillWithLineColor);
+    SurfaceTest::fillOutline(gr, stroke);
 }
 
 struct ClosingCase {

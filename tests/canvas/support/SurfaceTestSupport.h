@@ -48,6 +48,27 @@ private:
     Agg2D m_gr;
 };
 
+// Fills, in black, the outline an AGG vertex source makes (a stroke of a path, say): what
+// the surface draws as a stroke, made with AGG's own converters for comparison.
+template <class VertexSource> void fillOutline(Agg2D& gr, VertexSource& outline)
+{
+    double x = 0.0;
+    double y = 0.0;
+    unsigned cmd = 0;
+    outline.rewind(0);
+    while (!agg::is_stop(cmd = outline.vertex(&x, &y))) {
+        if (agg::is_move_to(cmd)) {
+            gr.moveTo(x, y);
+        } else if (agg::is_vertex(cmd)) {
+            gr.lineTo(x, y);
+        } else if (agg::is_end_poly(cmd)) {
+            gr.closePolygon();
+        }
+    }
+    gr.lineColor(0, 0, 0, 255);
+    gr.drawPath(Agg2D::FillWithLineColor);
+}
+
 // "r,g,b,a" of a colour, for comparisons with readable failures.
 std::string colorText(const Agg2D::Color& c);
 
