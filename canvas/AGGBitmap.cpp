@@ -680,23 +680,40 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getInterleavedBitmap(const unsigned char* 
     return bitmap;
 }
 
+void AGGBitmap::getRotatedSize(int width, int height, float angle, int& rotatedWidth, int& rotatedHeight)
+{
+    // The rule of the rotation in getRotatedBitmap, in its single precision: x mod 360,
+    // then the box of the turned pixel centres.
+    const auto reduce = [](float x, float m) {
+        return static_cast<float>(static_cast<double>(x) - m * std::floor(static_cast<double>(x) / m));
+    };
+    const float reduced = reduce(angle, 360.0f);
+    if (reduce(reduced, 90.0f) == 0.0f) {
+        const bool across = static_cast<int>(reduced) / 90 % 2 == 1;
+        rotatedWidth = across ? height : width;
+        rotatedHeight = across ? width : height;
+        return;
+    }
+    const float radians = static_cast<float>(reduced * 3.14159265358979323846 / 180.0);
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    const float w1 = static_cast<float>(width - 1);
+    const float h1 = static_cast<float>(height - 1);
+    rotatedWidth = static_cast<int>(std::floor(1.0f + std::fabs(w1 * c) + std::fabs(h1 * s) + 0.5f));
+    rotatedHeight = static_cast<int>(std::floor(1.0f + std::fabs(w1 * s) + std::fabs(h1 * c) + 0.5f));
+}
+
 std::shared_ptr<AGGBitmap> AGGBitmap::getRotatedBitmap(float angle, float, float)
 {
     if (!m_pixels || !ImageLimits::sizeAllowed(m_width, m_height) || !std::isfinite(angle)) {
         return nullptr;
     }
-    // Refuse a turn whose result would pass the image limits before anything is allocated
-    // (the same size rule as the rotation below).
-    const float reduced = std::fmod(std::fmod(angle, 360.0f) + 360.0f, 360.0f);
-    if (std::fmod(reduced, 90.0f) != 0.0f) {
-        const double radians = reduced * 3.14159265358979323846 / 180.0;
-        const double c = std::fabs(std::cos(radians));
-        const double s = std::fabs(std::sin(radians));
-        const double newWidth = std::round(1 + (m_width - 1) * c + (m_height - 1) * s);
-        const double newHeight = std::round(1 + (m_width - 1) * s + (m_height - 1) * c);
-        if (newWidth * newHeight > static_cast<double>(ImageLimits::MAX_PIXELS)) {
-            return nullptr;
-        }
+    // Refuse a turn whose result would pass the image limits before anything is allocated.
+    int rotatedWidth = 0;
+    int rotatedHeight = 0;
+    getRotatedSize(m_width, m_height, angle, rotatedWidth, rotatedHeight);
+    if (static_cast<double>(rotatedWidth) * rotatedHeight > static_cast<double>(ImageLimits::MAX_PIXELS)) {
+        return nullptr;
     }
     const std::shared_ptr<AGGBitmap> planar = planarCopy();
     if (!planar) {

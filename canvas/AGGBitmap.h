@@ -81,6 +81,9 @@ public:
     // outside the source).
     std::shared_ptr<AGGBitmap> getRotatedBitmap(float angle, float unused1 = 0.0f,
                                                 float unused2 = 0.0f);
+    // The size of that copy for a picture of width x height: the box of its turned pixel
+    // centres, the sides swapped at odd quarter turns. The angle must be finite.
+    static void getRotatedSize(int width, int height, float angle, int& rotatedWidth, int& rotatedHeight);
 
     // Channel c of pixel (x, y) at c x width x height + y x width + x, and back.
     static std::shared_ptr<AGGBitmap> getPlanarBitmap(const std::shared_ptr<AGGBitmap>& bitmap);

@@ -266,6 +266,28 @@ template <class VertexSource> void Agg2D::addToRasterizer(VertexSource& vs)
     addFinitePath(m_rasterizer, vs);
 }
 
+template <class Stroke, class Source> void Agg2D::renewStroke(Stroke& stroke, Source& source)
+{
+    const double width = stroke.width();
+    const agg::line_cap_e cap = stroke.line_cap();
+    const agg::line_join_e join = stroke.line_join();
+    const agg::inner_join_e innerJoin = stroke.inner_join();
+    const double miterLimit = stroke.miter_limit();
+    const double innerMiterLimit = stroke.inner_miter_limit();
+    const double approximationScale = stroke.approximation_scale();
+    const double shorten = stroke.shorten();
+    stroke.~Stroke();
+    ::new (static_cast<void*>(&stroke)) Stroke(source);
+    stroke.width(width);
+    stroke.line_cap(cap);
+    stroke.line_join(join);
+    stroke.inner_join(innerJoin);
+    stroke.miter_limit(miterLimit);
+    stroke.inner_miter_limit(innerMiterLimit);
+    stroke.approximation_scale(approximationScale);
+    stroke.shorten(shorten);
+}
+
 void Agg2D::releaseScratch()
 {
     // One that has drawn nothing since it was made holds nothing; a theme's paints are
@@ -276,14 +298,20 @@ void Agg2D::releaseScratch()
     m_rasterizerHolds = false;
     // AGG's rasteriser and scanlines free their storage only when they are destroyed and
     // cannot be copied or assigned: new ones take their places, and the rasteriser is set
-    // up as the surface set up the old one. Their construction allocates nothing and
-    // cannot throw.
+    // up as the surface set up the old one. Their construction, and the strokers' below,
+    // allocates nothing and cannot throw.
     m_rasterizer.~Rasterizer();
     ::new (static_cast<void*>(&m_rasterizer)) Rasterizer();
     m_scanline.~Scanline();
     ::new (static_cast<void*>(&m_scanline)) Scanline();
     m_solidScanline.~SolidScanline();
     ::new (static_cast<void*>(&m_solidScanline)) SolidScanline();
+    // The strokers keep the vertices of the longest path they stroked, and cannot give
+    // them back either: new ones in their places, set up as the surface set up the old.
+    renewStroke(m_convStroke, m_convCurve);
+    renewStroke(m_convDashStroke, m_convDash);
+    renewStroke(m_plainStroke, m_path);
+    m_convDash.generator().releaseStorage();
     m_path.free_all();
     if (m_initialized) {
         m_rasterizer.clip_box(clampCoord(m_clipBox.x1, kSafeCoord), clampCoord(m_clipBox.y1, kSafeCoord),
@@ -1257,16 +1285,21 @@ double Agg2D::dashesAtMost(const RectD& box)
         run = 0.0;
     };
     auto segment = [&](double x1, double y1, double x2, double y2) {
-        const double length = std::hypot(x2 - x1, y2 - y1);
-        if (length == 0.0) {
+        if (x1 == x2 && y1 == y2) {
             // The dash generator passes over a repeated vertex.
             return;
         }
+        // Most of a long way lies beyond the tile: its length is measured only where it
+        // reaches the box.
         double t0 = 0.0;
         double t1 = 1.0;
-        if (!std::isfinite(length)
-            || !ClippedDashGenerator::segmentInBox(x1, y1, x2, y2, box.x1, box.y1, box.x2, box.y2, t0, t1)
+        if (!ClippedDashGenerator::segmentInBox(x1, y1, x2, y2, box.x1, box.y1, box.x2, box.y2, t0, t1)
             || !(t1 > t0)) {
+            endRun();
+            return;
+        }
+        const double length = std::hypot(x2 - x1, y2 - y1);
+        if (!std::isfinite(length)) {
             endRun();
             return;
         }

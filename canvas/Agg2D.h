@@ -361,8 +361,9 @@ public:
     // The rasteriser keeps the cell blocks of the largest path it has drawn for as long
     // as it lives, at least one block of 64 KiB once it has drawn anything, and tens of
     // megabytes after a wide dashed stroke; the scanlines keep a row of the widest, the
-    // path the vertices of the longest. Gives them back, the path emptied; the next
-    // drawing takes what it needs anew. The drawing state is kept.
+    // path, the strokers and the dash generator the vertices of the longest. Gives them
+    // back, the path emptied; the next drawing takes what it needs anew. The drawing
+    // state is kept.
     void releaseScratch();
 
     // Path building
@@ -513,6 +514,9 @@ private:
     template <class VertexSource> void addToRasterizer(VertexSource& vs);
     void renderImage(const Image& img, int x1, int y1, int x2, int y2, const double* parl);
     template <class Pattern> void renderPatternStroke(Image& img);
+    // A new stroker in the stroker's place, set up as it was: the only way to give back
+    // the vertices it keeps.
+    template <class Stroke, class Source> static void renewStroke(Stroke& stroke, Source& source);
     // Strokes the path's lines with a pattern made from an image of the given height.
     template <class Pattern> void renderPatternStroke(Pattern& pattern, int thickness);
     const agg::glyph_cache* glyph(unsigned code);

@@ -159,6 +159,13 @@ void ClippedDashGenerator::remove_all()
     m_closed = 0;
 }
 
+void ClippedDashGenerator::releaseStorage()
+{
+    // Before remove_all: the vertices' storage frees only blocks beyond its size.
+    m_srcVertices.free_all();
+    remove_all();
+}
+
 void ClippedDashGenerator::add_vertex(double x, double y, unsigned cmd)
 {
     m_status = Initial;

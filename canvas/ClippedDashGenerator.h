@@ -47,6 +47,8 @@ public:
 
     // Vertex generator interface
     void remove_all();
+    // remove_all, and the storage of the longest path seen given back.
+    void releaseStorage();
     void add_vertex(double x, double y, unsigned cmd);
     void rewind(unsigned pathId);
     unsigned vertex(double* x, double* y);

@@ -81,28 +81,6 @@ float reducedAngle(float x, float m)
     return static_cast<float>(static_cast<double>(x) - m * std::floor(static_cast<double>(x) / m));
 }
 
-// The box of a picture turned by the angle, of the size a turned copy of it has
-// (AGGBitmap::getRotatedBitmap, the box of the turned pixel centres, single precision):
-// a turned symbol stands centred in this box placed at the point, so that its centre
-// falls on the same pixel grid as a copy's.
-void turnedBox(int width, int height, float degrees, int& boxWidth, int& boxHeight)
-{
-    const float reduced = reducedAngle(degrees, 360.0f);
-    if (reducedAngle(reduced, 90.0f) == 0.0f) {
-        const bool across = static_cast<int>(reduced) / 90 % 2 == 1;
-        boxWidth = across ? height : width;
-        boxHeight = across ? width : height;
-        return;
-    }
-    const float rad = static_cast<float>(reduced * kPi / 180.0);
-    const float ca = std::cos(rad);
-    const float sa = std::sin(rad);
-    const float w1 = static_cast<float>(width - 1);
-    const float h1 = static_cast<float>(height - 1);
-    boxWidth = static_cast<int>(std::floor(1.0f + std::fabs(w1 * ca) + std::fabs(h1 * sa) + 0.5f));
-    boxHeight = static_cast<int>(std::floor(1.0f + std::fabs(w1 * sa) + std::fabs(h1 * ca) + 0.5f));
-}
-
 // The theme's image as a bitmap the canvas can resize.
 std::shared_ptr<AGGBitmap> canvasBitmapOf(const std::shared_ptr<MapRenderTheme::Bitmap>& bitmap)
 {
@@ -461,9 +439,11 @@ void CanvasRasterer::drawTurned(MapRenderTheme::Bitmap& bitmap, const MapCore::P
 {
     // Straight from the upright picture through a turn: no turned copy is made, so a
     // theme's many symbols at many angles cost what they cover.
+    // The symbol stands centred in the box a turned copy of it would have, placed at the
+    // point, so that its centre falls on the same pixel grid as a copy's did.
     int boxWidth = 0;
     int boxHeight = 0;
-    turnedBox(bitmap.getWidth(), bitmap.getHeight(), degrees, boxWidth, boxHeight);
+    AGGBitmap::getRotatedSize(bitmap.getWidth(), bitmap.getHeight(), degrees, boxWidth, boxHeight);
     const float left = static_cast<float>(point.x) - static_cast<float>(boxWidth) * 0.5f;
     const float top = static_cast<float>(point.y) - static_cast<float>(boxHeight) * 0.5f;
     const double centreX = std::floor(static_cast<double>(left)) + boxWidth * 0.5;

@@ -11,9 +11,7 @@
 #include "rendertheme/PathText.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace MapGenerator {

@@ -101,9 +101,9 @@ using MapRenderTheme::RenderDefs;
 
 namespace {
 
-// What a paint may keep once it has given its memory back: its stroker's storage, which
-// follows the longest path drawn (some 4 KiB for these lines, 9 KiB after the wide
-// dashes). A paint that has drawn holds at least 66 KiB of rasteriser cells.
+// What a paint may keep once it has given its memory back: its few fixed buffers. A paint
+// that has drawn holds at least 66 KiB of rasteriser cells, and its strokers the vertices
+// of the longest path it stroked.
 constexpr long long kKeptPerPaint = 16 * 1024;
 
 // A line across the tile as wide as a theme may ask, with dashes a few pixels apart
@@ -182,4 +182,45 @@ TEST(PaintScratch, ATilesPaintsKeepNoRasteriserMemory)
     // While the tile is drawn, the paints of one level at a time hold cells: at most
     // those of the wide dashes (some 2 MiB).
     EXPECT_LE(g_peakBytes - before, (paintCount + 1) * kKeptPerPaint + 4 * 1024 * 1024);
+}
+
+// A way of thirty thousand points leaves megabytes of vertices in the strokers and the
+// dash generator, plain or dashed, which are given back with the cells.
+TEST(PaintScratch, TheVerticesOfALongWayAreGivenBackToo)
+{
+    MapCore::MapSettings::setScaleFactor(1.0f);
+    auto tile = std::make_shared<AGGBitmap>(256, 256, 4);
+    for (const bool dashed : {false, true}) {
+        SCOPED_TRACE(dashed ? "dashed" : "plain");
+        const auto strokeWay = [&](AGGPaint& paint) {
+            paint.setColor(static_cast<int>(0x000000FFu));
+            paint.setStyle(RenderDefs::Style::STROKE);
+            paint.setStrokeWidth(2.0f);
+            if (dashed) {
+                paint.setDashPathEffect({4.0f, 4.0f});
+            }
+            paint.setCanvasShader(tile);
+            Agg2D& g = paint.m_agg2d;
+            // Turned a little, so that the surface hands the whole way to its strokers.
+            g.rotate(0.01);
+            g.resetPath();
+            g.moveTo(0, 0);
+            for (int i = 1; i < 30000; ++i) {
+                g.lineTo((i * 7) % 256, i % 2 == 0 ? 120.0 : 124.0);
+            }
+            g.drawPath(Agg2D::StrokeOnly);
+        };
+        // By another paint first: the cell sort keeps a buffer per thread, as large as the
+        // most cells it sorted, which no paint holds.
+        {
+            AGGPaint warm;
+            strokeWay(warm);
+        }
+        AGGPaint paint;
+        const long long before = g_liveBytes;
+        strokeWay(paint);
+        EXPECT_GT(g_liveBytes - before, 1024 * 1024);
+        paint.m_agg2d.releaseScratch();
+        EXPECT_LE(g_liveBytes - before, kKeptPerPaint);
+    }
 }
