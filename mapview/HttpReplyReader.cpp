@@ -12,7 +12,7 @@ namespace MapGenerator {
 namespace {
 
 const char* const kHeaderTooLarge = "Reply header too large, aborting.";
-const char* const kMalformed = "Malformed reply, aborting.";
+const char* const kMalformed = HttpReplyReader::MALFORMED_REPLY;
 const char* const kCutShort = "Reply cut short, aborting.";
 const char* const kTooLarge = "Reply too large, aborting.";
 // Only the chunked coding is understood; the request names no other (it sends no "TE").

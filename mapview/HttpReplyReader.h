@@ -32,6 +32,9 @@ public:
     // all a chunk needs; nobody sends extensions.
     static constexpr int MAX_CHUNK_LINE_BYTES = 1024;
 
+    // The reason given for a reply that breaks the protocol.
+    static constexpr const char* MALFORMED_REPLY = "Malformed reply, aborting.";
+
     // A body larger than maxBodyBytes fails the reply before a byte past it is kept.
     explicit HttpReplyReader(qint64 maxBodyBytes) : m_maxBodyBytes(maxBodyBytes) {}
 

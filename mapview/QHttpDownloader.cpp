@@ -141,15 +141,7 @@ QByteArray QHttpDownloader::sanitizedUserAgent()
 
 void QHttpDownloader::beginRequest()
 {
-    if (m_active) {
-        // The connection is in the middle of the dropped request's reply.
-        closeConnection();
-    }
-    m_active = false;
-    m_reader.reset();
-    stopTimers();
-    m_pendingFailure = false;
-    ++m_requestSerial;
+    abortDownload();
     m_lastHttpStatus = 0;
     m_downloadedData.clear();
     m_receivedBytes = 0;
@@ -248,7 +240,6 @@ void QHttpDownloader::startExchange()
         + QString::number(proxy.type()) + QLatin1Char(' ') + proxy.hostName() + QLatin1Char(':')
         + QString::number(proxy.port());
     if (m_socket != nullptr && key == m_connectionKey && m_socket->state() == QAbstractSocket::ConnectedState) {
-        m_connectionReused = true;
         writeRequest();
         return;
     }
@@ -261,7 +252,6 @@ void QHttpDownloader::openConnection(const QNetworkProxy& proxy)
 {
     const QUrl& url = m_exchange.url;
     const bool secure = isSecure(url);
-    m_connectionReused = false;
     m_viaForwardProxy = !secure && isHttpProxy(proxy);
     m_proxyCredentials.clear();
 
@@ -363,16 +353,19 @@ void QHttpDownloader::connectionReadable()
 bool QHttpDownloader::readReply()
 {
     while (m_socket != nullptr && m_socket->bytesAvailable() > 0) {
-        if (!m_active || !m_reader) {
-            // Bytes nobody asked for: the connection no longer speaks our protocol.
+        if (!m_reader) {
+            // Bytes before any request. On a kept connection they are a server's parting
+            // words (a 408, say) as it lets the connection go: a request about to be sent
+            // goes on a new one. On a new connection they are not our protocol.
+            const bool wasKept = m_connectionReused;
             closeConnection();
-            if (m_active) {
-                failCurrent("Malformed reply, aborting.");
+            if (m_active && !wasKept) {
+                failCurrent(HttpReplyReader::MALFORMED_REPLY);
                 return false;
             }
             return true;
         }
-        if (!takeSlice(m_socket->read(READ_BUFFER_BYTES))) {
+        if (!takeSlice(m_socket->read(std::min(m_socket->bytesAvailable(), READ_BUFFER_BYTES)))) {
             return false;
         }
     }
@@ -381,9 +374,11 @@ bool QHttpDownloader::readReply()
 
 bool QHttpDownloader::takeSlice(const QByteArray& slice)
 {
+    // The body of a redirect, passed over; no more than the slice.
+    QByteArray passedOver;
     qint64 used = 0;
     while (true) {
-        QByteArray& sink = m_redirecting ? m_passedOver : m_downloadedData;
+        QByteArray& sink = m_redirecting ? passedOver : m_downloadedData;
         const qint64 bodyBefore = m_reader->bodyBytes();
         used += m_reader->read(slice.constData() + used, slice.size() - used, sink);
         if (const char* failure = m_reader->failure()) {
@@ -411,7 +406,6 @@ bool QHttpDownloader::takeSlice(const QByteArray& slice)
 bool QHttpDownloader::takeBody(qint64 gained)
 {
     m_receivedBytes += gained;
-    m_passedOver.clear();
     if (m_refuseBody) {
         failCurrent("Reply in an encoding not asked for, aborting.");
         return false;
@@ -436,7 +430,9 @@ bool QHttpDownloader::finishReply(bool bytesLeftOver)
     const bool reusable = !bytesLeftOver && m_reader->keepsConnection() && m_socket != nullptr
         && m_socket->state() == QAbstractSocket::ConnectedState;
     m_reader.reset();
-    if (!reusable) {
+    if (reusable) {
+        m_connectionReused = true;
+    } else {
         closeConnection();
     }
     if (m_redirecting) {
@@ -474,18 +470,16 @@ bool QHttpDownloader::followRedirect(int status, const QByteArray& location)
     m_exchange.url = target;
     // A form sent on by 301, 302 or 303 becomes a plain request, as browsers do; 307 and
     // 308 ask for the same request again.
-    if (status == 303 || ((status == 301 || status == 302) && m_exchange.method == "POST")) {
-        if (m_exchange.method != "GET") {
-            m_exchange.method = "GET";
-            m_exchange.body.clear();
-            m_exchange.headers.erase(std::remove_if(m_exchange.headers.begin(), m_exchange.headers.end(),
-                                                    [](const QPair<QByteArray, QByteArray>& h) {
-                                                        return qstricmp(h.first.constData(), "Content-Type") == 0;
-                                                    }),
-                                     m_exchange.headers.end());
-        }
+    const bool sameRequestAgain = status == 307 || status == 308;
+    if (!sameRequestAgain && m_exchange.method != "GET") {
+        m_exchange.method = "GET";
+        m_exchange.body.clear();
+        m_exchange.headers.erase(std::remove_if(m_exchange.headers.begin(), m_exchange.headers.end(),
+                                                [](const QPair<QByteArray, QByteArray>& h) {
+                                                    return qstricmp(h.first.constData(), "Content-Type") == 0;
+                                                }),
+                                 m_exchange.headers.end());
     }
-    m_downloadedData.clear();
     startExchange();
     return true;
 }
@@ -500,28 +494,39 @@ void QHttpDownloader::connectionLost()
     if (!readReply() || m_socket != socket) {
         return;
     }
-    if (!m_active) {
-        closeConnection();
-        return;
-    }
-    if (m_reader) {
-        m_reader->connectionClosed();
-        if (m_reader->isComplete()) {
-            finishReply(false);
-            return;
-        }
-        if (!m_reader->hasStarted() && m_connectionReused && !m_exchange.resent) {
-            // The server closed the kept connection before it read the request.
-            m_exchange.resent = true;
+    if (!m_reader) {
+        // Nothing was sent on it: a kept connection that the server let go leaves a request
+        // about to be sent to a new one.
+        if (!m_active || m_connectionReused) {
             closeConnection();
-            startExchange();
             return;
         }
-        failCurrent(m_reader->failure());
+        qDebug() << "Network error, aborting:" << socket->errorString() << loggableUrl(m_exchange.url);
+        failCurrent(nullptr);
         return;
     }
-    qDebug() << "Network error, aborting:" << socket->errorString() << loggableUrl(m_exchange.url);
-    failCurrent(nullptr);
+    m_reader->connectionClosed();
+    if (m_reader->isComplete()) {
+        finishReply(false);
+        return;
+    }
+    if (mayResend()) {
+        resend();
+        return;
+    }
+    failCurrent(m_reader->failure());
+}
+
+bool QHttpDownloader::mayResend() const
+{
+    return m_connectionReused && m_reader != nullptr && !m_reader->hasStarted() && !m_exchange.resent;
+}
+
+void QHttpDownloader::resend()
+{
+    m_exchange.resent = true;
+    closeConnection();
+    startExchange();
 }
 
 void QHttpDownloader::closeConnection()
@@ -529,6 +534,7 @@ void QHttpDownloader::closeConnection()
     QTcpSocket* socket = m_socket;
     m_socket = nullptr;
     m_connectionKey.clear();
+    m_connectionReused = false;
     if (socket == nullptr) {
         return;
     }
@@ -588,8 +594,13 @@ void QHttpDownloader::timeoutTimer()
         return;
     }
     if (m_receivedBytes - m_windowStartBytes < std::max<qint64>(m_stallBytes, 1)) {
-        failCurrent("Timeout, aborting.");
-        return;
+        if (!mayResend()) {
+            failCurrent("Timeout, aborting.");
+            return;
+        }
+        // A kept connection that went silent without a close (its packets dropped on the
+        // way) is as dead as a closed one.
+        resend();
     }
     startStallWindow();
 }
@@ -604,14 +615,11 @@ void QHttpDownloader::transferLimitReached()
 
 void QHttpDownloader::cancelDownload()
 {
-    stopTimers();
-    m_cancelled = true;
-    m_pendingFailure = false;
     if (m_active) {
         qDebug() << "Cancel download requested";
     }
-    m_active = false;
-    m_reader.reset();
+    m_cancelled = true;
+    abortDownload();
     closeConnection();
 }
 
@@ -620,8 +628,10 @@ void QHttpDownloader::abortDownload()
     stopTimers();
     m_pendingFailure = false;
     ++m_requestSerial;
-    if (m_active) {
-        // The connection is in the middle of the dropped request's reply.
+    // A connection in the middle of the dropped request's reply is of no use to the next
+    // one, nor is one still being opened for it, which would carry the next request to
+    // where the dropped one went. An idle kept connection is.
+    if (m_reader != nullptr || !m_connectionReused) {
         closeConnection();
     }
     m_active = false;

@@ -141,6 +141,10 @@ private:
     bool takeBody(qint64 gained);
     bool finishReply(bool bytesLeftOver);
     bool followRedirect(int status, const QByteArray& location);
+    // Whether the request may go once more on a new connection: the kept one it went on
+    // ended before a byte of the reply, and it has not been sent again yet.
+    bool mayResend() const;
+    void resend();
     void closeConnection();
     void stopTimers();
     void startStallWindow();
@@ -174,13 +178,12 @@ private:
     // Requests go to a proxy as whole URLs (http through an HTTP proxy).
     bool m_viaForwardProxy = false;
     QByteArray m_proxyCredentials;
-    // The request runs on a connection that carried an earlier one, which the server may
-    // have closed meanwhile: then it is sent once more on a new one.
+    // The connection has carried a whole exchange and was kept. The server may let it go
+    // while it is idle, or before it reads the next request: then a request on it is sent
+    // once more on a new one.
     bool m_connectionReused = false;
     std::unique_ptr<MapGenerator::HttpReplyReader> m_reader;
     bool m_headJudged = false;
     bool m_redirecting = false;
     bool m_refuseBody = false;
-    // The body of a redirect, passed over.
-    QByteArray m_passedOver;
 };

@@ -300,33 +300,47 @@ TEST_F(QHttpDownloaderTest, EveryFailureModeEndsInOneFailedSignal)
     server.setResponse("/long", steadyButLong);
 
     constexpr qint64 kNoCap = QHttpDownloader::DEFAULT_MAX_BODY_SIZE;
+    const char* const otherOriginReason = "Redirect to another origin, aborting.";
+    const char* const tooLargeReason = "Reply too large, aborting.";
     const struct {
         const char* path;
         qint64 maxBody;
+        int timeoutMs;       // 0 for the default
+        int transferLimitMs; // 0 for the default
+        int status;          // lastHttpStatus() after the failure
+        const char* reason;  // the line logged, or nullptr for none
         const char* what;
     } cases[] = {
-        {"/missing", kNoCap, "404"},
-        {"/error", kNoCap, "500"},
-        {"/away", kNoCap, "redirect to another port"},
-        {"/to-localhost", kNoCap, "redirect to another host name"},
-        {"/stall", kNoCap, "nothing sent"},
-        {"/close", kNoCap, "connection closed mid-body"},
-        {"/large", 2048, "announced body over the cap"},
-        {"/large-unannounced", 2048, "body over the cap"},
-        {"/long", kNoCap, "overall limit"},
+        {"/missing", kNoCap, 0, 0, 404, nullptr, "404"},
+        {"/error", kNoCap, 0, 0, 500, nullptr, "500"},
+        {"/away", kNoCap, 0, 0, 301, otherOriginReason, "redirect to another port"},
+        {"/to-localhost", kNoCap, 0, 0, 301, otherOriginReason, "redirect to another host name"},
+        {"/stall", kNoCap, 200, 0, 0, "Timeout, aborting.", "nothing sent"},
+        {"/close", kNoCap, 0, 0, 0, "Reply cut short, aborting.", "connection closed mid-body"},
+        {"/large", 2048, 0, 0, 0, tooLargeReason, "announced body over the cap"},
+        {"/large-unannounced", 2048, 0, 0, 0, tooLargeReason, "body over the cap"},
+        {"/long", kNoCap, 0, 400, 0, "Transfer limit reached, aborting.", "overall limit"},
     };
     for (const auto& c : cases) {
         QHttpDownloader downloader;
-        downloader.setTimeout(200);
-        // Only a time-out without a byte counts as stalled here, so that the dripping reply
-        // meets the overall limit.
-        downloader.setStallBytes(1);
-        downloader.setTransferLimit(400);
+        if (c.timeoutMs > 0) {
+            downloader.setTimeout(c.timeoutMs);
+        }
+        if (c.transferLimitMs > 0) {
+            downloader.setTransferLimit(c.transferLimitMs);
+        }
         downloader.setMaxBodySize(c.maxBody);
+        LogCapture log;
         const Outcome outcome = get(downloader, server.url(QString::fromLatin1(c.path)));
         EXPECT_EQ(outcome.failed, 1) << c.what;
         EXPECT_EQ(outcome.finished, 0) << c.what;
         EXPECT_FALSE(downloader.isBusy()) << c.what;
+        EXPECT_EQ(downloader.lastHttpStatus(), c.status) << c.what;
+        if (c.reason != nullptr) {
+            EXPECT_TRUE(log.contains(c.reason)) << c.what << ": " << log.all();
+        } else {
+            EXPECT_EQ(log.all().find("aborting"), std::string::npos) << c.what << ": " << log.all();
+        }
         dropDeletedObjects();
         EXPECT_TRUE(downloader.findChildren<QAbstractSocket*>().isEmpty()) << c.what << ": connection not closed";
     }
@@ -473,16 +487,12 @@ TEST_F(QHttpDownloaderTest, TrickledReplyIsStoppedAsStalled)
     downloader.setTimeout(500);
     downloader.setStallBytes(100); // some 25 bytes come within a time-out
     downloader.setTransferLimit(kDownloadWaitMs / 2);
-    QStringList log;
-    capturedLog = &log;
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    LogCapture log;
     const Outcome outcome = get(downloader, server.url("/trickle"));
-    qInstallMessageHandler(previous);
-    capturedLog = nullptr;
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(outcome.finished, 0);
     EXPECT_LT(outcome.body.size(), 200);
-    EXPECT_TRUE(log.contains(QStringLiteral("Timeout, aborting."))) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Timeout, aborting.")) << log.all();
     EXPECT_FALSE(downloader.isBusy());
 }
 
@@ -527,9 +537,7 @@ TEST_F(QHttpDownloaderTest, OnlyHttpAndHttpsAreFetchedAndRefusalIsReportedLater)
 // and without a password or fragment.
 TEST_F(QHttpDownloaderTest, RefusalLogsTheAddressWithoutQueryOrCredentials)
 {
-    QStringList log;
-    capturedLog = &log;
-    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    LogCapture log;
     const QString secret = QStringLiteral("S3cretKey");
     for (const QString& url : {"ftp://user:" + secret + "@127.0.0.1/elevation?key=" + secret,
                                "file:///route?points=1,2&key=" + secret + "#" + secret}) {
@@ -542,10 +550,8 @@ TEST_F(QHttpDownloaderTest, RefusalLogsTheAddressWithoutQueryOrCredentials)
         poster.sendPostRequest(request, "key=" + secret.toUtf8());
         EXPECT_TRUE(QTest::qWaitFor([&]() { return failed.count() > 0 && postFailed.count() > 0; }, kDownloadWaitMs));
     }
-    qInstallMessageHandler(previous);
-    capturedLog = nullptr;
 
-    const QString all = log.join(QLatin1Char('\n'));
+    const QString all = QString::fromStdString(log.all());
     EXPECT_FALSE(all.contains(secret)) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("127.0.0.1/elevation"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Refusing to post to"))) << all.toStdString();
@@ -629,15 +635,20 @@ TEST_F(QHttpDownloaderTest, NewRequestReplacesTheOneStillRunning)
     server.setResponse("/second", TestHttpServer::ok("second", "text/plain"));
 
     QHttpDownloader downloader;
-    const Outcome outcome = fetch(downloader, [&]() {
-        downloader.downloadData(server.url("/stall"));
-        downloader.downloadData(server.url("/second"));
-    });
+    QSignalSpy finished(&downloader, &QHttpDownloader::downloadFinished);
+    QSignalSpy failed(&downloader, &QHttpDownloader::downloadFailed);
+    downloader.downloadData(server.url("/stall"));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return server.requestCount() == 1; }, kDownloadWaitMs));
+    downloader.downloadData(server.url("/second"));
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return finished.count() + failed.count() > 0; }, kDownloadWaitMs));
+    // The first request's reply, had it come now, belongs to nobody.
     server.releaseStalled(TestHttpServer::ok("first", "text/plain"));
     QTest::qWait(50);
-    EXPECT_EQ(outcome.finished, 1);
-    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
     EXPECT_EQ(downloader.m_downloadedData, "second");
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requests()[1].path, "/second");
 }
 
 // A head counts lines and bytes against its budgets as they arrive, so that no number of
@@ -839,6 +850,63 @@ TEST_F(QHttpDownloaderTest, KeptConnectionCarriesTheNextRequests)
         EXPECT_EQ(local.requestCount(), 3) << c.what;
         EXPECT_EQ(local.connectionCount(), c.connections) << c.what;
     }
+}
+
+// A server lets an idle kept connection go when it likes, and may say so first (a 408).
+// When that comes as the next request is about to go out on it, the request goes on a new
+// connection.
+TEST_F(QHttpDownloaderTest, KeptConnectionLetGoBeforeTheNextRequestCostsNoRequest)
+{
+    const struct {
+        const char* what;
+        QByteArray parting;
+    } cases[] = {
+        {"closed", QByteArray()},
+        {"closed after a 408", "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        TestHttpServer local;
+        ASSERT_TRUE(local.start());
+        local.setKeepAlive(true);
+        local.setResponse("/a", TestHttpServer::ok("a", "text/plain"));
+        QHttpDownloader downloader;
+        EXPECT_EQ(get(downloader, local.url("/a")).finished, 1) << c.what;
+        const Outcome outcome = fetch(downloader, [&]() {
+            // The request goes out from the event loop; the close is read before that.
+            downloader.downloadData(local.url("/a"));
+            local.closeIdleConnections(c.parting);
+            const QList<QTcpSocket*> sockets = downloader.findChildren<QTcpSocket*>();
+            EXPECT_EQ(sockets.size(), 1) << c.what;
+            for (QTcpSocket* socket : sockets) {
+                socket->waitForDisconnected(kDownloadWaitMs);
+            }
+        });
+        EXPECT_EQ(outcome.finished, 1) << c.what;
+        EXPECT_EQ(outcome.failed, 0) << c.what;
+        EXPECT_EQ(outcome.body, "a") << c.what;
+        EXPECT_EQ(local.requestCount(), 2) << c.what;
+        EXPECT_EQ(local.connectionCount(), 2) << c.what;
+    }
+}
+
+// A kept connection that went silent, its packets dropped without a close, costs one
+// time-out and a new connection, not the request.
+TEST_F(QHttpDownloaderTest, SilentKeptConnectionCostsOneTimeOutNotTheRequest)
+{
+    TestHttpServer local;
+    ASSERT_TRUE(local.start());
+    local.setKeepAlive(true);
+    local.setSilentOnReuse(true);
+    local.setResponse("/a", TestHttpServer::ok("a", "text/plain"));
+    QHttpDownloader downloader;
+    EXPECT_EQ(get(downloader, local.url("/a")).finished, 1);
+    downloader.setTimeout(500);
+    const Outcome outcome = get(downloader, local.url("/a"));
+    EXPECT_EQ(outcome.finished, 1);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(outcome.body, "a");
+    EXPECT_EQ(local.requestCount(), 2);
+    EXPECT_EQ(local.connectionCount(), 2);
 }
 
 // The test's own certificate authority and server certificate for 127.0.0.1, made with the

@@ -256,6 +256,11 @@ void TestHttpServer::serveNext(QTcpSocket* socket)
         socket->disconnectFromHost();
         return;
     }
+    if (m_silentOnReuse && connection.served > 0) {
+        connection.buffer.clear();
+        connection.answered = true;
+        return;
+    }
     ++connection.served;
     connection.answered = true;
     connection.counted = true;
@@ -268,6 +273,25 @@ void TestHttpServer::serveNext(QTcpSocket* socket)
         return;
     }
     answer(socket, response);
+}
+
+void TestHttpServer::closeIdleConnections(const QByteArray& partingBytes)
+{
+    QList<QTcpSocket*> idle;
+    for (const auto& entry : m_connections) {
+        if (entry.second.served > 0 && !entry.second.answered) {
+            idle.append(entry.first);
+        }
+    }
+    // Written and closed at once: the client may wait for the close outside the event
+    // loop, where a buffered write would never go out.
+    for (QTcpSocket* socket : idle) {
+        if (!partingBytes.isEmpty()) {
+            socket->write(partingBytes);
+            socket->flush();
+        }
+        socket->disconnectFromHost();
+    }
 }
 
 void TestHttpServer::releaseStalled(const Response& response)

@@ -78,6 +78,13 @@ public:
     // already been answered is not answered: the connection is closed, as a server does
     // whose idle connection ends just as the request arrives.
     void setKeepAlive(bool keepAlive, bool hangUpOnReuse = false);
+    // A request that comes on a connection that has already been answered is read and
+    // neither answered nor recorded, and the connection stays open: a connection whose
+    // packets are dropped on the way.
+    void setSilentOnReuse(bool silent) { m_silentOnReuse = silent; }
+    // Sends the bytes on every kept connection that waits for its next request and closes
+    // it at once, as a server does that lets its idle connections go.
+    void closeIdleConnections(const QByteArray& partingBytes = QByteArray());
 
     void setResponse(const QByteArray& path, const Response& response);
     void setDefaultResponse(const Response& response);
@@ -133,6 +140,7 @@ private:
     bool m_tls = false;
     bool m_keepAlive = false;
     bool m_hangUpOnReuse = false;
+    bool m_silentOnReuse = false;
     int m_connectionCount = 0;
     QMap<QByteArray, Response> m_responses;
     Response m_default;
