@@ -73,7 +73,7 @@ void appendTime(std::string& out, int64_t time)
 } // namespace
 
 GPXFileHandler::GPXFileHandler()
-    : m_track(std::make_shared<GpsTrack>()), m_pointsLeft(TrackFileSupport::pointLimit())
+    : m_track(std::make_shared<GpsTrack>())
 {
 }
 
@@ -144,35 +144,8 @@ void GPXFileHandler::start_element(void* userData, const char* name, const char*
     try {
         handler->startElement(name, attributes);
     } catch (...) {
-        handler->abortParse();
+        handler->m_limits.abortParse();
     }
-}
-
-void GPXFileHandler::abortParse()
-{
-    m_failed = true;
-    if (m_parser) {
-        XML_StopParser(m_parser, XML_FALSE);
-    }
-}
-
-void GPXFileHandler::refuse(TrackFileSupport::Refusal refusal)
-{
-    // The parser may report a little more after it was stopped; the first reason stands.
-    if (m_refusal == TrackFileSupport::Refusal::None) {
-        m_refusal = refusal;
-    }
-    abortParse();
-}
-
-bool GPXFileHandler::take(size_t& left, size_t count, TrackFileSupport::Refusal refusal)
-{
-    if (count > left) {
-        refuse(refusal);
-        return false;
-    }
-    left -= count;
-    return true;
 }
 
 void GPXFileHandler::startElement(const char* name, const char** attributes)
@@ -181,12 +154,11 @@ void GPXFileHandler::startElement(const char* name, const char** attributes)
     // Pushed whatever follows: the parser may still report the end of an empty element
     // that stopped it.
     m_elements.push_back(element);
-    if (m_elements.size() > TrackFileSupport::kMaxDepth) {
-        refuse(TrackFileSupport::Refusal::Depth);
+    if (!m_limits.allowsDepth(m_elements.size())) {
         return;
     }
     if ((element == ELEMENT_TRK || element == ELEMENT_TRKSEG || element == ELEMENT_RTE)
-        && !take(m_segmentsLeft, 1, TrackFileSupport::Refusal::Segments)) {
+        && !m_limits.take(m_limits.segmentsLeft, 1, TrackFileLimits::Refusal::Segments)) {
         return;
     }
     double latitude = 0.0;
@@ -235,7 +207,7 @@ void GPXFileHandler::handle_data(void* userData, const char* text, int length)
     try {
         TrackFileSupport::appendLimited(handler->m_text, text, static_cast<size_t>(length));
     } catch (...) {
-        handler->abortParse();
+        handler->m_limits.abortParse();
     }
 }
 
@@ -245,7 +217,7 @@ void GPXFileHandler::finishText(Element element)
         return;
     }
     const bool kept = element == ELEMENT_NAME || element == ELEMENT_DESC;
-    if (kept && !take(m_textLeft, m_text.size(), TrackFileSupport::Refusal::Text)) {
+    if (kept && !m_limits.take(m_limits.textLeft, m_text.size(), TrackFileLimits::Refusal::Text)) {
         return;
     }
     switch (m_elements[m_elements.size() - 2]) {
@@ -297,7 +269,7 @@ void GPXFileHandler::end_element(void* userData, const char* name)
     try {
         handler->endElement();
     } catch (...) {
-        handler->abortParse();
+        handler->m_limits.abortParse();
     }
 }
 
@@ -307,15 +279,16 @@ void GPXFileHandler::endElement()
     const Element element = m_elements.back();
     switch (element) {
     case ELEMENT_WPT:
-        if (m_currentWaypoint && take(m_pointsLeft, 1, TrackFileSupport::Refusal::Points)
-            && take(m_waypointsLeft, 1, TrackFileSupport::Refusal::Waypoints)) {
+        if (m_currentWaypoint && m_limits.take(m_limits.pointsLeft, 1, TrackFileLimits::Refusal::Points)
+            && m_limits.take(m_limits.waypointsLeft, 1, TrackFileLimits::Refusal::Waypoints)) {
             m_track->waypoints.push_back(m_currentWaypoint);
         }
         m_currentWaypoint.reset();
         break;
     case ELEMENT_TRKPT:
     case ELEMENT_RTEPT:
-        if (m_currentPoint && m_currentSegment && take(m_pointsLeft, 1, TrackFileSupport::Refusal::Points)) {
+        if (m_currentPoint && m_currentSegment
+            && m_limits.take(m_limits.pointsLeft, 1, TrackFileLimits::Refusal::Points)) {
             m_currentSegment->points.push_back(m_currentPoint);
         }
         m_currentPoint.reset();
@@ -369,14 +342,10 @@ std::shared_ptr<GpsTrack> GPXFileHandler::loadFile(const std::string& path, std:
     if (!parser) {
         return {};
     }
-    handler->m_parser = parser.get();
-    TrackFileSupport::refuseDeclarations<GPXFileHandler>(parser.get());
+    handler->m_limits.watch<GPXFileHandler, &GPXFileHandler::m_limits>(parser.get());
 
-    if (!TrackFileSupport::parseTrackFile(file.get(), parser.get(), handler->m_failed,
-                                          [&handler] { handler->keepPendingData(); })) {
-        if (reason) {
-            *reason = TrackFileSupport::refusalReason(path, handler->m_refusal);
-        }
+    if (!handler->m_limits.finish(TrackFileSupport::parseFile(file.get(), parser.get()),
+                                  [&handler] { handler->keepPendingData(); }, path, reason)) {
         return {};
     }
     return handler->m_track;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/GpsTrack.h"
-#include "trackreader/TrackFileSupport.h"
+#include "trackreader/TrackFileLimits.h"
 
 #include <expat.h>
 
@@ -41,16 +41,15 @@ public:
     // track or route. Empty pointer when the file cannot be opened or read, memory runs
     // out, or the file passes a limit of TrackFileSupport: more than pointLimit() track
     // points, route points and waypoints together, more than kMaxWaypoints waypoints,
-    // more than kMaxSegments tracks, routes
-    // and track segments together, more than kMaxText bytes of names and descriptions,
-    // elements nested deeper than kMaxDepth, or a declaration of entities or attribute
-    // defaults (reading stops there); reason, when given, then says which for the user,
-    // and is left empty for the other failures. Malformed XML gives the
-    // track as far as it was read: the points and waypoints whose element ended before
-    // the error (a segment cut off by it included), never a half-read one. Points with a
-    // missing, non-numeric or out-of-range latitude or longitude are left out; a bad
-    // elevation or time leaves that value unknown. Of a name or description, the first
-    // TrackFileSupport::kMaxElementText bytes are kept.
+    // more than kMaxSegments tracks, routes and track segments together, more than
+    // kMaxText bytes of names and descriptions, elements nested deeper than kMaxDepth, or
+    // a declaration of entities or attribute defaults (reading stops there); reason, when
+    // given, then says which for the user, and is left empty for the other failures.
+    // Malformed XML gives the track as far as it was read: the points and waypoints
+    // whose element ended before the error (a segment cut off by it included), never a
+    // half-read one. Points with a missing, non-numeric or out-of-range latitude or
+    // longitude are left out; a bad elevation or time leaves that value unknown. Of a
+    // name or description, the first TrackFileSupport::kMaxElementText bytes are kept.
     static std::shared_ptr<GpsTrack> loadFile(const std::string& path, std::string* reason = nullptr);
 
     // Writes the track as GPX 1.1 (valid against the schema). False, with the reason in
@@ -66,17 +65,12 @@ public:
     static void handle_data(void* userData, const char* text, int length);
 
 private:
-    friend class TrackFileSupport;
-
     static Element classify(const char* name);
     bool collectsText() const;
     void startElement(const char* name, const char** attributes);
     void endElement();
     void finishText(Element element);
     void keepPendingData();
-    void abortParse();
-    void refuse(TrackFileSupport::Refusal refusal);
-    bool take(size_t& left, size_t count, TrackFileSupport::Refusal refusal);
 
     std::shared_ptr<GpsTrack> m_track;
     std::shared_ptr<TrackSegment> m_currentSegment;
@@ -84,13 +78,7 @@ private:
     std::shared_ptr<TrackWayPoint> m_currentWaypoint;
     std::vector<Element> m_elements;
     std::string m_text; // text of the innermost open name/desc/ele/time element
-    XML_Parser m_parser = nullptr;
-    bool m_failed = false; // out of memory inside a call-back, or a limit passed
-    size_t m_pointsLeft;   // points and waypoints the file may still add
-    size_t m_waypointsLeft = TrackFileSupport::kMaxWaypoints;
-    size_t m_segmentsLeft = TrackFileSupport::kMaxSegments; // tracks, routes and segments
-    size_t m_textLeft = TrackFileSupport::kMaxText;         // bytes of names and descriptions
-    TrackFileSupport::Refusal m_refusal = TrackFileSupport::Refusal::None;
+    TrackFileLimits m_limits;
 };
 
 } // namespace MapTrack

@@ -89,7 +89,7 @@ bool appendGroup(const char* begin, const char* end, TrackSegment& segment, size
 } // namespace
 
 KMLFileHandler::KMLFileHandler()
-    : m_track(std::make_shared<GpsTrack>()), m_pointsLeft(TrackFileSupport::pointLimit())
+    : m_track(std::make_shared<GpsTrack>())
 {
 }
 
@@ -170,7 +170,7 @@ void KMLFileHandler::start_element(void* userData, const char* name, const char*
     try {
         handler->startElement(name);
     } catch (...) {
-        handler->abortParse();
+        handler->m_limits.abortParse();
     }
 }
 
@@ -183,7 +183,7 @@ void KMLFileHandler::handle_data(void* userData, const char* text, int length)
     try {
         handler->characterData(text, static_cast<size_t>(length));
     } catch (...) {
-        handler->abortParse();
+        handler->m_limits.abortParse();
     }
 }
 
@@ -196,46 +196,19 @@ void KMLFileHandler::end_element(void* userData, const char* name)
     try {
         handler->endElement();
     } catch (...) {
-        handler->abortParse();
+        handler->m_limits.abortParse();
     }
-}
-
-void KMLFileHandler::abortParse()
-{
-    m_failed = true;
-    if (m_parser) {
-        XML_StopParser(m_parser, XML_FALSE);
-    }
-}
-
-void KMLFileHandler::refuse(TrackFileSupport::Refusal refusal)
-{
-    // The parser may report a little more after it was stopped; the first reason stands.
-    if (m_refusal == TrackFileSupport::Refusal::None) {
-        m_refusal = refusal;
-    }
-    abortParse();
 }
 
 bool KMLFileHandler::addGroup(const char* begin, const char* end)
 {
     // Counted while the text is split, before a point is made: a few bytes of text
     // make one, so holding them all first could cost many times the document.
-    if (appendGroup(begin, end, *m_currentSegment, m_pointsLeft)) {
+    if (appendGroup(begin, end, *m_currentSegment, m_limits.pointsLeft)) {
         return true;
     }
-    refuse(TrackFileSupport::Refusal::Points);
+    m_limits.refuse(TrackFileLimits::Refusal::Points);
     return false;
-}
-
-bool KMLFileHandler::take(size_t& left, size_t count, TrackFileSupport::Refusal refusal)
-{
-    if (count > left) {
-        refuse(refusal);
-        return false;
-    }
-    left -= count;
-    return true;
 }
 
 void KMLFileHandler::startElement(const char* name)
@@ -244,13 +217,12 @@ void KMLFileHandler::startElement(const char* name)
     // Pushed whatever follows: the parser may still report the end of an empty element
     // that stopped it.
     m_elements.push_back(element);
-    if (m_elements.size() > TrackFileSupport::kMaxDepth) {
-        refuse(TrackFileSupport::Refusal::Depth);
+    if (!m_limits.allowsDepth(m_elements.size())) {
         return;
     }
     switch (element) {
     case ELEMENT_PLACEMARK:
-        if (!take(m_placemarksLeft, 1, TrackFileSupport::Refusal::Placemarks)) {
+        if (!m_limits.take(m_limits.segmentsLeft, 1, TrackFileLimits::Refusal::Placemarks)) {
             return;
         }
         m_group.clear();
@@ -277,8 +249,8 @@ void KMLFileHandler::characterData(const char* text, size_t length)
     }
     if (m_elements.back() == ELEMENT_COORDINATES) {
         coordinateText(text, length);
-        if (m_parser) {
-            m_coordinatesEnd = XML_GetCurrentByteIndex(m_parser) + XML_GetCurrentByteCount(m_parser);
+        if (const XML_Parser parser = m_limits.parser()) {
+            m_coordinatesEnd = XML_GetCurrentByteIndex(parser) + XML_GetCurrentByteCount(parser);
         }
     } else {
         TrackFileSupport::appendLimited(m_text, text, length);
@@ -289,7 +261,7 @@ void KMLFileHandler::coordinateText(const char* text, size_t length)
 {
     const char* p = text;
     const char* const end = text + length;
-    while (p < end && !m_failed) {
+    while (p < end && !m_limits.failed()) {
         if (isSpace(*p)) {
             finishGroup();
             ++p;
@@ -337,7 +309,7 @@ void KMLFileHandler::endElement()
         }
         m_group.clear();
     } else if (collectsText() && !m_text.empty()) {
-        if (take(m_textLeft, m_text.size(), TrackFileSupport::Refusal::Text)) {
+        if (m_limits.take(m_limits.textLeft, m_text.size(), TrackFileLimits::Refusal::Text)) {
             std::string& kept = element == ELEMENT_NAME ? m_currentSegment->name : m_currentSegment->description;
             kept = unwrapCData(m_text);
         }
@@ -348,17 +320,18 @@ void KMLFileHandler::endElement()
 
 bool KMLFileHandler::coordinatesEnded() const
 {
-    if (!m_parser) {
+    const XML_Parser parser = m_limits.parser();
+    if (!parser) {
         return false;
     }
     // Markup read after the text ended it.
-    if (XML_GetCurrentByteIndex(m_parser) > m_coordinatesEnd) {
+    if (XML_GetCurrentByteIndex(parser) > m_coordinatesEnd) {
         return true;
     }
     // The parse stopped right after the text: it ended only when a tag follows.
     int offset = 0;
     int size = 0;
-    const char* context = XML_GetInputContext(m_parser, &offset, &size);
+    const char* context = XML_GetInputContext(parser, &offset, &size);
     if (!context || offset < 0 || offset >= size || context[offset] != '<') {
         return false;
     }
@@ -405,9 +378,9 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, std:
     if (!parser) {
         return {};
     }
-    handler->m_parser = parser.get();
-    TrackFileSupport::refuseDeclarations<KMLFileHandler>(parser.get());
+    handler->m_limits.watch<KMLFileHandler, &KMLFileHandler::m_limits>(parser.get());
 
+    TrackFileSupport::ParseResult result = TrackFileSupport::ParseResult::ReadError;
     if (TrackFileSupport::hasSuffix(path, ".kmz")) {
         std::vector<std::string> entries;
         if (!ZipArchiveExtractor::listEntries(path, entries)) {
@@ -433,22 +406,14 @@ std::shared_ptr<GpsTrack> KMLFileHandler::loadFile(const std::string& path, std:
             || !ZipArchiveExtractor::readEntryToMemory(path, document, data, MAX_KMZ_DOCUMENT_SIZE) || data.empty()) {
             return {};
         }
-        if (TrackFileSupport::parseText(data, parser.get()) == TrackFileSupport::ParseResult::ParseError
-            && !handler->m_failed) {
-            handler->keepPendingData();
-        }
+        result = TrackFileSupport::parseText(data, parser.get());
     } else {
-        TrackFileSupport::FilePtr file(std::fopen(path.c_str(), "rb"));
-        if (!file
-            || !TrackFileSupport::parseTrackFile(file.get(), parser.get(), handler->m_failed,
-                                                 [&handler] { handler->keepPendingData(); })) {
-            handler->m_failed = true;
+        const TrackFileSupport::FilePtr file(std::fopen(path.c_str(), "rb"));
+        if (file) {
+            result = TrackFileSupport::parseFile(file.get(), parser.get());
         }
     }
-    if (handler->m_failed) {
-        if (reason) {
-            *reason = TrackFileSupport::refusalReason(path, handler->m_refusal);
-        }
+    if (!handler->m_limits.finish(result, [&handler] { handler->keepPendingData(); }, path, reason)) {
         return {};
     }
     return handler->m_track;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/GpsTrack.h"
-#include "trackreader/TrackFileSupport.h"
+#include "trackreader/TrackFileLimits.h"
 
 #include <expat.h>
 
@@ -74,8 +74,6 @@ public:
     static void handle_data(void* userData, const char* text, int length);
 
 private:
-    friend class TrackFileSupport;
-
     static Element classify(const char* name);
     bool collectsText() const;
     void startElement(const char* name);
@@ -85,9 +83,6 @@ private:
     void finishGroup();
     bool coordinatesEnded() const;
     void keepPendingData();
-    void abortParse();
-    void refuse(TrackFileSupport::Refusal refusal);
-    bool take(size_t& left, size_t count, TrackFileSupport::Refusal refusal);
     bool addGroup(const char* begin, const char* end);
 
     std::shared_ptr<GpsTrack> m_track;
@@ -99,12 +94,7 @@ private:
     std::string m_group;
     bool m_groupTooLong = false;
     XML_Index m_coordinatesEnd = -1; // byte offset just after the last coordinate text
-    XML_Parser m_parser = nullptr;
-    bool m_failed = false; // out of memory inside a call-back, or a limit passed
-    size_t m_pointsLeft;   // points the file may still add
-    size_t m_placemarksLeft = TrackFileSupport::kMaxSegments;
-    size_t m_textLeft = TrackFileSupport::kMaxText; // bytes of names and descriptions
-    TrackFileSupport::Refusal m_refusal = TrackFileSupport::Refusal::None;
+    TrackFileLimits m_limits;
 };
 
 } // namespace MapTrack

@@ -120,32 +120,6 @@ std::string TrackFileSupport::tooManyPointsReason(const std::string& path)
         + " points, the most this program reads.";
 }
 
-std::string TrackFileSupport::refusalReason(const std::string& path, Refusal refusal)
-{
-    const std::string file = "The file \"" + baseName(path) + "\" ";
-    switch (refusal) {
-    case Refusal::None:
-        break;
-    case Refusal::Points:
-        return tooManyPointsReason(path);
-    case Refusal::Waypoints:
-        return file + "holds more than " + groupedDigits(kMaxWaypoints) + " waypoints, the most this program reads.";
-    case Refusal::Segments:
-        return file + "holds more than " + groupedDigits(kMaxSegments)
-            + " tracks, routes and track segments, the most this program reads.";
-    case Refusal::Placemarks:
-        return file + "holds more than " + groupedDigits(kMaxSegments) + " placemarks, the most this program reads.";
-    case Refusal::Text:
-        return file + "holds more than " + std::to_string(kMaxText / (1024 * 1024))
-            + " MiB of names and descriptions, the most this program reads.";
-    case Refusal::Depth:
-        return file + "nests elements more than " + groupedDigits(kMaxDepth) + " deep, the most this program reads.";
-    case Refusal::Declarations:
-        return file + "declares entities or attribute defaults of its own, which this program does not read.";
-    }
-    return {};
-}
-
 std::string TrackFileSupport::baseName(const std::string& path)
 {
     const std::string::size_type slash = path.find_last_of("/\\");
@@ -350,24 +324,6 @@ TrackFileSupport::ParseResult TrackFileSupport::parseText(const std::string& tex
         offset += length;
     } while (offset < text.size());
     return ParseResult::Ok;
-}
-
-bool TrackFileSupport::parseTrackFile(FILE* file, XML_Parser parser, const bool& failed,
-                                      const std::function<void()>& keepPending)
-{
-    switch (parseFile(file, parser)) {
-    case ParseResult::ReadError:
-        return false;
-    case ParseResult::ParseError:
-        if (failed) {
-            return false;
-        }
-        keepPending();
-        break;
-    case ParseResult::Ok:
-        break;
-    }
-    return true;
 }
 
 namespace {

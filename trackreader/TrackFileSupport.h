@@ -3,7 +3,6 @@
 #include <expat.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,9 +47,6 @@ public:
     // real files nest fewer than ten deep.
     static constexpr size_t kMaxDepth = 1000;
 
-    // Why a reader refused a file, for the message the user sees.
-    enum class Refusal { None, Points, Waypoints, Segments, Placemarks, Text, Depth, Declarations };
-
     enum class ParseResult { Ok, ParseError, ReadError };
 
     struct FileCloser {
@@ -67,23 +63,6 @@ public:
     // user data; empty when expat cannot make one.
     static ParserPtr createParser(void* handler, XML_StartElementHandler start, XML_EndElementHandler end,
                                   XML_CharacterDataHandler text);
-    // Makes the parser call handler->refuse(Refusal::Declarations) at the first entity or
-    // attribute-list declaration. An entity lets three bytes stand for hundreds, again and
-    // again (a name, a run of segments), and a default attribute is added to every element
-    // of its name, so a file of a few megabytes could cost gigabytes or minutes whatever
-    // else is bounded; no program that records or plans tracks writes either.
-    template <class Handler>
-    static void refuseDeclarations(XML_Parser parser)
-    {
-        XML_SetEntityDeclHandler(parser, [](void* handler, const XML_Char*, int, const XML_Char*, int,
-                                            const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-            static_cast<Handler*>(handler)->refuse(Refusal::Declarations);
-        });
-        XML_SetAttlistDeclHandler(parser, [](void* handler, const XML_Char*, const XML_Char*, const XML_Char*,
-                                             const XML_Char*, int) {
-            static_cast<Handler*>(handler)->refuse(Refusal::Declarations);
-        });
-    }
 
     // The limit the readers apply: kMaxPoints, unless a test lowered it to keep its files
     // small.
@@ -92,9 +71,6 @@ public:
     // What the user is told about a file refused for holding more than pointLimit()
     // points; it names the file and the limit.
     static std::string tooManyPointsReason(const std::string& path);
-    // What the user is told about a file refused for the reason; it names the file and
-    // the limit. Empty for Refusal::None.
-    static std::string refusalReason(const std::string& path, Refusal refusal);
 
     // The number with a comma between groups of three digits, as the user reads it.
     static std::string groupedDigits(size_t number);
@@ -139,11 +115,6 @@ public:
     // call gives it into a buffer of its own, so the text in one call would be held twice.
     // ParseError when the XML is malformed.
     static ParseResult parseText(const std::string& text, XML_Parser parser);
-    // parseFile for a reader: true when what it read stands. Nothing does after a read
-    // error or a failure the reader noted in failed; after malformed XML what was read
-    // before does, once keepPending has kept what the reader held of the element under way.
-    static bool parseTrackFile(FILE* file, XML_Parser parser, const bool& failed,
-                               const std::function<void()>& keepPending);
 
     // Writes the text to a temporary file in the same folder and renames it over the
     // path, so that an old file stays whole when writing fails. An old file's permission

@@ -136,13 +136,14 @@ public:
     static constexpr int kMaxStatementSteps = 200000000;
 
     // Binds the manager to the database file, creating the file and the missing tables
-    // (with the default online maps) as needed, and the program's indexes that a file
-    // lacks. False, with databasePath unchanged, when the file cannot be opened, is no
-    // SQLite database, or the tables or indexes cannot be made; also when an object under
-    // one of the program's names is not the table or index the program and the mobile
-    // editions make (a view, another column list, a generated column), or when a table
-    // of the program has an index of another program's (an expression could make every
-    // change cost without bound).
+    // (with the default online maps) as needed, and the indexes that the reading
+    // statements name when a file lacks them. False, with databasePath unchanged, when the
+    // file cannot be opened, is no SQLite database, or the tables or indexes cannot be
+    // made (the message names a missing index); also when an object under one of the
+    // program's names is not the table or index the program and the mobile editions make
+    // (a view, another column list, a generated column), or when a table of the program
+    // has an index of another program's (an expression could make every change cost
+    // without bound).
     bool initializeDatabase(const std::string& path);
     // Copies the whole database to the target file with SQLite's online backup.
     bool backupDatabase(const std::string& targetPath);
@@ -170,9 +171,9 @@ public:
     int64_t addOnlineMap(const MapGenerator::DownloadMapSource* source);
     // Rewrites the row of the source's id; refuses a URL that is not http or https.
     bool updateOnlineMap(const MapGenerator::DownloadMapSource* source);
-    // Appends the stored sources ordered by name, also rows stored elsewhere with a URL
-    // that is not http or https (so that they can be deleted): check a URL with
-    // DownloadMapSource::isAcceptedUrl before fetching from it.
+    // Appends the stored sources ordered by name (byte by byte), then by id; also rows
+    // stored elsewhere with a URL that is not http or https (so that they can be
+    // deleted): check a URL with DownloadMapSource::isAcceptedUrl before fetching from it.
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& sources);
     bool removeOnlineMapFromDB(int64_t id);
 

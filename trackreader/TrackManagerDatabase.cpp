@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace MapTrack {
@@ -141,10 +143,11 @@ std::string storedText(const SchemaObject& object)
     return text;
 }
 
-// Whatever the file keeps under the object's name must be that very object: a view, a
-// generated column or a check there would run as part of the program's statements, and an
-// index under its name on other columns would leave every lookup to a whole scan. Empty
-// when it is, or when the file has nothing of that name; otherwise why the file is refused.
+// Checked when the file is chosen: whatever it keeps under the object's name must be that
+// very object. A view, a generated column or a check there would run as part of the
+// program's statements, and an index under its name on other columns would make every
+// statement that names the index fail to prepare. Empty when it is, or when the file has
+// nothing of that name; otherwise why the file is refused.
 std::string foreignObject(const SqliteDatabase& db, const SchemaObject& object, SqliteStatus& status)
 {
     SqliteStatement query = db.prepare("SELECT type, sql FROM sqlite_master WHERE name=?1 COLLATE NOCASE");
@@ -197,6 +200,39 @@ std::string foreignIndex(const SqliteDatabase& db, SqliteStatus& status)
         }
     }
     return {};
+}
+
+// The indexes that the readers name in their statements (INDEXED BY): preparing a
+// statement that names a missing index fails. index_app_key is not among them: no lookup
+// needs it, and building it (UNIQUE) could refuse a file that opened before.
+bool namedByReaders(const SchemaObject& index)
+{
+    for (const char* name : {"index_poi_trackid", "index_seg_trackid", "index_tp_segid"}) {
+        if (std::strcmp(index.name, name) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The indexes named by the readers that the file lacks although it has their tables.
+SqliteStatus missingReaderIndexes(const SqliteDatabase& db, std::vector<const SchemaObject*>& missing)
+{
+    for (const SchemaObject& object : TRACK_SCHEMA) {
+        if (!namedByReaders(object)) {
+            continue;
+        }
+        SqliteStatus status;
+        const bool hasTable = schemaObjectExists(db, SchemaObject{"table", object.table, "", ""}, status);
+        const bool hasIndex = status.ok() && hasTable && schemaObjectExists(db, object, status);
+        if (!status.ok()) {
+            return status;
+        }
+        if (hasTable && !hasIndex) {
+            missing.push_back(&object);
+        }
+    }
+    return SqliteStatus::success();
 }
 
 // Runs a statement whose only parameter is a row id (deletes by id).
@@ -461,17 +497,25 @@ bool TrackManager::initializeDatabase(const std::string& path)
     }
     const bool needTrackTables = version != DB_VERSION;
     const bool needOnlineMaps = !schemaObjectExists(db, ONLINE_MAPS_TABLE, status);
-    // Without its index every lookup of a table's rows by track or segment reads the
-    // whole table, so that listing or reading grows with the square of the rows.
     std::vector<const SchemaObject*> missingIndexes;
-    for (const SchemaObject& object : TRACK_SCHEMA) {
-        SqliteStatus exists;
-        if (!needTrackTables && object.table[0] != '\0'
-            && schemaObjectExists(db, SchemaObject{"table", object.table, "", ""}, exists)
-            && !schemaObjectExists(db, object, exists)) {
-            missingIndexes.push_back(&object);
+    if (!needTrackTables) {
+        status = missingReaderIndexes(db, missingIndexes);
+        if (!status.ok()) {
+            return databaseFailed("Cannot read the track database \"" + path + "\"", status);
         }
     }
+    // A missing index that could not be added, named with SQLite's reason (a file that
+    // may not be written to, a lock, a budget).
+    auto cannotAddIndex = [this, &path](const SchemaObject& index, const SqliteStatus& why) {
+        if (why.code() == SQLITE_READONLY) {
+            return databaseFailed("The track database \"" + path + "\" lacks the index " + index.name
+                                      + " and cannot be written to add it",
+                                  why);
+        }
+        return databaseFailed("Cannot add the index " + std::string(index.name) + " to the track database \""
+                                  + path + "\"",
+                              why);
+    };
 
     if (needTrackTables || needOnlineMaps || !missingIndexes.empty()) {
         // Made in one go, so that a mobile edition never sees half a schema and an
@@ -480,9 +524,7 @@ bool TrackManager::initializeDatabase(const std::string& path)
         status = transaction.begin(SqliteTransaction::Mode::Immediate);
         if (!status.ok()) {
             if (!missingIndexes.empty()) {
-                return databaseFailed("The track database \"" + path + "\" lacks the index "
-                                          + missingIndexes.front()->name + " and cannot be written to add it",
-                                      status);
+                return cannotAddIndex(*missingIndexes.front(), status);
             }
             return databaseFailed("Cannot write to the track database \"" + path + "\"", status);
         }
@@ -515,9 +557,7 @@ bool TrackManager::initializeDatabase(const std::string& path)
         }
         for (const SchemaObject* index : missingIndexes) {
             if (!create(*index)) {
-                return databaseFailed("The track database \"" + path + "\" lacks the index " + index->name
-                                          + " and cannot be written to add it",
-                                      status);
+                return cannotAddIndex(*index, status);
             }
         }
         if (needOnlineMaps) {
@@ -767,9 +807,11 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<DownloadMapSo
     if (!openDatabase(db)) {
         return false;
     }
+    // Read in the table's own order and sorted once kept: an ORDER BY that no index
+    // covers makes SQLite read and sort the whole table before the first row, so that
+    // the budgets below would come too late.
     SqliteStatement query = db.prepare("SELECT map_id, om_name, om_url, om_min_zoom, om_max_zoom, om_useragent, "
-                                       "om_imgformat, om_copyright, om_download FROM ONLINE_MAPS "
-                                       "ORDER BY om_name, map_id");
+                                       "om_imgformat, om_copyright, om_download FROM ONLINE_MAPS");
     SqliteStatus status = query.status();
     std::vector<std::shared_ptr<DownloadMapSource>> read;
     ReadBudget budget;
@@ -794,6 +836,10 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<DownloadMapSo
     if (!status.ok()) {
         return databaseFailed("Cannot read the online maps", status);
     }
+    // By name in byte order, as SQLite compares texts, then by row id.
+    std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
+        return std::tie(a->name, a->id) < std::tie(b->name, b->id);
+    });
     sources.insert(sources.end(), read.begin(), read.end());
     return true;
 }

@@ -170,6 +170,43 @@ TEST(TrackDatabaseFromOutside, AFileLackingAnIndexThatCannotBeWrittenIsRefused)
     EXPECT_TRUE(manager.databasePath.empty());
 }
 
+// Only the indexes that the readers name are added: the settings' index is not, as
+// building it (UNIQUE) would refuse a file whose settings repeat a key.
+TEST(TrackDatabaseFromOutside, OnlyTheIndexesTheReadersNeedAreAdded)
+{
+    TempDirectory tmp;
+    const std::string path = tmp.file("settings.sqlite");
+    ASSERT_TRUE(writeProgramDatabase(path,
+                                     "DROP INDEX index_app_key; DROP INDEX index_tp_segid; "
+                                     "INSERT INTO APP_SETTINGS (app_key, app_value) VALUES ('db_version', '1');"));
+    TrackManager manager;
+    ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+    EXPECT_EQ(count(path, "SELECT count(*) FROM sqlite_master WHERE name='index_app_key'"), 0);
+    EXPECT_EQ(count(path, "SELECT count(*) FROM sqlite_master WHERE name='index_tp_segid'"), 1);
+    const auto track = manager.getFullTrackFromDB(1);
+    ASSERT_TRUE(track) << manager.lastDatabaseError;
+    EXPECT_EQ(track->segments.at(0)->points.size(), 2u);
+}
+
+// An index that cannot be built is named, with SQLite's reason.
+TEST(TrackDatabaseFromOutside, AnIndexThatCannotBeAddedIsNamedWithTheReason)
+{
+    TempDirectory tmp;
+    const std::string path = tmp.file("locked.sqlite");
+    ASSERT_TRUE(writeProgramDatabase(path, "DROP INDEX index_seg_trackid;"));
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    TrackManager manager;
+    manager.databaseBusyTimeoutMs = 50;
+    EXPECT_FALSE(manager.initializeDatabase(path));
+    EXPECT_EQ(manager.lastDatabaseError, "Cannot add the index index_seg_trackid to the track database \"" + path
+                                             + "\": database is locked");
+    EXPECT_TRUE(manager.databasePath.empty());
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+}
+
 // One past a limit fails the reading with a message that names the limit; the limit itself
 // is read whole.
 TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
@@ -213,6 +250,16 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
         std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> read;
         const bool ok = manager.getOnlineMapsFromDB(read);
         maps = read.size();
+        return ok;
+    };
+    const Read onlineMapTexts = [](TrackManager& manager, size_t& bytes) {
+        std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>> read;
+        const bool ok = manager.getOnlineMapsFromDB(read);
+        bytes = 0;
+        for (const auto& source : read) {
+            bytes += source->name.size() + source->url.size() + source->userAgent.size()
+                + source->imageFormat.size() + source->copyright.size();
+        }
         return ok;
     };
     const struct {
@@ -267,6 +314,19 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
                  + rowsOf(n, "INSERT INTO ONLINE_MAPS (om_name, om_url) SELECT 'm', 'https://tile.example/'");
          },
          onlineMaps, "Cannot read the online maps: more than 10,000 online maps"},
+        // Rows of 4 MiB of texts: each is read, none is held whole in one piece (as
+        // sorting them in SQLite would, past the longest row it reads).
+        {"bytes of online map texts", TrackFileSupport::kMaxText,
+         [](size_t n) {
+             return "DELETE FROM ONLINE_MAPS; "
+                 + rowsOf(n / (4 * kMiB), CNumbers::format("INSERT INTO ONLINE_MAPS (om_url, om_copyright) SELECT "
+                                                           "printf('%%.*c', %zu, 'x'), printf('%%.*c', %zu, 'x')",
+                                                           2 * kMiB, 2 * kMiB))
+                 + CNumbers::format("; INSERT INTO ONLINE_MAPS (om_name) SELECT printf('%%.*c', %zu, 'x') "
+                                    "WHERE %zu > 0",
+                                    n % (4 * kMiB), n % (4 * kMiB));
+         },
+         onlineMapTexts, "Cannot read the online maps: more than 64 MiB of names and descriptions"},
     };
     TrackFileSupport::setPointLimitForTests(kPointLimit);
     TempDirectory tmp;
