@@ -148,8 +148,8 @@ TEST(TrackDatabaseFromOutside, ForeignSchemasAreRefusedAndTheRestIsMadeHarmless)
     }
 }
 
-// Without write access the missing indexes cannot be added, and every listing would read
-// a whole table per track: the file is refused.
+// Without write access the missing indexes cannot be added, and the statements that name
+// them could not be prepared: the file is refused.
 TEST(TrackDatabaseFromOutside, AFileLackingAnIndexThatCannotBeWrittenIsRefused)
 {
     TempDirectory tmp;
