@@ -11,8 +11,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QSize>
 #include <QString>
 
 // CImg reports its failures as exceptions, caught below; it need not print them too.
@@ -158,19 +156,27 @@ std::shared_ptr<unsigned char> mapHugePageBuffer(std::size_t bytes)
     return std::shared_ptr<unsigned char>(aligned, UnmapDeleter{length});
 }
 
-// What a codec decodes a raster picture into, whatever size is asked of it: 4 bytes for
-// each pixel its header declares. The header has passed TileImageLimits, which bounds each
-// side; should Qt's reader give no size, the picture counts as the largest those checks
-// let through.
-std::size_t sourceBytes(const std::string& path)
+// What the budget of a theme's pictures counts apart: the pictures decoded and kept, and
+// the text of SVG documents read.
+enum class Spending { PICTURES, SVG_TEXT };
+
+// Counts `bytes` more against the budget of the theme being built, if any. False, with the
+// reason in the properties, when the budget refuses them; a budget of pictures taken in
+// full refuses even none, so that asking for 0 bytes asks whether any picture may still be
+// made.
+bool budgetGrants(MapRenderTheme::BitmapProperties& properties, Spending spending, std::size_t bytes)
 {
-    QImageReader reader(QString::fromUtf8(path.c_str()));
-    const QSize size = reader.size();
-    const std::size_t side = TileImageLimits::MAX_SIDE;
-    if (!size.isValid() || size.isEmpty()) {
-        return side * side * 4;
+    using MapRenderTheme::ThemePictureBudget;
+    ThemePictureBudget* const budget = ThemePictureBudget::current();
+    if (budget == nullptr) {
+        return true;
     }
-    return static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4;
+    const bool text = spending == Spending::SVG_TEXT;
+    const bool granted = text ? budget->takeSvgText(bytes) : !budget->spent() && budget->take(bytes);
+    if (!granted) {
+        properties.decodeIssue = text ? ThemePictureBudget::svgTextRefusal() : budget->refusal();
+    }
+    return granted;
 }
 
 // Has a codec let go of the document it keeps between a symbol's size and its pixels,
@@ -406,15 +412,15 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromFile(
     if (!properties->decodeIssue.empty()) {
         return nullptr;
     }
-    MapRenderTheme::ThemePictureBudget* const budget = MapRenderTheme::ThemePictureBudget::current();
-    if (budget != nullptr && budget->spent()) {
-        properties->decodeIssue = budget->refusal();
+    if (!budgetGrants(*properties, Spending::PICTURES, 0)) {
         return nullptr;
     }
     const std::shared_ptr<ImageFormatInterface> codec = codecForFormat(getImageFormatFromFile(src));
     // Theme pictures come from the web as the theme does: bounded like tiles before any
     // codec trusts what their headers declare.
-    const TileImageLimits::Refusal refusal = TileImageLimits::pictureFileRefusal(src);
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    const TileImageLimits::Refusal refusal = TileImageLimits::pictureFileRefusal(src, declaredWidth, declaredHeight);
     if (refusal != TileImageLimits::Refusal::NONE) {
         properties->decodeIssue = TileImageLimits::describe(refusal);
         return nullptr;
@@ -424,10 +430,9 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromFile(
         return nullptr;
     }
     // A theme's picture costs its whole source however small the symbol made of it, and a
-    // theme may name any number of large pictures: the source counts among the theme's
-    // pictures before the codec decodes it.
-    if (budget != nullptr && !budget->take(sourceBytes(src))) {
-        properties->decodeIssue = budget->refusal();
+    // theme may name any number of large pictures: the source, 4 bytes for each pixel its
+    // header declares, counts among the theme's pictures before the codec decodes it.
+    if (!budgetGrants(*properties, Spending::PICTURES, ImageLimits::bufferSize(declaredWidth, declaredHeight, 4))) {
         return nullptr;
     }
     int width = 0;
@@ -478,30 +483,19 @@ std::shared_ptr<AGGBitmap> AGGBitmap::getBitmapFromSVGFile(
     // the check (unless it is too large to be read at all) and the rest of its text, once
     // expanded, after.
     if (!isResourcePath(src)) {
-        MapRenderTheme::ThemePictureBudget* const budget = MapRenderTheme::ThemePictureBudget::current();
         const qint64 fileSize = QFileInfo(QString::fromUtf8(src.c_str())).size();
         const std::size_t fileBytes = fileSize >= 0 && fileSize <= qint64{SvgPictureCheck::MAX_DOCUMENT_BYTES}
             ? static_cast<std::size_t>(fileSize)
             : 0;
-        if (budget != nullptr && budget->spent()) {
-            properties->decodeIssue = budget->refusal();
-            return nullptr;
-        }
-        if (budget != nullptr && !budget->takeSvgText(fileBytes)) {
-            properties->decodeIssue = MapRenderTheme::ThemePictureBudget::svgTextRefusal();
+        if (!budgetGrants(*properties, Spending::PICTURES, 0)
+            || !budgetGrants(*properties, Spending::SVG_TEXT, fileBytes)) {
             return nullptr;
         }
         const SvgPictureCheck::Verdict verdict = SvgPictureCheck::check(src);
         properties->decodeIssue = verdict.refusal;
-        if (!properties->decodeIssue.empty()) {
-            return nullptr;
-        }
-        if (budget != nullptr && !budget->takeSvgText(verdict.textBytes - std::min(verdict.textBytes, fileBytes))) {
-            properties->decodeIssue = MapRenderTheme::ThemePictureBudget::svgTextRefusal();
-            return nullptr;
-        }
-        if (budget != nullptr && !budget->take(verdict.pictureBytes)) {
-            properties->decodeIssue = budget->refusal();
+        if (!properties->decodeIssue.empty()
+            || !budgetGrants(*properties, Spending::SVG_TEXT, verdict.textBytes - std::min(verdict.textBytes, fileBytes))
+            || !budgetGrants(*properties, Spending::PICTURES, verdict.pictureBytes)) {
             return nullptr;
         }
     }

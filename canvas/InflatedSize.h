@@ -6,9 +6,10 @@
 
 // The number of bytes a zlib stream inflates to, counted without making them: each code
 // of the compressed data is read, and a literal counts one byte, a copy its length. A
-// picture's image data must be counted to the end before a codec inflates them, and
-// counting is several times cheaper than inflating: most of the work of inflating is
-// writing the bytes out and copying the repeated ones.
+// picture's image data must be counted to the end before a codec inflates them. Counting
+// decodes every code as inflating does but writes and copies no bytes: it takes half to
+// two thirds of the time of inflating for a detailed picture, whose codes are mostly
+// literals, and a tenth for a flat one, whose codes are mostly long copies.
 //
 // The count goes as far as an inflater goes: to the end of the final block, to the end of
 // the data, or to data that no inflater can go on with (an unknown block type, a stored

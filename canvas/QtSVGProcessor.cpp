@@ -12,8 +12,6 @@
 
 QtSVGProcessor::QtSVGProcessor() = default;
 
-QtSVGProcessor::~QtSVGProcessor() = default;
-
 bool QtSVGProcessor::loadDocument(const char* path)
 {
     if (path == nullptr) {
@@ -57,10 +55,7 @@ unsigned char* QtSVGProcessor::loadImageFromFile(const char* path, int& width, i
     if (!loadDocument(path)) {
         return nullptr;
     }
-    // Goes with this call, however it ends.
-    const std::unique_ptr<QSvgRenderer> renderer = std::move(m_renderer);
-    m_path.clear();
-    QSize size = renderer->defaultSize();
+    QSize size = m_renderer->defaultSize();
     if (requestedWidth > 0 && requestedHeight > 0) {
         size = QSize(requestedWidth, requestedHeight);
     }
@@ -78,7 +73,7 @@ unsigned char* QtSVGProcessor::loadImageFromFile(const char* path, int& width, i
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        renderer->render(&painter);
+        m_renderer->render(&painter);
     }
     unsigned char* buffer = target;
     if (buffer == nullptr) {

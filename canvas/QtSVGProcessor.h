@@ -7,19 +7,17 @@
 #include <memory>
 #include <string>
 
-// SVG documents rendered through Qt's SVG renderer. Keeps the document that the size was
-// asked of until its pixels are made, so that one symbol is parsed once, and no longer: a
-// document holds every picture inside it decoded, which may be far more than the symbol.
-// Not for use by two threads at the same time.
+// SVG documents rendered through Qt's SVG renderer. Keeps the last document loaded until
+// it is told to let it go, so that asking a symbol's size and then its pixels parses it
+// once: a document holds every picture inside it decoded, which may be far more than the
+// symbol. Not for use by two threads at the same time.
 class QtSVGProcessor : public ImageFormatInterface {
 public:
     QtSVGProcessor();
-    ~QtSVGProcessor() override;
 
     // The document's own size.
     bool getImageDimensions(const char* path, int& width, int& height) override;
-    // Renders the whole document stretched to the requested size (or its own size), then
-    // lets the document go.
+    // Renders the whole document stretched to the requested size (or its own size).
     unsigned char* loadImageFromFile(const char* path, int& width, int& height,
                                      unsigned char* target, int requestedWidth,
                                      int requestedHeight) override;
@@ -30,8 +28,7 @@ public:
     // Not supported: returns false.
     bool saveToFile(const char* path, const unsigned char* pixels, int width, int height,
                     int quality, const char* format) override;
-    // Lets the document kept since its size was asked go, for a symbol whose pixels are
-    // not made after all.
+    // Lets the document go; the next request parses its file again.
     void releaseDocument() override;
 
 private:

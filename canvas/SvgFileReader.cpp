@@ -15,7 +15,7 @@ bool SvgFileReader::loadDocument(const char* path)
     if (path == nullptr) {
         return false;
     }
-    if (m_renderer && !m_path.empty() && m_path == path) {
+    if (m_renderer && m_path == path) {
         return true;
     }
     // A fresh engine for each document: the engine keeps the storage of every path it has

@@ -8,9 +8,9 @@
 class AGGSVGRenderer;
 
 // SVG files drawn by the system's own SVG engine. Keeps the last document it opened and
-// uses it again while the same path is asked for, so measuring a symbol and then drawing
-// it, or drawing it at several sizes, parses the file once, until it is told to let the
-// document go. Not for two threads at once.
+// uses it again while the same path is asked for, until it is told to let the document go:
+// measuring a symbol and then drawing it parses the file once. Not for two threads at
+// once.
 class SvgFileReader : public ImageFormatInterface {
 public:
     SvgFileReader();

@@ -2,7 +2,6 @@
 
 #include "canvas/TileImageLimits.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -45,16 +44,19 @@ struct PictureCost {
     std::uint64_t pixels = 0;
 };
 
-// The pixels a picture declares once it has passed the checks of a theme's pictures, which
-// read the same header and bound each side to TileImageLimits::MAX_SIDE. Should Qt's
-// reader give no size, the picture counts as the largest those checks let through.
-std::uint64_t declaredPixels(QImageReader& reader)
+// The verdict on a picture file and what it costs, kept for the length of one check: a
+// document may name one file any number of times, and each reference costs the same.
+struct FileCost {
+    std::string refusal;
+    std::uint64_t pixels = 0;
+};
+using FileCosts = QHash<QString, FileCost>;
+
+// The pixels of a picture of the sides its header declares, which is what Qt decodes it
+// into.
+std::uint64_t pixelsOf(int width, int height)
 {
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) {
-        return SvgPictureCheck::MAX_PICTURE_PIXELS;
-    }
-    return std::uint64_t(size.width()) * std::uint64_t(size.height());
+    return std::uint64_t(width) * std::uint64_t(height);
 }
 
 // Qt decodes an inline picture from the text after the last "base64,", and finds its
@@ -66,10 +68,12 @@ PictureCost inlineCost(const QString& href)
     if (start < 0) {
         return {printable(href), "not in base64"};
     }
-    QByteArray bytes = QByteArray::fromBase64(href.mid(start + base64.size()).toLatin1());
+    const QByteArray bytes = QByteArray::fromBase64(href.mid(start + base64.size()).toLatin1());
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto length = static_cast<std::size_t>(bytes.size());
-    const TileImageLimits::Refusal refusal = TileImageLimits::pictureRefusal(data, length);
+    int width = 0;
+    int height = 0;
+    const TileImageLimits::Refusal refusal = TileImageLimits::pictureRefusal(data, length, width, height);
     std::string kind;
     if (bytes.startsWith("\x89PNG")) {
         kind = "PNG";
@@ -86,16 +90,14 @@ PictureCost inlineCost(const QString& href)
     if (refusal != TileImageLimits::Refusal::NONE) {
         return {"data: " + kind, TileImageLimits::describe(refusal)};
     }
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer);
-    return {"data: " + kind, std::string(), declaredPixels(reader)};
+    return {"data: " + kind, std::string(), pixelsOf(width, height)};
 }
 
 // Qt opens a linked picture relative to the document's folder, and when that name does not
 // open, tries it with the suffix of each image format it reads (so that "big" finds
 // "big.png" or "big.svg"). The first of them that exists is the one checked here. A name
 // that exists as no regular file is not opened at all.
-PictureCost linkCost(const QString& href, const QDir& folder)
+PictureCost linkCost(const QString& href, const QDir& folder, FileCosts& known)
 {
     const std::string name = printable(href);
     // A Qt resource, or a name with a scheme: nothing a theme on disk holds.
@@ -120,15 +122,20 @@ PictureCost linkCost(const QString& href, const QDir& folder)
         return {};
     }
     const std::string shown = found == path ? name : name + " (" + printable(QFileInfo(found).fileName()) + ")";
-    const TileImageLimits::Refusal refusal = TileImageLimits::pictureFileRefusal(found.toUtf8().toStdString());
-    if (refusal != TileImageLimits::Refusal::NONE) {
-        return {shown, TileImageLimits::describe(refusal)};
+    auto cost = known.constFind(found);
+    if (cost == known.constEnd()) {
+        int width = 0;
+        int height = 0;
+        const TileImageLimits::Refusal refusal =
+            TileImageLimits::pictureFileRefusal(found.toUtf8().toStdString(), width, height);
+        cost = known.insert(found, refusal == TileImageLimits::Refusal::NONE
+                                       ? FileCost{std::string(), pixelsOf(width, height)}
+                                       : FileCost{TileImageLimits::describe(refusal), 0});
     }
-    QImageReader reader(found);
-    return {shown, std::string(), declaredPixels(reader)};
+    return {shown, cost->refusal, cost->pixels};
 }
 
-PictureCost hrefCost(const QString& href, const QDir& folder)
+PictureCost hrefCost(const QString& href, const QDir& folder, FileCosts& knownFiles)
 {
     // What Qt takes for a picture's name: the trimmed text, inline data when it starts so.
     if (href.isEmpty()) {
@@ -137,7 +144,7 @@ PictureCost hrefCost(const QString& href, const QDir& folder)
     if (href.startsWith(QLatin1String("data"))) {
         return inlineCost(href);
     }
-    return linkCost(href, folder);
+    return linkCost(href, folder, knownFiles);
 }
 
 // The steps of matching one style sheet against one element: n x (n + d) for each rule of
@@ -401,6 +408,7 @@ SvgPictureCheck::Verdict SvgPictureCheck::check(const std::string& path)
     std::uint64_t styleSteps = 0;
     std::uint64_t pixels = 0;
     int pictures = 0;
+    FileCosts knownFiles;
     // The text of the <style> element being read, and how deep within it the reader is.
     QString sheet;
     int styleDepth = 0;
@@ -436,7 +444,7 @@ SvgPictureCheck::Verdict SvgPictureCheck::check(const std::string& path)
                         || attribute.qualifiedName().startsWith(QLatin1String("xmlns:"))) {
                         continue;
                     }
-                    const PictureCost cost = hrefCost(attribute.value().toString().trimmed(), folder);
+                    const PictureCost cost = hrefCost(attribute.value().toString().trimmed(), folder, knownFiles);
                     pixels += cost.pixels;
                     std::string why = cost.refusal;
                     if (why.empty() && pixels > MAX_PICTURE_PIXELS) {

@@ -19,6 +19,12 @@ using Refusal = TileImageLimits::Refusal;
 // Reads `count` bytes at `offset` into `out`; false when they are not all there.
 using ReadAt = std::function<bool(uint64_t offset, unsigned char* out, std::size_t count)>;
 
+// The picture's sides as its header declares them.
+struct Sides {
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
 uint32_t bigEndian32(const unsigned char* p)
 {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -119,7 +125,7 @@ uint64_t pngRowBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel, boo
 // The image data of every real picture inflate to exactly its rows, so they may inflate
 // to no more; counting that costs a fraction of decoding. Their blocks with codes of
 // their own are bounded as well (ROW_BYTES_PER_CODED_BLOCK).
-Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
+Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance, Sides& declared)
 {
     unsigned char head[8 + 8 + 13];
     if (!read(0, head, sizeof(head)) || std::memcmp(head + 12, "IHDR", 4) != 0 || bigEndian32(head + 8) != 13) {
@@ -136,6 +142,7 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
     if (bitsPerPixel == 0 || interlace > 1) {
         return Refusal::DAMAGED;
     }
+    declared = {width, height};
     uint64_t compressedText = 0;
     uint64_t firstImageData = 0;
     uint64_t offset = sizeof(PNG_SIGNATURE);
@@ -264,7 +271,7 @@ bool skipToMarker(const ReadAt& read, uint64_t size, uint64_t& offset, unsigned 
 // out, so the walk goes on through the whole stream, skipping each scan's data, and counts
 // the scans and all segments. A stream that ends within or after a scan gives an incomplete picture and
 // costs nothing more.
-Refusal jpegRefusal(const ReadAt& read, uint64_t size)
+Refusal jpegRefusal(const ReadAt& read, uint64_t size, Sides& declared)
 {
     uint64_t offset = 2;
     bool sawFrame = false;
@@ -321,9 +328,14 @@ Refusal jpegRefusal(const ReadAt& read, uint64_t size)
             if (marker > TileImageLimits::LAST_ACCEPTED_JPEG_FRAME) {
                 return Refusal::UNUSUAL_JPEG_CODING;
             }
-            const Refusal sides = sidesRefusal(bigEndian16(frame + 3), bigEndian16(frame + 1));
+            const Sides frameSides{bigEndian16(frame + 3), bigEndian16(frame + 1)};
+            const Refusal sides = sidesRefusal(frameSides.width, frameSides.height);
             if (sides != Refusal::NONE) {
                 return sides;
+            }
+            // The decoder refuses a second frame header; the first one stands.
+            if (!sawFrame) {
+                declared = frameSides;
             }
             sawFrame = true;
         } else if (marker == START_OF_SCAN) {
@@ -338,22 +350,22 @@ Refusal jpegRefusal(const ReadAt& read, uint64_t size)
     }
 }
 
-Refusal imageRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance)
+Refusal imageRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance, Sides& declared)
 {
     unsigned char magic[8];
     if (size < sizeof(magic) || !read(0, magic, sizeof(magic))) {
         return Refusal::NOT_PNG_OR_JPEG;
     }
     if (std::memcmp(magic, PNG_SIGNATURE, sizeof(PNG_SIGNATURE)) == 0) {
-        return pngRefusal(read, size, compressedTextAllowance);
+        return pngRefusal(read, size, compressedTextAllowance, declared);
     }
     if (magic[0] == 0xFF && magic[1] == 0xD8) {
-        return jpegRefusal(read, size);
+        return jpegRefusal(read, size, declared);
     }
     return Refusal::NOT_PNG_OR_JPEG;
 }
 
-Refusal bytesRefusal(const unsigned char* data, std::size_t length, uint64_t compressedTextAllowance)
+Refusal bytesRefusal(const unsigned char* data, std::size_t length, uint64_t compressedTextAllowance, Sides& declared)
 {
     if (data == nullptr) {
         return Refusal::NOT_PNG_OR_JPEG;
@@ -365,10 +377,10 @@ Refusal bytesRefusal(const unsigned char* data, std::size_t length, uint64_t com
         std::memcpy(out, data + offset, count);
         return true;
     };
-    return imageRefusal(read, length, compressedTextAllowance);
+    return imageRefusal(read, length, compressedTextAllowance, declared);
 }
 
-Refusal fileRefusal(const std::string& path, uint64_t compressedTextAllowance)
+Refusal fileRefusal(const std::string& path, uint64_t compressedTextAllowance, Sides& declared)
 {
     const QString name = QString::fromUtf8(path.c_str());
     // Opening a pipe or a terminal waits for someone to write to it; none of them, nor a
@@ -403,7 +415,17 @@ Refusal fileRefusal(const std::string& path, uint64_t compressedTextAllowance)
         std::memcpy(out, window.constData() + (offset - windowStart), count);
         return true;
     };
-    return imageRefusal(read, size, compressedTextAllowance);
+    return imageRefusal(read, size, compressedTextAllowance, declared);
+}
+
+// The declared sides of an accepted picture; nothing otherwise.
+Refusal withSides(Refusal refusal, const Sides& declared, int& width, int& height)
+{
+    if (refusal == Refusal::NONE) {
+        width = static_cast<int>(declared.width);
+        height = static_cast<int>(declared.height);
+    }
+    return refusal;
 }
 
 } // namespace
@@ -443,22 +465,39 @@ const char* TileImageLimits::describe(Refusal refusal)
 
 bool TileImageLimits::acceptable(const unsigned char* data, std::size_t length)
 {
-    return bytesRefusal(data, length, 0) == Refusal::NONE;
+    Sides declared;
+    return bytesRefusal(data, length, 0, declared) == Refusal::NONE;
 }
 
 bool TileImageLimits::fileAcceptable(const std::string& path)
 {
-    return fileRefusal(path, 0) == Refusal::NONE;
+    Sides declared;
+    return fileRefusal(path, 0, declared) == Refusal::NONE;
 }
 
 TileImageLimits::Refusal TileImageLimits::pictureRefusal(const unsigned char* data, std::size_t length)
 {
-    return bytesRefusal(data, length, MAX_PICTURE_COMPRESSED_TEXT);
+    Sides declared;
+    return bytesRefusal(data, length, MAX_PICTURE_COMPRESSED_TEXT, declared);
+}
+
+TileImageLimits::Refusal TileImageLimits::pictureRefusal(const unsigned char* data, std::size_t length, int& width,
+                                                         int& height)
+{
+    Sides declared;
+    return withSides(bytesRefusal(data, length, MAX_PICTURE_COMPRESSED_TEXT, declared), declared, width, height);
 }
 
 TileImageLimits::Refusal TileImageLimits::pictureFileRefusal(const std::string& path)
 {
-    return fileRefusal(path, MAX_PICTURE_COMPRESSED_TEXT);
+    Sides declared;
+    return fileRefusal(path, MAX_PICTURE_COMPRESSED_TEXT, declared);
+}
+
+TileImageLimits::Refusal TileImageLimits::pictureFileRefusal(const std::string& path, int& width, int& height)
+{
+    Sides declared;
+    return withSides(fileRefusal(path, MAX_PICTURE_COMPRESSED_TEXT, declared), declared, width, height);
 }
 
 bool TileImageLimits::pictureFileAcceptable(const std::string& path)

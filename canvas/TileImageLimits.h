@@ -89,11 +89,16 @@ public:
     // acceptable(), where PNG chunks may also hold up to MAX_PICTURE_COMPRESSED_TEXT bytes
     // of compressed text; NONE or why not.
     static Refusal pictureRefusal(const unsigned char* data, std::size_t length);
+    // The same, and for an acceptable picture the size its header declares, which is what
+    // a codec decodes it into whatever size is asked of it; `width` and `height` are left
+    // as they are when it is refused.
+    static Refusal pictureRefusal(const unsigned char* data, std::size_t length, int& width, int& height);
     // The same for a raster picture file or Qt resource that a theme names (a symbol or a
     // pattern). A path that is not a regular file (a directory, a pipe, a device, a
     // terminal, or nothing at all) is refused without being opened, so that checking it
     // never blocks.
     static Refusal pictureFileRefusal(const std::string& path);
+    static Refusal pictureFileRefusal(const std::string& path, int& width, int& height);
     // pictureFileRefusal(path) == Refusal::NONE.
     static bool pictureFileAcceptable(const std::string& path);
 };

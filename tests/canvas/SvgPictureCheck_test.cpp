@@ -400,6 +400,23 @@ TEST_F(SvgPictureCheckTest, SymbolsRepeatingWhatTheyHoldAreBoundedAsAWhole)
     }
 }
 
+// A symbol may name one picture file again and again: its verdict is the same each time,
+// so the check reads it once, and counts its pixels for each reference (Qt decodes each
+// into a picture of its own). Before, each reference opened the file twice.
+TEST_F(SvgPictureCheckTest, APictureFileNamedAgainIsReadOnce)
+{
+    const std::string picture = ImageTestFiles::writeBytes(path("again.png"), HandWrittenPictures::blackPng(1024, 512));
+    // The last reference finds the same file by the suffix Qt tries.
+    const std::string file = write("again.svg", symbol(image(QStringLiteral("again.png")).repeated(3)
+                                                       + image(QStringLiteral("again"))));
+    OpenWatch watch;
+    ASSERT_TRUE(watch.watch(picture));
+    const SvgPictureCheck::Verdict verdict = SvgPictureCheck::check(file);
+    EXPECT_EQ(verdict.refusal, "");
+    EXPECT_EQ(verdict.pictureBytes, 4u * 1024 * 512 * SvgPictureCheck::DECODED_BYTES_PER_PIXEL);
+    EXPECT_EQ(watch.opens(), 1);
+}
+
 // A symbol file beyond the bound is refused by its size alone, without being opened.
 TEST_F(SvgPictureCheckTest, ASymbolFileBeyondTheBoundIsNotRead)
 {

@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -319,6 +321,50 @@ TEST(TileImageLimits, NamesTheReasonOfARefusal)
         EXPECT_STREQ(TileImageLimits::describe(c.refusal), c.words);
     }
     EXPECT_STREQ(TileImageLimits::describe(Refusal::NOT_A_REGULAR_FILE), "not a regular file");
+}
+
+// What a codec decodes an accepted picture into is the size its header declares, as Qt's
+// reader reads it; the loaders count a theme's pictures by it. A refused picture gives
+// none.
+TEST(TileImageLimits, GivesTheDeclaredSizeOfAnAcceptedPicture)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* what;
+        Bytes bytes;
+        int width; // -1: refused
+        int height;
+        bool whole = true; // Qt reads the size of a picture that is all there
+    } cases[] = {
+        {"PNG", png(37, 5), 37, 5},
+        {"interlaced PNG", lodePng(3, 4, true, 9, 300), 9, 300},
+        {"PNG that ends before its image data", cut(png(20, 30), 33), 20, 30, false},
+        {"JPEG", jpeg(40, 3), 40, 3},
+        {"progressive JPEG", progressiveJpeg(4096, 17, 3), 4096, 17},
+        {"PNG declaring 4097 x 1", ImageTestFiles::pngHeader(4097, 1), -1, -1},
+        {"JPEG without a frame header", jpegWithoutFrameHeader(), -1, -1},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file =
+            ImageTestFiles::writeBytes(folder.filePath(QStringLiteral("sized%1.png").arg(index++)), c.bytes);
+        int width = -1;
+        int height = -1;
+        const Refusal refusal = TileImageLimits::pictureRefusal(c.bytes.data(), c.bytes.size(), width, height);
+        EXPECT_EQ(refusal == Refusal::NONE, c.width > 0);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+        int fileWidth = -1;
+        int fileHeight = -1;
+        EXPECT_EQ(TileImageLimits::pictureFileRefusal(file, fileWidth, fileHeight), refusal);
+        EXPECT_EQ(fileWidth, c.width);
+        EXPECT_EQ(fileHeight, c.height);
+        if (c.width > 0 && c.whole) {
+            EXPECT_EQ(QImageReader(QString::fromStdString(file)).size(), QSize(c.width, c.height));
+        }
+    }
 }
 
 // Opening a pipe waits for a writer, and neither a folder nor a device holds a picture:

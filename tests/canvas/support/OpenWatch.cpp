@@ -22,7 +22,7 @@ bool OpenWatch::watch(const std::string& path)
     if (m_fd < 0) {
         return false;
     }
-    return ::inotify_add_watch(m_fd, path.c_str(), IN_OPEN) >= 0;
+    return ::inotify_add_watch(m_fd, path.c_str(), IN_OPEN | IN_CLOSE) >= 0;
 }
 
 int OpenWatch::opens()

@@ -3,7 +3,9 @@
 #include <string>
 
 // Counts the times anyone opens the watched paths (inotify), so that a test can show a
-// pipe or a folder was never opened without waiting for anything.
+// pipe or a folder was never opened without waiting for anything, or a file opened only
+// once. Opens one after the other count each (the kernel merges an event only into the
+// same event just before it, and a close stands between them).
 class OpenWatch {
 public:
     OpenWatch();
