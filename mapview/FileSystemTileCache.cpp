@@ -42,21 +42,23 @@ constexpr long long RECORD_FIXED_BYTES = 8 + 8 + 1 + 4 + 4;
 const char* const TEMPORARY_FILE_TEMPLATE = "/.tmp-XXXXXX.tile";
 constexpr int TEMPORARY_FILE_SUFFIX_LENGTH = 5;
 
-// Whether the file is a PNG of tileSize x tileSize pixels. A tile of another size was
+// Whether the bytes are a PNG of tileSize x tileSize pixels. A tile of another size was
 // drawn at another scale factor: stretched to fit it would show blurred or cut down.
-bool isTileFileOfSize(const std::string& path, int tileSize)
+bool isTileOfSize(const std::vector<unsigned char>& bytes, int tileSize)
 {
-    unsigned char head[ImageLimits::PNG_HEADER_BYTES] = {};
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    const std::size_t got = std::fread(head, 1, sizeof(head), file);
-    std::fclose(file);
     uint32_t width = 0;
     uint32_t height = 0;
-    return ImageLimits::readPngSize(head, got, width, height) && width == static_cast<uint32_t>(tileSize) &&
-           height == static_cast<uint32_t>(tileSize);
+    return ImageLimits::readPngSize(bytes.data(), bytes.size(), width, height) &&
+           width == static_cast<uint32_t>(tileSize) && height == static_cast<uint32_t>(tileSize);
+}
+
+// The longest file of a tile of tileSize x tileSize pixels that the cache reads (see
+// TILE_FILE_SLACK_BYTES).
+long long largestTileFileSize(int tileSize)
+{
+    const long long side = std::max(tileSize, 0);
+    const long long rows = side * (1 + 4 * side);
+    return 2 * rows + FileSystemTileCache::TILE_FILE_SLACK_BYTES;
 }
 
 bool isRegularFile(const std::string& path)
@@ -206,23 +208,26 @@ long long largestIndexSize(int capacity)
     return 4 + static_cast<long long>(std::max(capacity, 0)) * (RECORD_FIXED_BYTES + FileSystemTileCache::MAX_PATH_LENGTH);
 }
 
-// Reads the index file whole, unless it is longer than `limit`: then it is no index of
-// this cache and is not read at all.
+// Reads a file of the cache whole, unless it is longer than `limit`: then it is none of
+// the cache's files and is not read at all. Nor is a path that is no regular file opened.
 bool readWholeFile(const std::string& path, long long limit, std::vector<unsigned char>& data, bool& exists)
 {
     exists = false;
-    // Non-blocking, so that a pipe in the file's place cannot stall the reader.
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) {
+        return false;
+    }
+    exists = true;
+    if (!S_ISREG(before.st_mode) || before.st_size > limit) {
+        return false;
+    }
+    // Non-blocking, so that a pipe put in the file's place since cannot stall the reader.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    exists = true;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    if (st.st_size > limit) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) {
         ::close(fd);
         return false;
     }
@@ -329,8 +334,12 @@ std::shared_ptr<MapRenderTheme::Bitmap> FileSystemTileCache::get(const std::shar
     if (!m_loadBitmap || m_loadBitmap.use_count() > 1 || !isTileBitmap(*m_loadBitmap, m_tileSize)) {
         m_loadBitmap = std::make_shared<AGGBitmap>(m_tileSize, m_tileSize, 4);
     }
+    // The file is read once, and its bytes checked and decoded.
     const std::string path = tilePath(m_cacheDirectory, key);
-    if (isTileFileOfSize(path, m_tileSize) && m_loadBitmap->loadFromFile(path, "png")) {
+    std::vector<unsigned char> bytes;
+    bool exists = false;
+    if (readWholeFile(path, largestTileFileSize(m_tileSize), bytes, exists) && isTileOfSize(bytes, m_tileSize) &&
+        AGGBitmap::getBitmapFromCompressedData(bytes.data(), bytes.size(), "png", m_loadBitmap)) {
         return m_loadBitmap;
     }
     // Gone, damaged or of another tile size: drawn anew, the tile replaces the file.

@@ -28,6 +28,13 @@ public:
     static const int MAX_ZOOM_LEVEL;
     // Consecutive failed writes after which the next failure disables the cache.
     static const int MAX_FAILED_WRITES;
+    // A tile file is read whole before it is decoded. The longest PNG an encoder writes of
+    // a tile is its rows as they are, a filter byte and 4 bytes a pixel, and a few bytes
+    // for each block and chunk: a tile of 256 x 256 pixels of noise has 262,400 bytes of
+    // rows and gave a file of 262,913 bytes. A file longer than twice the rows and this
+    // much more for headers is none of the cache's tiles: it is not read (a file of a
+    // gigabyte would cost a gigabyte), and the tile is drawn anew.
+    static constexpr long long TILE_FILE_SLACK_BYTES = 64 * 1024;
 
     // Tiles of the settings' scaled tile size, truncated to whole pixels.
     FileSystemTileCache(int capacity, int cacheId);
@@ -44,8 +51,9 @@ public:
     // The cache answers nothing afterwards.
     void destroy() override;
     // Decodes the tile's file. The bitmap is the cache's: draw or copy it before the next
-    // get. A file that is gone, undecodable or of another tile size (kept from a run at
-    // another scale factor) drops the entry and reports a miss.
+    // get. A file that is gone, no regular file, longer than a tile's file can be,
+    // undecodable or of another tile size (kept from a run at another scale factor) drops
+    // the entry and reports a miss.
     std::shared_ptr<MapRenderTheme::Bitmap> get(const std::shared_ptr<MapGeneratorJob>& job) override;
     int getCapacity() override;
     bool isPersistent() override;
