@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include <sqlite3.h>
-
 namespace MapGenerator {
 
 namespace {
@@ -65,11 +63,11 @@ bool SQLMapRenderer::setDatabase(const std::string& path)
         return false;
     }
     MapCore::SqliteDatabase database;
-    if (!database.open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly)) {
+    const MapCore::SqliteDatabase::OutsideFile outside = {MAX_VALUE_BYTES, MAX_STATEMENT_STEPS};
+    if (!database.open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly,
+                       MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS, outside)) {
         return false;
     }
-    // A larger value makes the statement that reads it fail: the tile is not drawn.
-    sqlite3_limit(database.handle(), SQLITE_LIMIT_LENGTH, MAX_VALUE_BYTES);
     if (!database.tableExists("tiles") || !hasStoredColumnsOnly(database)) {
         return false;
     }
@@ -78,24 +76,21 @@ bool SQLMapRenderer::setDatabase(const std::string& path)
         return false;
     }
 
-    uint8_t startZoom = m_startZoomLevel;
-    uint8_t maxZoom = m_maxZoomLevel;
+    // A table that cannot be read to its end (broken, or past the step bound) is no tile
+    // source.
     MapCore::SqliteStatement range = database.prepare("SELECT max(z), min(z) FROM tiles");
-    if (range.isValid() && range.step().isRow()) {
-        // An empty table gives NULLs, read as 0 like any stored zoom.
-        // Any 64-bit value may be stored (a REAL reads as its nearest one); bounded first,
-        // so that turning the inverted convention round cannot overflow.
-        const auto bounded = [](int64_t z) { return std::min<int64_t>(std::max<int64_t>(z, -kZoomBound), kZoomBound); };
-        const int64_t highest = bounded(range.columnInt64(0, 0));
-        const int64_t lowest = bounded(range.columnInt64(1, 0));
-        if (mapType == MAP_TYPE_SQLITE_TILES) {
-            maxZoom = clampZoom(kInvertedZoomBase - lowest);
-            startZoom = clampZoom(kInvertedZoomBase - highest);
-        } else {
-            maxZoom = clampZoom(highest);
-            startZoom = clampZoom(lowest);
-        }
+    if (!range.isValid() || !range.step().isRow()) {
+        return false;
     }
+    // An empty table gives NULLs, read as 0 like any stored zoom.
+    // Any 64-bit value may be stored (a REAL reads as its nearest one); bounded first,
+    // so that turning the inverted convention round cannot overflow.
+    const auto bounded = [](int64_t z) { return std::min<int64_t>(std::max<int64_t>(z, -kZoomBound), kZoomBound); };
+    const int64_t highest = bounded(range.columnInt64(0, 0));
+    const int64_t lowest = bounded(range.columnInt64(1, 0));
+    const bool inverted = mapType == MAP_TYPE_SQLITE_TILES;
+    const uint8_t maxZoom = clampZoom(inverted ? kInvertedZoomBase - lowest : highest);
+    const uint8_t startZoom = clampZoom(inverted ? kInvertedZoomBase - highest : lowest);
     range.finalize();
 
     m_selectImage.finalize();

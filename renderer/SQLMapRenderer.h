@@ -27,13 +27,25 @@ public:
     // column that is computed rather than stored can give that from a file of a few KB.
     static constexpr int MAX_VALUE_BYTES = 16 * 1024 * 1024;
 
+    // The most steps of SQLite's machine one statement may take. Reading the zoom range
+    // takes 7 steps a row (10.5 million for 1.5 million tiles, 0.15 s), finding a tile in
+    // a table without an index 3 a row: this bound lets a database of some 140 million
+    // tiles open, a hundred times one of 1.5 million. A broken file is not bounded by its
+    // rows: one of 7.5 MB whose pages of the table's tree each name one page below a
+    // thousand times gives 540 million rows (some 40 s to open), and larger pages or more
+    // levels of the tree multiply that without end. Past the bound, some 10 s, the
+    // statement fails: the file does not open, or the tile is not drawn.
+    static constexpr int MAX_STATEMENT_STEPS = 1000 * 1000 * 1000;
+
     explicit SQLMapRenderer(MapType type);
     ~SQLMapRenderer() override;
 
-    // Opens the database read-only and takes its zoom range. False, with the renderer
-    // unchanged, when the file is missing, is not an SQLite database or has no "tiles"
-    // table of stored columns alone: a column computed from an expression costs what the
-    // expression asks each time a row is read, and opening reads every row.
+    // Opens the database read-only as a file from outside (SqliteDatabase::OutsideFile)
+    // and takes its zoom range. False, with the renderer unchanged, when the file is
+    // missing, is not an SQLite database or has no "tiles" table of stored columns alone:
+    // a column computed from an expression costs what the expression asks each time a row
+    // is read, and opening reads every row; the step bound does not see inside one
+    // expression.
     bool setDatabase(const std::string& path);
 
     // Decodes the tile's image into the bitmap, resized to it when the sizes differ;

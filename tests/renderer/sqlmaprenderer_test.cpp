@@ -4,6 +4,7 @@
 #include "core/SqliteDatabase.h"
 #include "renderer/SQLMapRenderer.h"
 #include "renderer/support/RenderTestSupport.h"
+#include "renderer/support/RepeatingTreeDatabase.h"
 #include "renderer/support/TileDatabaseWriter.h"
 #include "rendertheme/support/ScopedMapSettings.h"
 
@@ -236,10 +237,14 @@ TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
     const std::string computedZoom =
         madeBy("computedzoom.db", "CREATE TABLE tiles (x INTEGER, y INTEGER, s INTEGER, image BLOB, z AS (s + 5))",
                "INSERT INTO tiles (x, y, s, image) VALUES (4, 7, 0, ?)");
+    // A broken tree of 7.5 MB that gives 540 million rows (some 40 s to open): opening stops
+    // at the bound of a statement's steps.
+    const std::string repeatingTree = folder.path() + "repeatingtree.db";
+    ASSERT_TRUE(MapGeneratorTest::RepeatingTreeDatabase::write(repeatingTree));
 
     SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
     ASSERT_TRUE(renderer.setDatabase(good));
-    const std::string failures[] = {noTable, garbage, missing, "", computedImage, computedZoom};
+    const std::string failures[] = {noTable, garbage, missing, "", computedImage, computedZoom, repeatingTree};
     for (const std::string& path : failures) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(renderer.setDatabase(path));
