@@ -136,14 +136,15 @@ public:
     static constexpr int kMaxStatementSteps = 200000000;
 
     // Binds the manager to the database file, creating the file and the missing tables
-    // (with the default online maps) as needed, and the indexes that the reading
-    // statements name when a file lacks them. False, with databasePath unchanged, when the
-    // file cannot be opened, is no SQLite database, or the tables or indexes cannot be
-    // made (the message names a missing index); also when an object under one of the
-    // program's names is not the table or index the program and the mobile editions make
-    // (a view, another column list, a generated column), or when a table of the program
-    // has an index of another program's (an expression could make every change cost
-    // without bound).
+    // (with the default online maps) as needed. The indexes that the reading statements
+    // use are added where a file lacks them and can be written to; one that cannot is
+    // read without them. Nothing else is written to a file that lacks no table. False, with
+    // databasePath unchanged, when the file cannot be opened, is no SQLite database, or
+    // the missing tables cannot be made; also when the file keeps, in or under the name
+    // of one of the program's tables and indexes, something that would run as part of
+    // the program's statements (TrackDatabaseSchema says what), or a table lacking a
+    // column the program uses. Other spellings, added columns and indexes, and other
+    // programs' tables are used as they are.
     bool initializeDatabase(const std::string& path);
     // Copies the whole database to the target file with SQLite's online backup.
     bool backupDatabase(const std::string& targetPath);

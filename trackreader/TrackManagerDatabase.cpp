@@ -5,14 +5,15 @@
 #include "core/CNumbers.h"
 #include "core/SqliteStatement.h"
 #include "core/SqliteTransaction.h"
+#include "trackreader/TrackDatabaseSchema.h"
 #include "trackreader/TrackFileSupport.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace MapTrack {
@@ -26,55 +27,13 @@ using MapGenerator::DownloadMapSource;
 
 namespace {
 
-struct SchemaObject {
-    const char* type;
-    const char* name;
-    const char* sql;
-    const char* table; // an index's table; empty for a table
-};
-
-// The mobile editions compare the stored CREATE texts, so they are kept word for word.
-const SchemaObject APP_SETTINGS_TABLE = {
-    "table", "APP_SETTINGS", "CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT); ", ""};
-
-const SchemaObject TRACK_SCHEMA[] = {
-    {"table", "POI",
-     "CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, poi_name TEXT, poi_desc TEXT, "
-     "poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, poi_type INTEGER, poi_url TEXT, "
-     "poi_visible INTEGER);", ""},
-    {"table", "TRACKS",
-     "CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY AUTOINCREMENT, track_name TEXT, track_description TEXT, "
-     "track_time INTEGER);", ""},
-    {"table", "TRACK_POINT",
-     "CREATE TABLE TRACK_POINT (tp_id INTEGER PRIMARY KEY AUTOINCREMENT, segment_id INTEGER, tp_lat NUMERIC, "
-     "tp_lon NUMERIC, tp_alt NUMERIC, tp_time INTEGER, tp_speed NUMERIC, tp_course NUMERIC, tp_distance NUMERIC);", ""},
-    {"table", "TRACK_SEGMENT",
-     "CREATE TABLE TRACK_SEGMENT (segment_id INTEGER PRIMARY KEY AUTOINCREMENT, seg_distance NUMERIC, "
-     "seg_time INTEGER, track_id INTEGER, seg_duration INTEGER, seg_name TEXT, seg_description TEXT, "
-     "seg_avgspeed NUMERIC, seg_ascent NUMERIC, seg_descent NUMERIC);", ""},
-    {"index", "index_app_key", "CREATE UNIQUE INDEX index_app_key ON APP_SETTINGS(app_key ASC);", "APP_SETTINGS"},
-    {"index", "index_poi_trackid", "CREATE INDEX index_poi_trackid ON POI(track_id ASC);", "POI"},
-    {"index", "index_seg_trackid", "CREATE INDEX index_seg_trackid ON TRACK_SEGMENT(track_id ASC);", "TRACK_SEGMENT"},
-    {"index", "index_tp_segid", "CREATE INDEX index_tp_segid ON TRACK_POINT(segment_id ASC);", "TRACK_POINT"},
-};
-
-const SchemaObject ONLINE_MAPS_TABLE = {
-    "table", "ONLINE_MAPS",
-    "CREATE TABLE ONLINE_MAPS (map_id INTEGER PRIMARY KEY AUTOINCREMENT, om_name TEXT, om_url TEXT, "
-    "om_min_zoom INTEGER, om_max_zoom INTEGER, om_useragent TEXT, om_imgformat TEXT, om_download INTEGER, "
-    "om_copyright TEXT, om_field1 TEXT, om_field2 TEXT, om_field3 TEXT);", ""};
-
-// Every table and index of the program, under the names a file may use for something else.
-std::vector<const SchemaObject*> programObjects()
-{
-    std::vector<const SchemaObject*> objects = {&APP_SETTINGS_TABLE, &ONLINE_MAPS_TABLE};
-    for (const SchemaObject& object : TRACK_SCHEMA) {
-        objects.push_back(&object);
-    }
-    return objects;
-}
+using Schema = TrackDatabaseSchema;
+using ReaderIndex = TrackDatabaseSchema::ReaderIndex;
 
 const SqliteDatabase::OutsideFile OUTSIDE_FILE = {TrackManager::kMaxValueBytes, TrackManager::kMaxStatementSteps};
+
+// How long adding a missing index waits for another program's lock.
+const int kIndexLockWaitMs = 1000;
 
 const char* const DB_VERSION_KEY = "db_version";
 const int DB_VERSION = 1;
@@ -124,115 +83,13 @@ private:
     int m_index = 1;
 };
 
-bool schemaObjectExists(const SqliteDatabase& db, const SchemaObject& object, SqliteStatus& status)
+bool schemaObjectExists(const SqliteDatabase& db, const Schema::Object& object, SqliteStatus& status)
 {
     SqliteStatement query = db.prepare("SELECT 1 FROM sqlite_master WHERE type=?1 AND name=?2 COLLATE NOCASE");
     query.bindText(1, object.type);
     query.bindText(2, object.name);
     status = query.step();
     return status.isRow();
-}
-
-// The CREATE text as SQLite keeps it in the schema: without the closing semicolon.
-std::string storedText(const SchemaObject& object)
-{
-    std::string text = object.sql;
-    while (!text.empty() && (text.back() == ' ' || text.back() == ';')) {
-        text.pop_back();
-    }
-    return text;
-}
-
-// Checked when the file is chosen: whatever it keeps under the object's name must be that
-// very object. A view, a generated column or a check there would run as part of the
-// program's statements, and an index under its name on other columns would make every
-// statement that names the index fail to prepare. Empty when it is, or when the file has
-// nothing of that name; otherwise why the file is refused.
-std::string foreignObject(const SqliteDatabase& db, const SchemaObject& object, SqliteStatus& status)
-{
-    SqliteStatement query = db.prepare("SELECT type, sql FROM sqlite_master WHERE name=?1 COLLATE NOCASE");
-    query.bindText(1, object.name);
-    status = query.status();
-    while (status.ok() && (status = query.step()).isRow()) {
-        const std::string type = query.columnText(0);
-        if (type != object.type) {
-            // The type is the file's text: only SQLite's own words are repeated.
-            const bool known = type == "table" || type == "index" || type == "view" || type == "trigger";
-            return std::string(object.name) + " is " + (known ? "a " + type : "something else") + ", not the "
-                + object.type + " that this program and the mobile editions make";
-        }
-        if (query.columnText(1) != storedText(object)) {
-            return "the " + std::string(object.type) + " " + object.name
-                + " is not the one that this program and the mobile editions make";
-        }
-    }
-    return {};
-}
-
-// An index of another program's on one of the program's tables: every change of the
-// table updates it, and its expression or condition may cost what it likes. Empty when
-// there is none; otherwise why the file is refused.
-std::string foreignIndex(const SqliteDatabase& db, SqliteStatus& status)
-{
-    std::vector<const char*> tables;
-    std::string indexes;
-    for (const SchemaObject* object : programObjects()) {
-        if (object->table[0] == '\0') {
-            tables.push_back(object->name);
-        } else {
-            indexes += (indexes.empty() ? "'" : ",'") + std::string(object->name) + "'";
-        }
-    }
-    // SQLite's own indexes (for UNIQUE and PRIMARY KEY) have no CREATE text.
-    SqliteStatement query = db.prepare("SELECT 1 FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND "
-                                       "tbl_name=?1 COLLATE NOCASE AND name COLLATE NOCASE NOT IN ("
-                                       + indexes + ") LIMIT 1");
-    status = query.status();
-    for (const char* table : tables) {
-        query.reset();
-        query.bindText(1, table);
-        if (!status.ok() || !(status = query.step()).ok()) {
-            return {};
-        }
-        if (status.isRow()) {
-            return "the table " + std::string(table) + " has an index that this program and the mobile editions "
-                                                       "do not make";
-        }
-    }
-    return {};
-}
-
-// The indexes that the readers name in their statements (INDEXED BY): preparing a
-// statement that names a missing index fails. index_app_key is not among them: no lookup
-// needs it, and building it (UNIQUE) could refuse a file that opened before.
-bool namedByReaders(const SchemaObject& index)
-{
-    for (const char* name : {"index_poi_trackid", "index_seg_trackid", "index_tp_segid"}) {
-        if (std::strcmp(index.name, name) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The indexes named by the readers that the file lacks although it has their tables.
-SqliteStatus missingReaderIndexes(const SqliteDatabase& db, std::vector<const SchemaObject*>& missing)
-{
-    for (const SchemaObject& object : TRACK_SCHEMA) {
-        if (!namedByReaders(object)) {
-            continue;
-        }
-        SqliteStatus status;
-        const bool hasTable = schemaObjectExists(db, SchemaObject{"table", object.table, "", ""}, status);
-        const bool hasIndex = status.ok() && hasTable && schemaObjectExists(db, object, status);
-        if (!status.ok()) {
-            return status;
-        }
-        if (hasTable && !hasIndex) {
-            missing.push_back(&object);
-        }
-    }
-    return SqliteStatus::success();
 }
 
 // Runs a statement whose only parameter is a row id (deletes by id).
@@ -309,13 +166,22 @@ int16_t courseFromColumn(double value)
 
 // The readers below find rows by their track or segment through the program's indexes,
 // named in the statements: statistics a file stores (sqlite_stat1) could otherwise make
-// SQLite read the whole table for every track or segment instead.
+// SQLite read the whole table for every track or segment instead. A file that may not be
+// written to can lack an index; the rows are then found by one reading of the whole
+// table per operation, never one per track or segment, so that the step budget of that
+// one statement bounds it.
+
+std::string indexedBy(const SqliteDatabase& db, ReaderIndex index)
+{
+    return Schema::hasUsableIndex(db, index) ? " INDEXED BY " + Schema::readerIndex(index).name : std::string();
+}
 
 SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool visibleOnly,
                            std::vector<std::shared_ptr<TrackWayPoint>>& out, ReadBudget& budget)
 {
     std::string sql = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
-                      "poi_visible FROM POI INDEXED BY index_poi_trackid WHERE track_id=?1";
+                      "poi_visible FROM POI"
+        + indexedBy(db, ReaderIndex::WaypointsOfTrack) + " WHERE track_id=?1";
     if (visibleOnly) {
         sql += " AND poi_visible=1";
     }
@@ -347,13 +213,40 @@ SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool vi
     return status;
 }
 
-const char* const SELECT_SEGMENTS_SQL = "SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
-                                        "seg_description, seg_avgspeed, seg_ascent, seg_descent FROM TRACK_SEGMENT "
-                                        "INDEXED BY index_seg_trackid WHERE track_id=?1 ORDER BY segment_id";
+const char* const SEGMENT_COLUMNS = "SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
+                                    "seg_description, seg_avgspeed, seg_ascent, seg_descent";
 
-// Runs the prepared segment query (SELECT_SEGMENTS_SQL) for one track and appends its
-// segment rows, without points; the statistics that are not stored stay at their
-// initial values.
+// The segments of one track (?1), without points.
+std::string segmentsOfTrackSql(const SqliteDatabase& db)
+{
+    return std::string(SEGMENT_COLUMNS) + " FROM TRACK_SEGMENT" + indexedBy(db, ReaderIndex::SegmentsOfTrack)
+        + " WHERE track_id=?1 ORDER BY segment_id";
+}
+
+// A segment from a row of SEGMENT_COLUMNS, its texts taken from the budget; the
+// statistics that are not stored stay at their initial values.
+std::shared_ptr<TrackSegment> segmentFromRow(const SqliteStatement& query, ReadBudget& budget, SqliteStatus& status)
+{
+    status = budget.segments.take();
+    if (!status.ok()) {
+        return {};
+    }
+    auto segment = std::make_shared<TrackSegment>();
+    segment->dbRowId = query.columnInt64(0);
+    segment->distance = static_cast<float>(query.columnDouble(1));
+    segment->startTime = query.columnInt64(2);
+    segment->duration = query.columnInt64(3);
+    segment->name = query.columnText(4);
+    segment->description = query.columnText(5);
+    segment->avgSpeed = static_cast<float>(query.columnDouble(6));
+    segment->ascent = static_cast<float>(query.columnDouble(7));
+    segment->descent = static_cast<float>(query.columnDouble(8));
+    status = budget.takeText({&segment->name, &segment->description});
+    return status.ok() ? segment : nullptr;
+}
+
+// Runs the prepared segment query (segmentsOfTrackSql) for one track and appends its
+// segment rows.
 SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vector<std::shared_ptr<TrackSegment>>& out,
                           ReadBudget& budget)
 {
@@ -362,22 +255,8 @@ SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vecto
     bind.integer(trackRowId);
     SqliteStatus status = bind.status();
     while (status.ok() && (status = query.step()).isRow()) {
-        status = budget.segments.take();
-        if (!status.ok()) {
-            break;
-        }
-        auto segment = std::make_shared<TrackSegment>();
-        segment->dbRowId = query.columnInt64(0);
-        segment->distance = static_cast<float>(query.columnDouble(1));
-        segment->startTime = query.columnInt64(2);
-        segment->duration = query.columnInt64(3);
-        segment->name = query.columnText(4);
-        segment->description = query.columnText(5);
-        segment->avgSpeed = static_cast<float>(query.columnDouble(6));
-        segment->ascent = static_cast<float>(query.columnDouble(7));
-        segment->descent = static_cast<float>(query.columnDouble(8));
-        status = budget.takeText({&segment->name, &segment->description});
-        if (!status.ok()) {
+        auto segment = segmentFromRow(query, budget, status);
+        if (!segment) {
             break;
         }
         out.push_back(std::move(segment));
@@ -385,22 +264,101 @@ SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vecto
     return status;
 }
 
-// Runs the prepared point query for one segment and appends its points.
-SqliteStatus readPoints(SqliteStatement& query, TrackSegment& segment, ReadBudget& budget)
+// The segments of all the listed tracks in one reading of the table, in the order that
+// reading them track by track gives.
+SqliteStatus readSegmentsOfTracks(const SqliteDatabase& db, const std::vector<std::shared_ptr<GpsTrack>>& tracks,
+                                  ReadBudget& budget)
 {
-    query.reset();
-    Binder bind(query);
-    bind.integer(segment.dbRowId);
-    SqliteStatus status = bind.status();
+    std::unordered_map<int64_t, std::vector<GpsTrack*>> byRowId;
+    for (const auto& track : tracks) {
+        byRowId[track->dbRowId].push_back(track.get());
+    }
+    SqliteStatement query = db.prepare(std::string(SEGMENT_COLUMNS) + ", track_id FROM TRACK_SEGMENT");
+    SqliteStatus status = query.status();
     while (status.ok() && (status = query.step()).isRow()) {
-        status = budget.points.take();
-        if (!status.ok()) {
-            break;
+        const auto owners = byRowId.find(query.columnInt64(9));
+        if (owners == byRowId.end()) {
+            continue;
         }
-        segment.points.push_back(std::make_shared<TrackPoint>(
-            query.columnDouble(0), query.columnDouble(1), static_cast<float>(query.columnDouble(2)),
-            query.columnInt64(3), static_cast<float>(query.columnDouble(4)), courseFromColumn(query.columnDouble(5)),
-            static_cast<float>(query.columnDouble(6)), query.columnInt64(7)));
+        for (GpsTrack* track : owners->second) {
+            auto segment = segmentFromRow(query, budget, status);
+            if (!segment) {
+                return status;
+            }
+            track->segments.push_back(std::move(segment));
+        }
+    }
+    if (status.ok()) {
+        for (const auto& track : tracks) {
+            std::stable_sort(track->segments.begin(), track->segments.end(),
+                             [](const auto& a, const auto& b) { return a->dbRowId < b->dbRowId; });
+        }
+    }
+    return status;
+}
+
+std::shared_ptr<TrackPoint> pointFromRow(const SqliteStatement& query)
+{
+    return std::make_shared<TrackPoint>(query.columnDouble(0), query.columnDouble(1),
+                                        static_cast<float>(query.columnDouble(2)), query.columnInt64(3),
+                                        static_cast<float>(query.columnDouble(4)),
+                                        courseFromColumn(query.columnDouble(5)),
+                                        static_cast<float>(query.columnDouble(6)), query.columnInt64(7));
+}
+
+const char* const POINT_COLUMNS = "SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, tp_id";
+
+// Appends the points of the track's segments, in the order of their row ids; the
+// stored statistics are kept as they are, not recomputed.
+SqliteStatus readPoints(const SqliteDatabase& db, int64_t trackRowId,
+                        const std::vector<std::shared_ptr<TrackSegment>>& segments, ReadBudget& budget)
+{
+    SqliteStatus status;
+    if (Schema::hasUsableIndex(db, ReaderIndex::PointsOfSegment)) {
+        SqliteStatement query = db.prepare(std::string(POINT_COLUMNS) + " FROM TRACK_POINT INDEXED BY "
+                                           + Schema::readerIndex(ReaderIndex::PointsOfSegment).name
+                                           + " WHERE segment_id=?1 ORDER BY tp_id");
+        status = query.status();
+        for (size_t i = 0; status.ok() && i < segments.size(); ++i) {
+            TrackSegment& segment = *segments[i];
+            query.reset();
+            Binder bind(query);
+            bind.integer(segment.dbRowId);
+            status = bind.status();
+            while (status.ok() && (status = query.step()).isRow() && (status = budget.points.take()).ok()) {
+                segment.points.push_back(pointFromRow(query));
+            }
+        }
+        return status;
+    }
+    std::unordered_map<int64_t, std::vector<TrackSegment*>> byRowId;
+    for (const auto& segment : segments) {
+        byRowId[segment->dbRowId].push_back(segment.get());
+    }
+    SqliteStatement query = db.prepare(std::string(POINT_COLUMNS)
+                                       + ", segment_id FROM TRACK_POINT WHERE segment_id IN (SELECT segment_id "
+                                         "FROM TRACK_SEGMENT WHERE track_id=?1)");
+    Binder bind(query);
+    bind.integer(trackRowId);
+    status = bind.status();
+    while (status.ok() && (status = query.step()).isRow()) {
+        const auto owners = byRowId.find(query.columnInt64(8));
+        if (owners == byRowId.end()) {
+            continue;
+        }
+        for (TrackSegment* segment : owners->second) {
+            status = budget.points.take();
+            if (!status.ok()) {
+                return status;
+            }
+            segment->points.push_back(pointFromRow(query));
+        }
+    }
+    if (status.ok()) {
+        for (const auto& segment : segments) {
+            std::stable_sort(segment->points.begin(), segment->points.end(),
+                             [](const auto& a, const auto& b) { return a->dbRowId < b->dbRowId; });
+        }
     }
     return status;
 }
@@ -464,28 +422,22 @@ bool TrackManager::initializeDatabase(const std::string& path)
     if (!status.ok()) {
         return databaseFailed("Cannot open the track database \"" + path + "\"", status);
     }
+    auto cannotRead = [this, &path](const SqliteStatus& why) {
+        return databaseFailed("Cannot read the track database \"" + path + "\"", why);
+    };
 
-    std::string refusal;
-    for (const SchemaObject* object : programObjects()) {
-        refusal = foreignObject(db, *object, status);
-        if (!refusal.empty() || !status.ok()) {
-            break;
-        }
-    }
-    if (refusal.empty() && status.ok()) {
-        refusal = foreignIndex(db, status);
+    const std::string refusal = Schema::refusal(db, status);
+    if (!status.ok()) {
+        return cannotRead(status);
     }
     if (!refusal.empty()) {
         lastDatabaseError = "Cannot use the track database \"" + path + "\": " + refusal;
         return false;
     }
-    if (!status.ok()) {
-        return databaseFailed("Cannot read the track database \"" + path + "\"", status);
-    }
 
     int version = 0;
     bool hasVersionRow = false;
-    if (schemaObjectExists(db, APP_SETTINGS_TABLE, status)) {
+    if (schemaObjectExists(db, Schema::appSettings(), status)) {
         SqliteStatement query = db.prepare("SELECT app_value FROM APP_SETTINGS WHERE app_key=?1");
         query.bindText(1, DB_VERSION_KEY);
         if (query.step().isRow()) {
@@ -493,43 +445,62 @@ bool TrackManager::initializeDatabase(const std::string& path)
             version = static_cast<int>(CNumbers::strtol(query.columnText(0).c_str()));
         }
     } else if (!status.ok()) {
-        return databaseFailed("Cannot read the track database \"" + path + "\"", status);
+        return cannotRead(status);
     }
-    const bool needTrackTables = version != DB_VERSION;
-    const bool needOnlineMaps = !schemaObjectExists(db, ONLINE_MAPS_TABLE, status);
-    std::vector<const SchemaObject*> missingIndexes;
-    if (!needTrackTables) {
-        status = missingReaderIndexes(db, missingIndexes);
-        if (!status.ok()) {
-            return databaseFailed("Cannot read the track database \"" + path + "\"", status);
-        }
-    }
-    // A missing index that could not be added, named with SQLite's reason (a file that
-    // may not be written to, a lock, a budget).
-    auto cannotAddIndex = [this, &path](const SchemaObject& index, const SqliteStatus& why) {
-        if (why.code() == SQLITE_READONLY) {
-            return databaseFailed("The track database \"" + path + "\" lacks the index " + index.name
-                                      + " and cannot be written to add it",
-                                  why);
-        }
-        return databaseFailed("Cannot add the index " + std::string(index.name) + " to the track database \""
-                                  + path + "\"",
-                              why);
-    };
 
-    if (needTrackTables || needOnlineMaps || !missingIndexes.empty()) {
-        // Made in one go, so that a mobile edition never sees half a schema and an
-        // interrupted run leaves nothing behind.
+    // What the file lacks, found before anything is written: a file that lacks nothing
+    // (of any version) is only read, so that one that may not be written to opens too.
+    // The version row is written after the tables, in the same transaction.
+    std::vector<const Schema::Object*> lacking;
+    auto noteIfLacking = [&db, &status, &lacking](const Schema::Object& object) {
+        if (status.ok() && !schemaObjectExists(db, object, status) && status.ok()) {
+            lacking.push_back(&object);
+        }
+    };
+    auto madeNow = [&lacking](const std::string& table) {
+        return std::any_of(lacking.begin(), lacking.end(),
+                           [&table](const Schema::Object* object) { return object->name == table; });
+    };
+    const bool needTrackTables = version != DB_VERSION;
+    if (needTrackTables) {
+        noteIfLacking(Schema::appSettings());
+        for (const Schema::Object& object : Schema::trackObjects()) {
+            noteIfLacking(object);
+        }
+    } else {
+        // Version 1 has all its tables; only the indexes that the readers name are added,
+        // where their tables are there. index_app_key is not: no lookup needs it, and
+        // building it (UNIQUE) fails on a file whose settings repeat a key.
+        for (const ReaderIndex index :
+             {ReaderIndex::WaypointsOfTrack, ReaderIndex::SegmentsOfTrack, ReaderIndex::PointsOfSegment}) {
+            const Schema::Object& object = Schema::readerIndex(index);
+            const Schema::Object table{"table", object.table, "", "", {}};
+            if (status.ok() && schemaObjectExists(db, table, status)) {
+                noteIfLacking(object);
+            }
+        }
+    }
+    const bool needOnlineMaps = status.ok() && !schemaObjectExists(db, Schema::onlineMaps(), status);
+    if (!status.ok()) {
+        return cannotRead(status);
+    }
+
+    // Tables, the version row and the indexes of tables made now, in one go, so that a
+    // mobile edition never sees half a schema and an interrupted run leaves nothing
+    // behind. Only what is missing is added; existing tables are never changed.
+    std::vector<const Schema::Object*> laterIndexes;
+    bool makeTables = needOnlineMaps || (needTrackTables && !hasVersionRow);
+    for (const Schema::Object* object : lacking) {
+        makeTables = makeTables || object->isTable();
+    }
+    if (makeTables) {
         SqliteTransaction transaction(db);
         status = transaction.begin(SqliteTransaction::Mode::Immediate);
         if (!status.ok()) {
-            if (!missingIndexes.empty()) {
-                return cannotAddIndex(*missingIndexes.front(), status);
-            }
             return databaseFailed("Cannot write to the track database \"" + path + "\"", status);
         }
-        // Only what is missing is added; existing tables are never changed.
-        auto create = [&db, &status](const SchemaObject& object) {
+        // Made unless another program made it meanwhile.
+        auto create = [&db, &status](const Schema::Object& object) {
             SqliteStatus exists;
             if (schemaObjectExists(db, object, exists)) {
                 return true;
@@ -537,31 +508,25 @@ bool TrackManager::initializeDatabase(const std::string& path)
             status = db.exec(object.sql);
             return status.ok();
         };
-        if (needTrackTables) {
-            if (!create(APP_SETTINGS_TABLE)) {
+        for (const Schema::Object* object : lacking) {
+            if (!object->isTable() && !madeNow(object->table)) {
+                laterIndexes.push_back(object);
+                continue;
+            }
+            if (!create(*object)) {
                 return databaseFailed("Cannot create the track tables", status);
             }
-            if (!hasVersionRow) {
-                SqliteStatement insert = db.prepare("INSERT INTO APP_SETTINGS (app_key,app_value) VALUES(?1,?2)");
-                Binder(insert).text(DB_VERSION_KEY).text(CNumbers::format("%d", DB_VERSION));
-                status = insert.execute();
-                if (!status.ok()) {
-                    return databaseFailed("Cannot create the track tables", status);
-                }
-            }
-            for (const SchemaObject& object : TRACK_SCHEMA) {
-                if (!create(object)) {
-                    return databaseFailed("Cannot create the track tables", status);
-                }
-            }
         }
-        for (const SchemaObject* index : missingIndexes) {
-            if (!create(*index)) {
-                return cannotAddIndex(*index, status);
+        if (needTrackTables && !hasVersionRow) {
+            SqliteStatement insert = db.prepare("INSERT INTO APP_SETTINGS (app_key,app_value) VALUES(?1,?2)");
+            Binder(insert).text(DB_VERSION_KEY).text(CNumbers::format("%d", DB_VERSION));
+            status = insert.execute();
+            if (!status.ok()) {
+                return databaseFailed("Cannot create the track tables", status);
             }
         }
         if (needOnlineMaps) {
-            if (!create(ONLINE_MAPS_TABLE)) {
+            if (!create(Schema::onlineMaps())) {
                 return databaseFailed("Cannot create the online map table", status);
             }
             for (const auto& source : DownloadMapSource::createBuiltInSources()) {
@@ -574,7 +539,20 @@ bool TrackManager::initializeDatabase(const std::string& path)
         if (!status.ok()) {
             return databaseFailed("Cannot write to the track database \"" + path + "\"", status);
         }
+    } else {
+        laterIndexes = lacking;
     }
+
+    // Indexes of existing tables are a convenience: a file that may not be written to,
+    // or is locked, is read without them, so the file is not kept waiting for. One that
+    // cannot be added tells that the others cannot either.
+    db.setBusyTimeout(std::min(databaseBusyTimeoutMs, kIndexLockWaitMs));
+    for (const Schema::Object* index : laterIndexes) {
+        if (!db.exec(index->sql).ok()) {
+            break;
+        }
+    }
+    lastDatabaseError.clear();
     databasePath = path;
     return true;
 }
@@ -871,7 +849,11 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
     }
     SqliteStatement query =
         db.prepare("SELECT track_id, track_name, track_description, track_time FROM TRACKS ORDER BY track_id DESC");
-    SqliteStatement segmentQuery = db.prepare(SELECT_SEGMENTS_SQL);
+    const bool segmentsIndexed = Schema::hasUsableIndex(db, ReaderIndex::SegmentsOfTrack);
+    SqliteStatement segmentQuery;
+    if (segmentsIndexed) {
+        segmentQuery = db.prepare(segmentsOfTrackSql(db));
+    }
     SqliteStatus status = query.status();
     std::vector<std::shared_ptr<GpsTrack>> read;
     ReadBudget budget;
@@ -886,13 +868,16 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
         track->description = query.columnText(2);
         track->time = query.columnInt64(3);
         status = budget.takeText({&track->name, &track->description});
-        if (status.ok()) {
+        if (status.ok() && segmentsIndexed) {
             status = readSegments(segmentQuery, track->dbRowId, track->segments, budget);
         }
         if (!status.ok()) {
             break;
         }
         read.push_back(std::move(track));
+    }
+    if (status.ok() && !segmentsIndexed) {
+        status = readSegmentsOfTracks(db, read, budget);
     }
     if (!status.ok()) {
         return databaseFailed("Cannot read the list of tracks", status);
@@ -933,21 +918,11 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t rowId)
         status = readWaypoints(db, rowId, false, track->waypoints, budget);
     }
     if (status.ok()) {
-        SqliteStatement segments = db.prepare(SELECT_SEGMENTS_SQL);
+        SqliteStatement segments = db.prepare(segmentsOfTrackSql(db));
         status = readSegments(segments, rowId, track->segments, budget);
     }
     if (status.ok()) {
-        SqliteStatement points =
-            db.prepare("SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, tp_id FROM "
-                       "TRACK_POINT INDEXED BY index_tp_segid WHERE segment_id=?1 ORDER BY tp_id");
-        status = points.status();
-        for (const auto& segment : track->segments) {
-            if (!status.ok()) {
-                break;
-            }
-            // Stored statistics are kept as they are; they are not recomputed here.
-            status = readPoints(points, *segment, budget);
-        }
+        status = readPoints(db, rowId, track->segments, budget);
     }
     if (!status.ok()) {
         databaseFailed("Cannot read the track \"" + track->name + "\"", status);

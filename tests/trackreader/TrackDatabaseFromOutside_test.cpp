@@ -1,12 +1,16 @@
-// A track database comes from outside: what it stores under the program's names must be
-// the program's tables and indexes, its triggers change nothing the program does, and
-// what one reading takes from it is bounded as a track file is.
+// A track database comes from outside: other tools' spellings, later versions and added
+// columns, indexes and tables open and read as the program's own; what would run as part
+// of the program's statements is refused with its name; its triggers change nothing the
+// program does; and what one reading takes from it is bounded as a track file is.
+#include "trackreader/TrackDatabaseSchema.h"
 #include "trackreader/TrackFileSupport.h"
 #include "trackreader/TrackManager.h"
 #include "trackreader/support/FormattedTrackDb.h"
+#include "trackreader/support/ReadOnlySqliteFile.h"
 #include "trackreader/support/TempDirectory.h"
 
 #include "core/CNumbers.h"
+#include "core/DownloadMapSource.h"
 #include "core/GpsTrack.h"
 #include "core/TrackPoint.h"
 #include "core/TrackSegment.h"
@@ -18,22 +22,36 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using MapCore::CNumbers;
+using MapGenerator::DownloadMapSource;
 using MapTrack::GpsTrack;
+using MapTrack::TrackDatabaseSchema;
 using MapTrack::TrackFileSupport;
 using MapTrack::TrackManager;
 using MapTrack::TrackPoint;
 using MapTrack::TrackSegment;
 using MapTrack::TrackWayPoint;
 using TestSupport::FormattedTrackDb;
+using TestSupport::ReadOnlySqliteFile;
 using TestSupport::TempDirectory;
 
 namespace {
+
+// A segment of points northwards from the latitude, a thousandth of a degree apart.
+std::shared_ptr<TrackSegment> segmentFrom(double latitude, int points)
+{
+    auto segment = std::make_shared<TrackSegment>();
+    for (int i = 0; i < points; ++i) {
+        segment->points.push_back(std::make_shared<TrackPoint>(latitude + 0.001 * i, 7.5, 1000.0f + i, 100 + i, -1.0f,
+                                                               int16_t(-1), 0.0f, -1));
+    }
+    return segment;
+}
 
 // The schema and default rows of a new database, one bookmark, and track 1 with one
 // segment of two points.
@@ -42,13 +60,10 @@ bool writeProgramDatabase(const std::string& path, const std::string& change)
     FormattedTrackDb db(path);
     db.createSchema(true);
     db.addWaypoint(TrackWayPoint(46.5, 7.5, 0.0f, 0, "Hut", "", -1, true), -1);
-    auto track = std::make_shared<GpsTrack>();
-    track->name = "Ridge";
-    auto segment = std::make_shared<TrackSegment>();
-    segment->points.push_back(std::make_shared<TrackPoint>(46.5, 7.5, 1000.0f, 1, -1.0f, int16_t(-1), 0.0f, -1));
-    segment->points.push_back(std::make_shared<TrackPoint>(46.6, 7.6, 1100.0f, 2, -1.0f, int16_t(-1), 0.0f, -1));
-    track->segments.push_back(segment);
-    db.addTrack(*track);
+    GpsTrack track;
+    track.name = "Ridge";
+    track.segments.push_back(segmentFrom(46.5, 2));
+    db.addTrack(track);
     return change.empty() || db.run(change);
 }
 
@@ -78,39 +93,219 @@ std::shared_ptr<GpsTrack> importedTrack()
 {
     auto track = std::make_shared<GpsTrack>();
     track->name = "Imported";
-    auto segment = std::make_shared<TrackSegment>();
-    segment->points.push_back(std::make_shared<TrackPoint>(47.0, 8.0, 500.0f, 10, -1.0f, int16_t(-1), 0.0f, -1));
-    track->segments.push_back(segment);
+    track->segments.push_back(segmentFrom(47.0, 1));
     track->waypoints.push_back(std::make_shared<TrackWayPoint>(47.0, 8.0, 0.0f, 0, "Spring", "", -1, true));
     return track;
 }
 
+using Spelling = std::function<std::string(const std::string&)>;
+
+// Rewrites a statement by regular expressions, in order.
+Spelling rewritten(std::initializer_list<std::pair<const char*, const char*>> replacements)
+{
+    std::vector<std::pair<std::regex, std::string>> rules;
+    for (const auto& replacement : replacements) {
+        rules.emplace_back(std::regex(replacement.first), replacement.second);
+    }
+    return [rules](const std::string& statement) {
+        std::string sql = statement;
+        for (const auto& rule : rules) {
+            sql = std::regex_replace(sql, rule.first, rule.second);
+        }
+        return sql;
+    };
+}
+
+std::vector<double> latitudes(const TrackSegment& segment)
+{
+    std::vector<double> read;
+    for (const auto& point : segment.points) {
+        read.push_back(point->latitude);
+    }
+    return read;
+}
+
 } // namespace
 
-TEST(TrackDatabaseFromOutside, ForeignSchemasAreRefusedAndTheRestIsMadeHarmless)
+// The schemas that other tools and later versions write: each opens, lists, reads and
+// stores as the program's own, and opening and reading it writes nothing. A file that
+// cannot be written to is read without the indexes it lacks; only writing to it fails.
+TEST(TrackDatabaseFromOutside, OtherSpellingsAndLaterVersionsOpenAndRead)
 {
-    const std::string notOurs = " that this program and the mobile editions make";
+    const Spelling asWritten = [](const std::string& sql) { return sql; };
+    const char* const tables = R"(\b(APP_SETTINGS|POI|TRACKS|TRACK_POINT|TRACK_SEGMENT|ONLINE_MAPS)\b)";
+    const std::string version2 = "UPDATE APP_SETTINGS SET app_value='2' WHERE app_key='db_version'; ";
+    const struct {
+        const char* name;
+        Spelling spell;
+        std::string change; // after the tables, before the rows
+        bool readOnly;
+    } variants[] = {
+        {"no space after commas", rewritten({{", ", ","}}), "", false},
+        {"line breaks", rewritten({{R"( \()", " (\n    "}, {", ", ",\n    "}, {R"(\);)", "\n);"}}), "", false},
+        {"lower-case types",
+         rewritten({{"PRIMARY KEY", "primary key"}, {"AUTOINCREMENT", "autoincrement"}, {"INTEGER", "integer"},
+                    {"TEXT", "text"}, {"NUMERIC", "numeric"}}),
+         "", false},
+        {"quoted names", rewritten({{R"(\b([a-z][a-z_0-9]*)\b)", "\"$1\""}, {tables, "\"$1\""}}), "", false},
+        {"lower-case table names",
+         rewritten({{R"(\bAPP_SETTINGS\b)", "app_settings"}, {R"(\bPOI\b)", "poi"}, {R"(\bTRACKS\b)", "tracks"},
+                    {R"(\bTRACK_POINT\b)", "track_point"}, {R"(\bTRACK_SEGMENT\b)", "track_segment"},
+                    {R"(\bONLINE_MAPS\b)", "online_maps"}}),
+         "", false},
+        {"indexes without ASC", rewritten({{" ASC", ""}}), "", false},
+        {"index made again by a GUI editor", asWritten,
+         R"(DROP INDEX index_tp_segid; CREATE INDEX "index_tp_segid" ON "TRACK_POINT" ("segment_id" ASC);)", false},
+        {"column added to POI", asWritten, "ALTER TABLE POI ADD COLUMN poi_icon TEXT;", false},
+        {"column with a default added to TRACKS", asWritten,
+         "ALTER TABLE TRACKS ADD COLUMN track_color INTEGER DEFAULT 0;", false},
+        {"version 2 with columns added to two tables", asWritten,
+         version2 + "ALTER TABLE TRACK_SEGMENT ADD COLUMN seg_color INTEGER DEFAULT -1; "
+                    "ALTER TABLE ONLINE_MAPS ADD COLUMN om_api_key TEXT DEFAULT 'none'; "
+                    "ALTER TABLE ONLINE_MAPS ADD COLUMN om_added TEXT DEFAULT CURRENT_TIMESTAMP;",
+         false},
+        {"plain extra index", asWritten, "CREATE INDEX idx_tp_time ON TRACK_POINT(tp_time);", false},
+        {"tables of another tool", asWritten,
+         "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT CHECK (body <> ''), "
+         "size INTEGER GENERATED ALWAYS AS (length(body)) VIRTUAL); "
+         "CREATE INDEX notes_lower ON notes(lower(body)) WHERE body IS NOT NULL; "
+         "CREATE VIEW long_notes AS SELECT * FROM notes WHERE size > 100;",
+         false},
+        {"read-only, lacking index_tp_segid", asWritten, "DROP INDEX index_tp_segid;", true},
+        {"read-only version 2, lacking every index the readers use", asWritten,
+         version2 + "DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;", true},
+    };
+    TempDirectory tmp;
+    for (const auto& v : variants) {
+        SCOPED_TRACE(v.name);
+        const std::string path = tmp.file(std::string(v.name) + ".sqlite");
+        int64_t ridge = -1;
+        {
+            FormattedTrackDb db(path);
+            db.createSchema(false, v.spell);
+            ASSERT_TRUE(db.run(v.spell(FormattedTrackDb::schemaStatements().back())));
+            ASSERT_TRUE(v.change.empty() || db.run(v.change)) << db.lastError();
+            GpsTrack track;
+            track.name = "Ridge";
+            track.segments = {segmentFrom(46.0, 3), segmentFrom(46.5, 2)};
+            track.waypoints.push_back(std::make_shared<TrackWayPoint>(46.0, 7.5, 0.0f, 0, "Summit", "", -1, true));
+            ridge = db.addTrack(track);
+            track.name = "Lake";
+            track.segments = {segmentFrom(47.0, 2)};
+            track.waypoints.clear();
+            db.addTrack(track);
+            for (const char* name : {"Hut", "Bridge", "Spring"}) {
+                db.addWaypoint(TrackWayPoint(46.5, 7.5, 0.0f, 0, name, "", -1, true), -1);
+            }
+            db.addOnlineMap(DownloadMapSource("Topo", "https://topo.example/%z/%x/%y.png", 0, 17, "", "png", "",
+                                              false, -1));
+            db.addOnlineMap(DownloadMapSource("Aerial", "https://aerial.example/%z/%x/%y.jpg", 0, 19, "", "jpg", "",
+                                              true, -1));
+            ASSERT_EQ(db.lastError(), "");
+        }
+        std::unique_ptr<ReadOnlySqliteFile> readOnly;
+        if (v.readOnly) {
+            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
+            ASSERT_TRUE(readOnly->isReadOnly());
+        }
+        const std::string before = TestSupport::readWholeFile(path);
+
+        TrackManager manager;
+        ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        ASSERT_TRUE(manager.getListOfTracksFromDB(tracks)) << manager.lastDatabaseError;
+        ASSERT_EQ(tracks.size(), 2u);
+        EXPECT_EQ(tracks[0]->name, "Lake");
+        EXPECT_EQ(tracks[0]->segments.size(), 1u);
+        EXPECT_EQ(tracks[1]->segments.size(), 2u);
+        const auto track = manager.getFullTrackFromDB(ridge);
+        ASSERT_TRUE(track) << manager.lastDatabaseError;
+        ASSERT_EQ(track->segments.size(), 2u);
+        EXPECT_EQ(latitudes(*track->segments[0]), (std::vector<double>{46.0, 46.001, 46.002}));
+        EXPECT_EQ(latitudes(*track->segments[1]), (std::vector<double>{46.5, 46.501}));
+        ASSERT_EQ(track->waypoints.size(), 1u);
+        EXPECT_EQ(track->waypoints[0]->name, "Summit");
+        std::vector<std::shared_ptr<TrackWayPoint>> bookmarks;
+        ASSERT_TRUE(manager.getWaypointsFromDB(bookmarks, false, -1)) << manager.lastDatabaseError;
+        EXPECT_EQ(bookmarks.size(), 3u);
+        std::vector<std::shared_ptr<DownloadMapSource>> maps;
+        ASSERT_TRUE(manager.getOnlineMapsFromDB(maps)) << manager.lastDatabaseError;
+        ASSERT_EQ(maps.size(), 2u);
+        EXPECT_EQ(maps[0]->name, "Aerial");
+        EXPECT_EQ(TestSupport::readWholeFile(path), before) << "opening and reading wrote to the file";
+
+        auto bookmark = std::make_shared<TrackWayPoint>(46.6, 7.6, 0.0f, 0, "Pass", "", -1, true);
+        if (v.readOnly) {
+            EXPECT_EQ(manager.addWaypointToDB(bookmark, -1), -1);
+            EXPECT_EQ(bookmark->dbRowId, -1);
+            EXPECT_EQ(manager.lastDatabaseError, "Cannot store the waypoint \"Pass\": attempt to write a readonly "
+                                                 "database");
+            EXPECT_EQ(TestSupport::readWholeFile(path), before);
+            continue;
+        }
+        EXPECT_GT(manager.addWaypointToDB(bookmark, -1), 0) << manager.lastDatabaseError;
+        EXPECT_GT(manager.addTrackToDB(importedTrack(), false, false), 0) << manager.lastDatabaseError;
+        bookmarks.clear();
+        ASSERT_TRUE(manager.getWaypointsFromDB(bookmarks, false, -1));
+        EXPECT_EQ(bookmarks.size(), 4u);
+    }
+}
+
+// What would run as part of the program's statements is refused, naming it; the rest of
+// what a file may hold is harmless under the connection's switches and limits.
+TEST(TrackDatabaseFromOutside, WhatWouldRunInTheProgramsStatementsIsRefused)
+{
+    const std::string longName(100, 'n');
     const struct {
         const char* name;
         std::string change;
-        std::string refusal; // the end of the message; empty when the file opens
+        std::string refusal; // empty when the file opens
         bool lists;
     } cases[] = {
         {"view for TRACKS",
          "DROP TABLE TRACKS; CREATE VIEW TRACKS AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
          "SELECT x AS track_id, printf('%.*c', 10000, 'x') AS track_name, '' AS track_description, 0 AS track_time "
          "FROM c",
-         "TRACKS is a view, not the table" + notOurs, false},
+         "TRACKS is a view, not a table", false},
+        {"virtual table for POI",
+         "DROP TABLE POI; CREATE VIRTUAL TABLE POI USING fts5(track_id, poi_name, poi_desc, poi_lat, poi_lon, "
+         "poi_alt, poi_time, poi_type, poi_url, poi_visible);",
+         "POI is a virtual table, not an ordinary one", false},
+        {"view under an index's name",
+         "DROP INDEX index_poi_trackid; CREATE VIEW index_poi_trackid AS SELECT 1;",
+         "index_poi_trackid is a view, not an index", false},
         {"generated name",
          "DROP TABLE TRACKS; CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY AUTOINCREMENT, track_name TEXT "
          "GENERATED ALWAYS AS (printf('%.*c', 10000, 'x')) VIRTUAL, track_description TEXT, track_time INTEGER);",
-         "the table TRACKS is not the one" + notOurs, false},
+         "the column TRACKS.\"track_name\" is generated", false},
+        {"generated column added",
+         "ALTER TABLE POI ADD COLUMN poi_big TEXT GENERATED ALWAYS AS (printf('%.*c', 3000000, 'x')) VIRTUAL;",
+         "the column POI.\"poi_big\" is generated", false},
+        {"check",
+         "DROP TABLE POI; CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, "
+         "poi_name TEXT, poi_desc TEXT, poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, "
+         "poi_type INTEGER, poi_url TEXT, poi_visible INTEGER, "
+         "CHECK (length(printf('%.*c', 1000000, poi_name)) > 0));",
+         "the table POI has a CHECK constraint", false},
+        {"default of a function",
+         "DROP TABLE POI; CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, "
+         "poi_name TEXT, poi_desc TEXT, poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, "
+         "poi_type INTEGER, poi_url TEXT DEFAULT (printf('%.*c', 1000000, 'x')), poi_visible INTEGER);",
+         "the column POI.\"poi_url\" has a DEFAULT that is not a plain value", false},
         {"index of the program's name on another column",
          "DROP INDEX index_tp_segid; CREATE INDEX index_tp_segid ON TRACK_POINT(tp_lat);",
-         "the index index_tp_segid is not the one" + notOurs, false},
-        {"index of another program",
-         "CREATE INDEX costly ON TRACK_POINT(printf('%.*c', 100000, 'x'));",
-         "the table TRACK_POINT has an index that this program and the mobile editions do not make", false},
+         "the index index_tp_segid is not on TRACK_POINT(segment_id)", false},
+        {"index of an expression, with a long name",
+         "CREATE INDEX " + longName + " ON TRACK_POINT(printf('%.*c', 100000, 'x'));",
+         "the index \"" + longName.substr(0, 64) + "...\" on TRACK_POINT indexes an expression", false},
+        {"index with a condition",
+         "CREATE INDEX recent ON TRACK_POINT(tp_time) WHERE printf('%.*c', 100000, 'x') <> '';",
+         "the index \"recent\" on TRACK_POINT has a WHERE clause", false},
+        {"column missing",
+         "DROP TABLE POI; CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, "
+         "poi_name TEXT, poi_desc TEXT, poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, "
+         "poi_type INTEGER, poi_visible INTEGER);",
+         "the table POI lacks the column poi_url", false},
         {"trigger that deletes the waypoints", "CREATE TRIGGER wipe AFTER INSERT ON TRACKS BEGIN DELETE FROM POI; END;",
          "", true},
         {"missing indexes",
@@ -129,6 +324,7 @@ TEST(TrackDatabaseFromOutside, ForeignSchemasAreRefusedAndTheRestIsMadeHarmless)
         if (!c.refusal.empty()) {
             EXPECT_FALSE(opened);
             EXPECT_EQ(manager.lastDatabaseError, "Cannot use the track database \"" + path + "\": " + c.refusal);
+            EXPECT_TRUE(manager.databasePath.empty());
             continue;
         }
         ASSERT_TRUE(opened) << manager.lastDatabaseError;
@@ -148,29 +344,41 @@ TEST(TrackDatabaseFromOutside, ForeignSchemasAreRefusedAndTheRestIsMadeHarmless)
     }
 }
 
-// Without write access the missing indexes cannot be added, and the statements that name
-// them could not be prepared: the file is refused.
-TEST(TrackDatabaseFromOutside, AFileLackingAnIndexThatCannotBeWrittenIsRefused)
+// The two judgements made from a table's stored text: whether a DEFAULT is a plain value,
+// and whether the table has a CHECK constraint.
+TEST(TrackDatabaseFromOutside, PlainDefaultsAndCheckConstraintsAreToldFromTheirText)
 {
-    TempDirectory tmp;
-    const std::string path = tmp.file("read-only.sqlite");
-    ASSERT_TRUE(writeProgramDatabase(path, "DROP INDEX index_seg_trackid;"));
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    if (::access(path.c_str(), W_OK) == 0) {
-        GTEST_SKIP() << "this user may write to a read-only file";
+    const struct {
+        const char* text;
+        bool plain;
+    } defaults[] = {
+        {"0", true}, {"-5", true}, {"- 1.5e3", true}, {"+.5", true}, {"0x1F", true}, {"'x''y'", true},
+        {"X'ab01'", true}, {"NULL", true}, {"true", true}, {"current_timestamp", true}, {"\"dq\"", true},
+        {"abc", true}, {"(('p'))", true}, {"''", true},
+        {"upper('x')", false}, {"1+2", false}, {"'a''", false}, {"X'abc'", false}, {"-'x'", false},
+        {"(1)+(2)", false}, {"random()", false}, {"1e", false}, {"", false}, {"0x", false},
+    };
+    for (const auto& d : defaults) {
+        EXPECT_EQ(TrackDatabaseSchema::isPlainDefault(d.text), d.plain) << d.text;
     }
-    TrackManager manager;
-    EXPECT_FALSE(manager.initializeDatabase(path));
-    EXPECT_EQ(manager.lastDatabaseError.rfind("The track database \"" + path
-                                                  + "\" lacks the index index_seg_trackid and cannot be written to "
-                                                    "add it: ",
-                                              0),
-              0u)
-        << manager.lastDatabaseError;
-    EXPECT_TRUE(manager.databasePath.empty());
+    const struct {
+        const char* text;
+        bool check;
+    } tables[] = {
+        {"CREATE TABLE t (a INTEGER, CHECK (a > 0))", true},
+        {"CREATE TABLE t (a INTEGER check(a>0))", true},
+        {"CREATE TABLE t (a INTEGER CONSTRAINT positive CHECK(a > 0))", true},
+        {"CREATE TABLE t (\"check\" INTEGER, [CHECK] TEXT, `Check` TEXT)", false},
+        {"CREATE TABLE t (a TEXT DEFAULT 'CHECK', b TEXT DEFAULT 'it''s CHECK') -- CHECK\n", false},
+        {"CREATE TABLE t (a /* CHECK */ INTEGER, checked INTEGER, rechecks TEXT)", false},
+        {"CREATE TABLE t (a TEXT DEFAULT 'x' /* unclosed", false},
+    };
+    for (const auto& t : tables) {
+        EXPECT_EQ(TrackDatabaseSchema::hasCheckConstraint(t.text), t.check) << t.text;
+    }
 }
 
-// Only the indexes that the readers name are added: the settings' index is not, as
+// Only the indexes that the readers need are added: the settings' index is not, as
 // building it (UNIQUE) would refuse a file whose settings repeat a key.
 TEST(TrackDatabaseFromOutside, OnlyTheIndexesTheReadersNeedAreAdded)
 {
@@ -188,23 +396,32 @@ TEST(TrackDatabaseFromOutside, OnlyTheIndexesTheReadersNeedAreAdded)
     EXPECT_EQ(track->segments.at(0)->points.size(), 2u);
 }
 
-// An index that cannot be built is named, with SQLite's reason.
-TEST(TrackDatabaseFromOutside, AnIndexThatCannotBeAddedIsNamedWithTheReason)
+// A file locked by another program while its missing indexes would be added is not
+// waited for: it opens and is read without them, and a later opening adds them.
+TEST(TrackDatabaseFromOutside, ALockedFileIsReadWithoutTheIndexesItLacks)
 {
     TempDirectory tmp;
     const std::string path = tmp.file("locked.sqlite");
-    ASSERT_TRUE(writeProgramDatabase(path, "DROP INDEX index_seg_trackid;"));
+    ASSERT_TRUE(writeProgramDatabase(path, "DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;"));
+    const std::string indexes = "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'index_%'";
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     TrackManager manager;
-    manager.databaseBusyTimeoutMs = 50;
-    EXPECT_FALSE(manager.initializeDatabase(path));
-    EXPECT_EQ(manager.lastDatabaseError, "Cannot add the index index_seg_trackid to the track database \"" + path
-                                             + "\": database is locked");
-    EXPECT_TRUE(manager.databasePath.empty());
+    ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+    EXPECT_EQ(count(path, indexes), 2);
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    ASSERT_TRUE(manager.getListOfTracksFromDB(tracks)) << manager.lastDatabaseError;
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0]->segments.size(), 1u);
+    const auto track = manager.getFullTrackFromDB(1);
+    ASSERT_TRUE(track) << manager.lastDatabaseError;
+    EXPECT_EQ(track->segments.at(0)->points.size(), 2u);
     sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(writer);
+
+    ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+    EXPECT_EQ(count(path, indexes), 4);
 }
 
 // One past a limit fails the reading with a message that names the limit; the limit itself
@@ -270,33 +487,36 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
         std::function<std::string(size_t)> fill;
         Read read;
         std::string refusal;
+        // Whether the readers find the rows through an index; such a reading is also made
+        // of a file that lacks the indexes and cannot be given them.
+        bool throughIndex;
     } cases[] = {
         {"tracks listed", TrackManager::kMaxListedTracks,
          [](size_t n) { return "DELETE FROM TRACKS; " + rowsOf(n, "INSERT INTO TRACKS (track_name) SELECT 't'"); },
-         listing, "Cannot read the list of tracks: more than 100,000 tracks"},
+         listing, "Cannot read the list of tracks: more than 100,000 tracks", false},
         {"segments listed", TrackFileSupport::kMaxSegments,
          [](size_t n) {
              return "DELETE FROM TRACK_SEGMENT; " + rowsOf(n, "INSERT INTO TRACK_SEGMENT (track_id) SELECT 1");
          },
-         listedSegments, "Cannot read the list of tracks: more than 100,000 track segments"},
+         listedSegments, "Cannot read the list of tracks: more than 100,000 track segments", true},
         {"segments of a track", TrackFileSupport::kMaxSegments,
          [](size_t n) {
              return "DELETE FROM TRACK_SEGMENT; DELETE FROM TRACK_POINT; "
                  + rowsOf(n, "INSERT INTO TRACK_SEGMENT (track_id) SELECT 1");
          },
-         fullTrack, "Cannot read the track \"Ridge\": more than 100,000 track segments"},
+         fullTrack, "Cannot read the track \"Ridge\": more than 100,000 track segments", true},
         // Over both segments of the track together.
         {"points of a track", kPointLimit,
          [](size_t n) {
              return "DELETE FROM TRACK_POINT; INSERT INTO TRACK_SEGMENT (track_id) VALUES (1); "
                  + rowsOf(n, "INSERT INTO TRACK_POINT (segment_id, tp_lat, tp_lon) SELECT 1 + x % 2, 1, 2");
          },
-         fullTrack, "Cannot read the track \"Ridge\": more than 1,000 points"},
+         fullTrack, "Cannot read the track \"Ridge\": more than 1,000 points", true},
         {"bookmarks", TrackFileSupport::kMaxWaypoints,
          [](size_t n) {
              return "DELETE FROM POI; " + rowsOf(n, "INSERT INTO POI (track_id, poi_visible) SELECT -1, 1");
          },
-         bookmarks, "Cannot read the waypoints: more than 100,000 waypoints"},
+         bookmarks, "Cannot read the waypoints: more than 100,000 waypoints", true},
         {"bytes of names", TrackFileSupport::kMaxText,
          [](size_t n) {
              return "DELETE FROM POI; "
@@ -307,13 +527,13 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
                                     "WHERE %zu > 0",
                                     n % kMiB, n % kMiB);
          },
-         bookmarks, "Cannot read the waypoints: more than 64 MiB of names and descriptions"},
+         bookmarks, "Cannot read the waypoints: more than 64 MiB of names and descriptions", false},
         {"online maps", TrackManager::kMaxOnlineMaps,
          [](size_t n) {
              return "DELETE FROM ONLINE_MAPS; "
                  + rowsOf(n, "INSERT INTO ONLINE_MAPS (om_name, om_url) SELECT 'm', 'https://tile.example/'");
          },
-         onlineMaps, "Cannot read the online maps: more than 10,000 online maps"},
+         onlineMaps, "Cannot read the online maps: more than 10,000 online maps", false},
         // Rows of 4 MiB of texts: each is read, none is held whole in one piece (as
         // sorting them in SQLite would, past the longest row it reads).
         {"bytes of online map texts", TrackFileSupport::kMaxText,
@@ -326,27 +546,42 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
                                     "WHERE %zu > 0",
                                     n % (4 * kMiB), n % (4 * kMiB));
          },
-         onlineMapTexts, "Cannot read the online maps: more than 64 MiB of names and descriptions"},
+         onlineMapTexts, "Cannot read the online maps: more than 64 MiB of names and descriptions", false},
     };
     TrackFileSupport::setPointLimitForTests(kPointLimit);
     TempDirectory tmp;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const size_t held : {c.limit + 1, c.limit}) {
-            const std::string path = tmp.file(std::string(c.name) + std::to_string(held) + ".sqlite");
-            ASSERT_TRUE(writeProgramDatabase(path, c.fill(held)));
-            TrackManager manager;
-            ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
-            size_t read = 0;
-            const bool ok = c.read(manager, read);
-            if (held > c.limit) {
-                EXPECT_FALSE(ok);
-                EXPECT_EQ(manager.lastDatabaseError, c.refusal + ", the most this program reads at once");
-            } else {
-                EXPECT_TRUE(ok) << manager.lastDatabaseError;
-                EXPECT_EQ(read, c.limit);
+        for (const bool withoutIndexes : {false, true}) {
+            if (withoutIndexes && !c.throughIndex) {
+                continue;
             }
-            std::remove(path.c_str());
+            SCOPED_TRACE(std::string(c.name) + (withoutIndexes ? ", read-only without indexes" : ""));
+            for (const size_t held : {c.limit + 1, c.limit}) {
+                const std::string path = tmp.file(std::string(c.name) + std::to_string(held) + ".sqlite");
+                std::string fill = c.fill(held);
+                if (withoutIndexes) {
+                    fill += "; DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;";
+                }
+                ASSERT_TRUE(writeProgramDatabase(path, fill));
+                std::unique_ptr<ReadOnlySqliteFile> readOnly;
+                if (withoutIndexes) {
+                    readOnly = std::make_unique<ReadOnlySqliteFile>(path);
+                    ASSERT_TRUE(readOnly->isReadOnly());
+                }
+                TrackManager manager;
+                ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+                size_t read = 0;
+                const bool ok = c.read(manager, read);
+                if (held > c.limit) {
+                    EXPECT_FALSE(ok);
+                    EXPECT_EQ(manager.lastDatabaseError, c.refusal + ", the most this program reads at once");
+                } else {
+                    EXPECT_TRUE(ok) << manager.lastDatabaseError;
+                    EXPECT_EQ(read, c.limit);
+                }
+                readOnly.reset();
+                std::remove(path.c_str());
+            }
         }
     }
     TrackFileSupport::setPointLimitForTests(TrackFileSupport::kMaxPoints);

@@ -48,28 +48,45 @@ std::string FormattedTrackDb::quoted(const std::string& text)
     return value;
 }
 
+std::vector<std::string> FormattedTrackDb::schemaStatements()
+{
+    return {
+        "CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT); ",
+        "CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, poi_name TEXT, "
+        "poi_desc TEXT, poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, poi_type INTEGER, "
+        "poi_url TEXT, poi_visible INTEGER);",
+        "CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY AUTOINCREMENT, track_name TEXT, track_description TEXT, "
+        "track_time INTEGER);",
+        "CREATE TABLE TRACK_POINT (tp_id INTEGER PRIMARY KEY AUTOINCREMENT, segment_id INTEGER, tp_lat NUMERIC, "
+        "tp_lon NUMERIC, tp_alt NUMERIC, tp_time INTEGER, tp_speed NUMERIC, tp_course NUMERIC, tp_distance NUMERIC);",
+        "CREATE TABLE TRACK_SEGMENT (segment_id INTEGER PRIMARY KEY AUTOINCREMENT, seg_distance NUMERIC, "
+        "seg_time INTEGER, track_id INTEGER, seg_duration INTEGER, seg_name TEXT, seg_description TEXT, "
+        "seg_avgspeed NUMERIC, seg_ascent NUMERIC, seg_descent NUMERIC);",
+        "CREATE UNIQUE INDEX index_app_key ON APP_SETTINGS(app_key ASC);",
+        "CREATE INDEX index_poi_trackid ON POI(track_id ASC);",
+        "CREATE INDEX index_seg_trackid ON TRACK_SEGMENT(track_id ASC);",
+        "CREATE INDEX index_tp_segid ON TRACK_POINT(segment_id ASC);",
+        "CREATE TABLE ONLINE_MAPS (map_id INTEGER PRIMARY KEY AUTOINCREMENT, om_name TEXT, om_url TEXT, "
+        "om_min_zoom INTEGER, om_max_zoom INTEGER, om_useragent TEXT, om_imgformat TEXT, om_download INTEGER, "
+        "om_copyright TEXT, om_field1 TEXT, om_field2 TEXT, om_field3 TEXT);",
+    };
+}
+
 void FormattedTrackDb::createSchema(bool withOnlineMaps)
 {
-    run("CREATE TABLE APP_SETTINGS (id INTEGER PRIMARY KEY, app_key TEXT, app_value TEXT); ");
+    createSchema(withOnlineMaps, [](const std::string& statement) { return statement; });
+}
+
+void FormattedTrackDb::createSchema(bool withOnlineMaps, const std::function<std::string(const std::string&)>& spell)
+{
+    const std::vector<std::string> statements = schemaStatements();
+    run(spell(statements.front()));
     run(CNumbers::format("INSERT INTO APP_SETTINGS (app_key,app_value) VALUES(\"db_version\",\"%d\")", 1));
-    run("CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, poi_name TEXT, poi_desc TEXT, "
-        "poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, poi_type INTEGER, poi_url TEXT, "
-        "poi_visible INTEGER);");
-    run("CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY AUTOINCREMENT, track_name TEXT, track_description TEXT, "
-        "track_time INTEGER);");
-    run("CREATE TABLE TRACK_POINT (tp_id INTEGER PRIMARY KEY AUTOINCREMENT, segment_id INTEGER, tp_lat NUMERIC, "
-        "tp_lon NUMERIC, tp_alt NUMERIC, tp_time INTEGER, tp_speed NUMERIC, tp_course NUMERIC, tp_distance NUMERIC);");
-    run("CREATE TABLE TRACK_SEGMENT (segment_id INTEGER PRIMARY KEY AUTOINCREMENT, seg_distance NUMERIC, "
-        "seg_time INTEGER, track_id INTEGER, seg_duration INTEGER, seg_name TEXT, seg_description TEXT, "
-        "seg_avgspeed NUMERIC, seg_ascent NUMERIC, seg_descent NUMERIC);");
-    run("CREATE UNIQUE INDEX index_app_key ON APP_SETTINGS(app_key ASC);");
-    run("CREATE INDEX index_poi_trackid ON POI(track_id ASC);");
-    run("CREATE INDEX index_seg_trackid ON TRACK_SEGMENT(track_id ASC);");
-    run("CREATE INDEX index_tp_segid ON TRACK_POINT(segment_id ASC);");
+    for (size_t i = 1; i + 1 < statements.size(); ++i) {
+        run(spell(statements[i]));
+    }
     if (withOnlineMaps) {
-        run("CREATE TABLE ONLINE_MAPS (map_id INTEGER PRIMARY KEY AUTOINCREMENT, om_name TEXT, om_url TEXT, "
-            "om_min_zoom INTEGER, om_max_zoom INTEGER, om_useragent TEXT, om_imgformat TEXT, om_download INTEGER, "
-            "om_copyright TEXT, om_field1 TEXT, om_field2 TEXT, om_field3 TEXT);");
+        run(spell(statements.back()));
         for (const auto& source : MapGenerator::DownloadMapSource::createBuiltInSources()) {
             addOnlineMap(*source);
         }

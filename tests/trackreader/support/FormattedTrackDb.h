@@ -5,6 +5,7 @@
 #include "core/TrackWayPoint.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
     // The tables, indexes and version row of a new database; the online map table and
     // its four default rows only when asked.
     void createSchema(bool withOnlineMaps);
+    // The same with each CREATE statement spelled as another tool writes it.
+    void createSchema(bool withOnlineMaps, const std::function<std::string(const std::string&)>& spell);
+    // The CREATE statements of the mobile editions, in their order: APP_SETTINGS, the
+    // four track tables, the four indexes, ONLINE_MAPS.
+    static std::vector<std::string> schemaStatements();
 
     int64_t addWaypoint(const MapTrack::TrackWayPoint& waypoint, int64_t trackRowId);
     bool updateWaypoint(const MapTrack::TrackWayPoint& waypoint);
