@@ -9,6 +9,8 @@ pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+# HTTP transfers (Debian's libcurl4-openssl-dev: TLS through OpenSSL, threaded resolver).
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 
 find_path(UTF8CPP_INCLUDE_DIR utf8.h PATHS /usr/include/utf8cpp REQUIRED)
 add_library(Tesselin::utf8cpp INTERFACE IMPORTED)

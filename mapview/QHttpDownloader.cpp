@@ -1,19 +1,18 @@
 #include "mapview/QHttpDownloader.h"
 
 #include "core/MapSettings.h"
-#include "mapview/HttpReplyReader.h"
 
 #include <QDebug>
-#include <QHostAddress>
 #include <QLocale>
-#include <QNetworkProxy>
 #include <QNetworkRequest>
-#include <QSslSocket>
-#include <QTcpSocket>
+#include <QSocketNotifier>
+
+#include <curl/curl.h>
 
 #include <algorithm>
-
-using MapGenerator::HttpReplyReader;
+#include <climits>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -54,13 +53,13 @@ bool hasHeader(const QList<QPair<QByteArray, QByteArray>>& headers, const char* 
     });
 }
 
-// Headers that frame the message or the connection are the downloader's to write; cookies
-// are never sent.
+// Headers that frame the message or the connection, credentials for a proxy and cookies
+// are libcurl's to write.
 bool isOwnHeader(const QByteArray& name)
 {
     static const char* const own[] = {"host", "content-length", "transfer-encoding", "connection", "keep-alive",
                                       "te", "trailer", "upgrade", "proxy-authorization", "proxy-connection",
-                                      "cookie"};
+                                      "cookie", "expect"};
     return std::any_of(std::begin(own), std::end(own),
                        [&name](const char* o) { return qstricmp(name.constData(), o) == 0; });
 }
@@ -79,51 +78,114 @@ QByteArray acceptLanguage()
     return locale.toLatin1() + ",en,*";
 }
 
-// The first proxy the application's settings give for the URL: the system's (the
-// environment's http_proxy, https_proxy and no_proxy), as the program sets none.
-QNetworkProxy proxyFor(const QUrl& url)
-{
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    return proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
-}
-
-bool isHttpProxy(const QNetworkProxy& proxy)
-{
-    return proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
-}
-
 // A reply whose body a redirect replaces.
-bool isRedirect(int status)
+bool isRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The value of the reply's header (of the latest reply head), or an empty array.
+QByteArray replyHeader(CURL* easy, const char* name)
+{
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr) {
+        return QByteArray();
+    }
+    return QByteArray(header->value).trimmed();
 }
 
 // A body in an encoding that was not asked for is not the resource: its bytes would only
 // mislead the caller's decoder. A caller that named its own encodings decodes what it
 // gets.
-bool isEncodingNotAskedFor(const HttpReplyReader& reader, bool onlyIdentity)
+bool isEncodingNotAskedFor(const QByteArray& contentEncoding, bool onlyIdentity)
 {
-    const QByteArray encoding = reader.header("content-encoding").trimmed().toLower();
+    const QByteArray encoding = contentEncoding.toLower();
     return onlyIdentity && !encoding.isEmpty() && encoding != "identity";
 }
 
+// The schemes in which the user name and password of an address, or of the proxy, answer a
+// challenge. Not all of libcurl's: NTLM through winbind starts a helper program, and
+// Negotiate would hand the user's Kerberos tickets to any server that asks for them.
+constexpr unsigned long CHALLENGE_SCHEMES = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
+
+void initialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 } // namespace
+
+void QHttpDownloader::CurlEasyDeleter::operator()(void* easy) const
+{
+    curl_easy_cleanup(easy);
+}
+
+void QHttpDownloader::CurlMultiDeleter::operator()(void* multi) const
+{
+    curl_multi_cleanup(multi);
+}
+
+void QHttpDownloader::CurlListDeleter::operator()(curl_slist* list) const
+{
+    curl_slist_free_all(list);
+}
 
 QHttpDownloader::QHttpDownloader(QObject* parent) : QObject(parent)
 {
     m_timeoutTimer.setSingleShot(true);
     m_transferTimer.setSingleShot(true);
+    m_curlTimer.setSingleShot(true);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &QHttpDownloader::timeoutTimer);
     connect(&m_transferTimer, &QTimer::timeout, this, &QHttpDownloader::transferLimitReached);
+    connect(&m_curlTimer, &QTimer::timeout, this, &QHttpDownloader::curlTimerExpired);
+
+    initialiseCurlOnce();
+    m_multi.reset(curl_multi_init());
+    m_easy.reset(curl_easy_init());
+    if (!m_multi || !m_easy) {
+        return;
+    }
+    CURLM* multi = m_multi.get();
+    curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &QHttpDownloader::onSocket);
+    curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &QHttpDownloader::onCurlTimer);
+    curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+
+    CURL* easy = m_easy.get();
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &QHttpDownloader::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &QHttpDownloader::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // Redirects are followed here, so that each hop is judged before it is made.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    // The cookie engine without a file: cookies live as long as this downloader.
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CHALLENGE_SCHEMES));
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 QHttpDownloader::~QHttpDownloader()
 {
     stopTimers();
-    if (m_socket != nullptr) {
-        disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
+    m_curlTimer.stop();
+    if (m_multi) {
+        // The notifiers go with this object; libcurl is not to reach back into it while
+        // it closes its connections.
+        curl_multi_setopt(m_multi.get(), CURLMOPT_SOCKETFUNCTION, nullptr);
+        curl_multi_setopt(m_multi.get(), CURLMOPT_TIMERFUNCTION, nullptr);
+        if (m_easyInMulti) {
+            curl_multi_remove_handle(m_multi.get(), m_easy.get());
+            m_easyInMulti = false;
+        }
     }
+    m_easy.reset();
+    m_multi.reset();
     m_downloadedData.clear();
 }
 
@@ -145,6 +207,7 @@ void QHttpDownloader::beginRequest()
     m_lastHttpStatus = 0;
     m_downloadedData.clear();
     m_receivedBytes = 0;
+    m_reportedBodyBytes = -1;
 }
 
 void QHttpDownloader::downloadData(QString url)
@@ -154,7 +217,6 @@ void QHttpDownloader::downloadData(QString url)
     }
     beginRequest();
     Exchange exchange;
-    exchange.method = "GET";
     exchange.url = QUrl(url, QUrl::TolerantMode);
     if (!isFetchableUrl(exchange.url)) {
         qDebug() << "Refusing to download" << loggableUrl(exchange.url);
@@ -180,13 +242,15 @@ void QHttpDownloader::sendPostRequest(QNetworkRequest& request, const QByteArray
         return;
     }
     // The caller's headers go as they are; the framing of the message and the connection
-    // are ours.
+    // are libcurl's.
     Exchange exchange;
-    exchange.method = "POST";
+    exchange.post = true;
     exchange.url = request.url();
     exchange.body = body;
     for (const QByteArray& name : request.rawHeaderList()) {
-        const QByteArray cleanName = withoutLineBreaks(name).replace(':', QByteArray()).trimmed();
+        // A colon would end the name early; libcurl reads "name;" as a header sent empty.
+        const QByteArray cleanName =
+            withoutLineBreaks(name).replace(':', QByteArray()).replace(';', QByteArray()).trimmed();
         if (!cleanName.isEmpty() && !isOwnHeader(cleanName)) {
             exchange.headers.append(qMakePair(cleanName, withoutLineBreaks(request.rawHeader(name))));
         }
@@ -209,8 +273,8 @@ void QHttpDownloader::startRequest(Exchange exchange)
         exchange.headers.append(qMakePair(QByteArrayLiteral("Accept-Language"), acceptLanguage()));
     }
     if (!exchange.url.userName().isEmpty()) {
-        exchange.credentials = exchange.url.userName(QUrl::FullyDecoded).toUtf8() + ':'
-            + exchange.url.password(QUrl::FullyDecoded).toUtf8();
+        exchange.user = exchange.url.userName(QUrl::FullyDecoded).toUtf8();
+        exchange.password = exchange.url.password(QUrl::FullyDecoded).toUtf8();
     }
     m_exchange = exchange;
     m_active = true;
@@ -218,229 +282,334 @@ void QHttpDownloader::startRequest(Exchange exchange)
     if (m_transferLimit > 0) {
         m_transferTimer.start(m_transferLimit);
     }
-    // Connecting may fail at once; that is reported from the event loop too, not from
-    // inside the caller's call.
-    const quint64 serial = m_requestSerial;
-    QTimer::singleShot(0, this, [this, serial]() {
-        if (serial == m_requestSerial && m_active && !m_cancelled) {
-            startExchange();
-        }
-    });
-}
-
-void QHttpDownloader::startExchange()
-{
-    m_reader.reset();
-    m_headJudged = false;
-    m_redirecting = false;
-    m_refuseBody = false;
-    const QNetworkProxy proxy = proxyFor(m_exchange.url);
-    const QString key = m_exchange.url.scheme().toLower() + QLatin1String("://") + m_exchange.url.host().toLower()
-        + QLatin1Char(':') + QString::number(portOf(m_exchange.url)) + QLatin1Char(' ')
-        + QString::number(proxy.type()) + QLatin1Char(' ') + proxy.hostName() + QLatin1Char(':')
-        + QString::number(proxy.port());
-    if (m_socket != nullptr && key == m_connectionKey && m_socket->state() == QAbstractSocket::ConnectedState) {
-        writeRequest();
-        return;
-    }
-    closeConnection();
-    m_connectionKey = key;
-    openConnection(proxy);
-}
-
-void QHttpDownloader::openConnection(const QNetworkProxy& proxy)
-{
-    const QUrl& url = m_exchange.url;
-    const bool secure = isSecure(url);
-    m_viaForwardProxy = !secure && isHttpProxy(proxy);
-    m_proxyCredentials.clear();
-
-    QTcpSocket* socket = secure ? new QSslSocket(this) : new QTcpSocket(this);
-    m_socket = socket;
-    socket->setReadBufferSize(READ_BUFFER_BYTES);
-    if (secure) {
-        connect(static_cast<QSslSocket*>(socket), &QSslSocket::encrypted, this, &QHttpDownloader::connectionReady);
-    } else {
-        connect(socket, &QTcpSocket::connected, this, &QHttpDownloader::connectionReady);
-    }
-    connect(socket, &QTcpSocket::readyRead, this, &QHttpDownloader::connectionReadable);
-    connect(socket, &QTcpSocket::disconnected, this, &QHttpDownloader::connectionLost);
-    connect(socket, &QTcpSocket::errorOccurred, this, &QHttpDownloader::connectionLost);
-
-    if (m_viaForwardProxy) {
-        // An HTTP proxy takes a plain request with its whole URL and makes it itself.
-        socket->setProxy(QNetworkProxy::NoProxy);
-        if (!proxy.user().isEmpty()) {
-            m_proxyCredentials = proxy.user().toUtf8() + ':' + proxy.password().toUtf8();
-        }
-        socket->connectToHost(proxy.hostName(), proxy.port());
-        return;
-    }
-    // The socket tunnels through any other proxy by itself.
-    const bool tunnel =
-        proxy.type() == QNetworkProxy::Socks5Proxy || (secure && proxy.type() == QNetworkProxy::HttpProxy);
-    socket->setProxy(tunnel ? proxy : QNetworkProxy(QNetworkProxy::NoProxy));
-    const quint16 port = static_cast<quint16>(portOf(url));
-    if (secure) {
-        // Qt's default configuration: the system's trusted certificates, the host name
-        // checked; any error fails the handshake.
-        static_cast<QSslSocket*>(socket)->connectToHostEncrypted(url.host(), port);
-    } else {
-        socket->connectToHost(url.host(), port);
+    // libcurl starts the transfer from the event loop: nothing is reported from inside
+    // the caller's call.
+    if (!startTransfer(false)) {
+        stopTimers();
+        m_active = false;
+        qDebug() << "Cannot start a transfer to" << loggableUrl(m_exchange.url);
+        failSoon();
     }
 }
 
-void QHttpDownloader::writeRequest()
+bool QHttpDownloader::startTransfer(bool freshConnection)
 {
-    m_reader = std::make_unique<HttpReplyReader>(m_maxBodySize);
-    const QUrl& url = m_exchange.url;
-    QUrl::FormattingOptions format(QUrl::RemoveFragment | QUrl::RemoveUserInfo | QUrl::FullyEncoded);
-    if (!m_viaForwardProxy) {
-        format |= QUrl::RemoveScheme | QUrl::RemoveAuthority;
-    }
-    QUrl target = url;
-    if (target.path().isEmpty()) {
-        target.setPath(QStringLiteral("/"));
-    } else {
-        format |= QUrl::NormalizePathSegments;
-    }
-    QByteArray host;
-    const QHostAddress address(url.host());
-    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-        host = '[' + url.host().toLatin1() + ']';
-    } else {
-        host = QUrl::toAce(url.host());
-    }
-    if (url.port() != -1) {
-        host += ':' + QByteArray::number(url.port());
-    }
-
-    QByteArray head = m_exchange.method + ' ' + target.toEncoded(format) + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    for (const auto& header : m_exchange.headers) {
-        head += header.first + ": " + header.second + "\r\n";
-    }
-    if (!m_exchange.credentials.isEmpty() && !hasHeader(m_exchange.headers, "Authorization")) {
-        head += "Authorization: Basic " + m_exchange.credentials.toBase64() + "\r\n";
-    }
-    if (!m_proxyCredentials.isEmpty()) {
-        head += "Proxy-Authorization: Basic " + m_proxyCredentials.toBase64() + "\r\n";
-    }
-    if (m_exchange.method != "GET") {
-        head += "Content-Length: " + QByteArray::number(m_exchange.body.size()) + "\r\n";
-    }
-    head += "Connection: keep-alive\r\n\r\n";
-    m_socket->write(head);
-    if (!m_exchange.body.isEmpty()) {
-        m_socket->write(m_exchange.body);
-    }
-}
-
-void QHttpDownloader::connectionReady()
-{
-    if (sender() != m_socket || !m_active || m_reader) {
-        return;
-    }
-    writeRequest();
-}
-
-void QHttpDownloader::connectionReadable()
-{
-    if (sender() == m_socket) {
-        readReply();
-    }
-}
-
-bool QHttpDownloader::readReply()
-{
-    while (m_socket != nullptr && m_socket->bytesAvailable() > 0) {
-        if (!m_reader) {
-            // Bytes before any request. On a kept connection they are a server's parting
-            // words (a 408, say) as it lets the connection go: a request about to be sent
-            // goes on a new one. On a new connection they are not our protocol.
-            const bool wasKept = m_connectionReused;
-            closeConnection();
-            if (m_active && !wasKept) {
-                failCurrent(HttpReplyReader::MALFORMED_REPLY);
-                return false;
-            }
-            return true;
-        }
-        if (!takeSlice(m_socket->read(std::min(m_socket->bytesAvailable(), READ_BUFFER_BYTES)))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool QHttpDownloader::takeSlice(const QByteArray& slice)
-{
-    // The body of a redirect, passed over; no more than the slice.
-    QByteArray passedOver;
-    qint64 used = 0;
-    while (true) {
-        QByteArray& sink = m_redirecting ? passedOver : m_downloadedData;
-        const qint64 bodyBefore = m_reader->bodyBytes();
-        used += m_reader->read(slice.constData() + used, slice.size() - used, sink);
-        if (const char* failure = m_reader->failure()) {
-            failCurrent(failure);
-            return false;
-        }
-        if (m_reader->hasHead() && !m_headJudged) {
-            m_headJudged = true;
-            m_redirecting = isRedirect(m_reader->status()) && !m_reader->header("location").isEmpty();
-            m_refuseBody = !m_redirecting && isEncodingNotAskedFor(*m_reader, m_exchange.onlyIdentity);
-        }
-        const qint64 gained = m_reader->bodyBytes() - bodyBefore;
-        if (gained > 0 && !takeBody(gained)) {
-            return false;
-        }
-        if (m_reader->isComplete()) {
-            return finishReply(used < slice.size() || m_socket->bytesAvailable() > 0);
-        }
-        if (used >= slice.size()) {
-            return true;
-        }
-    }
-}
-
-bool QHttpDownloader::takeBody(qint64 gained)
-{
-    m_receivedBytes += gained;
-    if (m_refuseBody) {
-        failCurrent("Reply in an encoding not asked for, aborting.");
+    if (!m_multi || !m_easy) {
         return false;
     }
-    const qint64 total = m_reader->contentLength();
-    if (!m_redirecting && total >= 1) {
-        const quint64 serial = m_requestSerial;
-        const double fraction = static_cast<double>(m_reader->bodyBytes()) / static_cast<double>(total);
-        emit downloadProgress(static_cast<float>(fraction));
-        // A receiver may have dropped this request or started another.
-        if (serial != m_requestSerial || !m_active || m_cancelled) {
-            return false;
+    stopTransfer();
+    CURL* easy = m_easy.get();
+    QUrl::FormattingOptions format(QUrl::RemoveFragment | QUrl::RemoveUserInfo | QUrl::FullyEncoded);
+    const QByteArray url = m_exchange.url.toEncoded(format);
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+
+    curl_slist* headers = nullptr;
+    auto append = [&headers](const QByteArray& line) {
+        curl_slist* grown = curl_slist_append(headers, line.constData());
+        if (grown != nullptr) {
+            headers = grown;
+        }
+    };
+    for (const auto& header : m_exchange.headers) {
+        // "Name:" alone would withdraw a header of libcurl's; "Name;" sends it empty.
+        append(header.second.isEmpty() ? header.first + ';' : header.first + ": " + header.second);
+    }
+    if (m_exchange.post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_exchange.body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, m_exchange.body.constData());
+        // The body goes at once, without waiting for a server's leave; and only the
+        // caller names its type.
+        append("Expect:");
+        if (!hasHeader(m_exchange.headers, "Content-Type")) {
+            append("Content-Type:");
+        }
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    m_requestHeaders.reset(headers);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+
+    // Credentials go only once the server asks, in the scheme it asks for.
+    if (!m_exchange.user.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, m_exchange.user.constData());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, m_exchange.password.constData());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CHALLENGE_SCHEMES));
+    } else {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, nullptr);
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    }
+
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::max<qint64>(m_maxBodySize, 0)));
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L);
+
+    curl_slist* resolve = nullptr;
+    for (const QString& entry : m_resolveOverrides) {
+        curl_slist* grown = curl_slist_append(resolve, entry.toUtf8().constData());
+        if (grown != nullptr) {
+            resolve = grown;
+        }
+    }
+    m_resolveList.reset(resolve);
+    curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
+    if (!m_testCertificates.isEmpty()) {
+        curl_blob blob{};
+        blob.data = const_cast<char*>(m_testCertificates.constData());
+        blob.len = static_cast<size_t>(m_testCertificates.size());
+        blob.flags = CURL_BLOB_COPY;
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    m_attempt = Attempt();
+    if (curl_multi_add_handle(m_multi.get(), easy) != CURLM_OK) {
+        return false;
+    }
+    m_easyInMulti = true;
+    return true;
+}
+
+void QHttpDownloader::stopTransfer()
+{
+    if (m_easyInMulti) {
+        m_easyInMulti = false;
+        // A transfer stopped before its end takes its connection with it; a finished
+        // one leaves it for the next request.
+        curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    }
+}
+
+int QHttpDownloader::onSocket(void*, int socket, int what, void* self, void*)
+{
+    static_cast<QHttpDownloader*>(self)->watchSocket(socket, what);
+    return 0;
+}
+
+int QHttpDownloader::onCurlTimer(void*, long timeoutMs, void* self)
+{
+    QTimer& timer = static_cast<QHttpDownloader*>(self)->m_curlTimer;
+    if (timeoutMs < 0) {
+        timer.stop();
+    } else {
+        timer.start(static_cast<int>(std::min<long>(timeoutMs, INT_MAX)));
+    }
+    return 0;
+}
+
+size_t QHttpDownloader::onBody(char* data, size_t size, size_t count, void* self)
+{
+    return static_cast<QHttpDownloader*>(self)->takeBody(data, size * count);
+}
+
+size_t QHttpDownloader::onHeader(char* data, size_t size, size_t count, void* self)
+{
+    static_cast<QHttpDownloader*>(self)->takeHeaderLine(data, size * count);
+    return size * count;
+}
+
+void QHttpDownloader::watchSocket(int socket, int what)
+{
+    if (what == CURL_POLL_REMOVE) {
+        const auto found = m_sockets.find(socket);
+        if (found == m_sockets.end()) {
+            return;
+        }
+        // A kept connection is set aside after each request and watched again at the next:
+        // its notifiers wait, switched off, for the descriptor to come back. Beyond a few
+        // they go (later: libcurl may be running for one of them).
+        const bool keep = m_sockets.size() <= IDLE_SOCKET_WATCHES;
+        for (QSocketNotifier* notifier : {found->second.read.data(), found->second.write.data()}) {
+            if (notifier != nullptr) {
+                notifier->setEnabled(false);
+                if (!keep) {
+                    notifier->deleteLater();
+                }
+            }
+        }
+        if (!keep) {
+            m_sockets.erase(found);
+        }
+        return;
+    }
+    SocketWatch& watch = m_sockets[socket];
+    const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+    const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+    if (wantRead && !watch.read) {
+        watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+        connect(watch.read.data(), &QSocketNotifier::activated, this,
+                [this, socket]() { socketActivated(socket, CURL_CSELECT_IN); });
+    }
+    if (wantWrite && !watch.write) {
+        watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+        connect(watch.write.data(), &QSocketNotifier::activated, this,
+                [this, socket]() { socketActivated(socket, CURL_CSELECT_OUT); });
+    }
+    if (watch.read) {
+        watch.read->setEnabled(wantRead);
+    }
+    if (watch.write) {
+        watch.write->setEnabled(wantWrite);
+    }
+}
+
+void QHttpDownloader::socketActivated(int socket, int eventMask)
+{
+    drive(socket, eventMask);
+}
+
+void QHttpDownloader::curlTimerExpired()
+{
+    drive(CURL_SOCKET_TIMEOUT, 0);
+}
+
+bool QHttpDownloader::drive(int socket, int eventMask)
+{
+    if (!m_multi) {
+        return true;
+    }
+    int running = 0;
+    curl_multi_socket_action(m_multi.get(), socket, eventMask, &running);
+    return afterCurl();
+}
+
+bool QHttpDownloader::afterCurl()
+{
+    if (!m_active || !m_easyInMulti) {
+        // Completions of nothing we still wait for.
+        int left = 0;
+        while (curl_multi_info_read(m_multi.get(), &left) != nullptr) {
+        }
+        return true;
+    }
+    const qint64 body = m_downloadedData.size();
+    if (m_attempt.headJudged && !m_attempt.redirecting && m_attempt.refusal == nullptr && body > m_reportedBodyBytes
+        && body > 0) {
+        curl_off_t total = -1;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total);
+        if (total >= 1) {
+            m_reportedBodyBytes = body;
+            const quint64 serial = m_requestSerial;
+            const QPointer<QHttpDownloader> alive(this);
+            emit downloadProgress(static_cast<float>(static_cast<double>(body) / static_cast<double>(total)));
+            // A receiver may have dropped this request, started another or deleted us.
+            if (alive.isNull() || serial != m_requestSerial || !m_active || m_cancelled) {
+                return false;
+            }
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy.get() && m_easyInMulti) {
+            return finishTransfer(static_cast<int>(message->data.result));
         }
     }
     return true;
 }
 
-bool QHttpDownloader::finishReply(bool bytesLeftOver)
+void QHttpDownloader::takeHeaderLine(const char* data, size_t bytes)
 {
-    const int status = m_reader->status();
-    const QByteArray location = m_redirecting ? m_reader->header("location") : QByteArray();
-    const bool reusable = !bytesLeftOver && m_reader->keepsConnection() && m_socket != nullptr
-        && m_socket->state() == QAbstractSocket::ConnectedState;
-    m_reader.reset();
-    if (reusable) {
-        m_connectionReused = true;
-    } else {
-        closeConnection();
+    m_receivedBytes += static_cast<qint64>(bytes);
+    // Each head begins with its status line: an interim reply, a challenge that libcurl
+    // answers, a proxy's reply to its tunnel and the reply itself each start afresh.
+    if (bytes >= 5 && qstrncmp(data, "HTTP/", 5) == 0) {
+        m_attempt.replyStarted = true;
+        m_attempt.headJudged = false;
+        m_attempt.redirecting = false;
+        m_attempt.replyBodyBytes = 0;
+        if (m_attempt.refusal == nullptr) {
+            m_downloadedData.clear();
+            m_reportedBodyBytes = -1;
+        }
     }
-    if (m_redirecting) {
-        return followRedirect(status, location);
+}
+
+const char* QHttpDownloader::judgeHead()
+{
+    CURL* easy = m_easy.get();
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    m_attempt.redirecting = isRedirect(status) && !replyHeader(easy, "Location").isEmpty();
+    if (!m_attempt.redirecting
+        && isEncodingNotAskedFor(replyHeader(easy, "Content-Encoding"), m_exchange.onlyIdentity)) {
+        return "Reply in an encoding not asked for, aborting.";
+    }
+    return nullptr;
+}
+
+size_t QHttpDownloader::takeBody(const char* data, size_t bytes)
+{
+    if (m_attempt.refusal != nullptr) {
+        return 0;
+    }
+    if (!m_attempt.headJudged) {
+        m_attempt.headJudged = true;
+        m_attempt.refusal = judgeHead();
+        if (m_attempt.refusal != nullptr) {
+            return 0;
+        }
+    }
+    const qint64 count = static_cast<qint64>(bytes);
+    m_receivedBytes += count;
+    m_attempt.replyBodyBytes += count;
+    if (m_attempt.replyBodyBytes > m_maxBodySize) {
+        m_attempt.refusal = "Reply too large, aborting.";
+        // A short count stops the transfer.
+        return 0;
+    }
+    if (!m_attempt.redirecting) {
+        m_downloadedData.append(data, static_cast<int>(bytes));
+    }
+    return bytes;
+}
+
+bool QHttpDownloader::finishTransfer(int result)
+{
+    CURL* easy = m_easy.get();
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (result == CURLE_OK && !m_attempt.headJudged) {
+        // A reply without a body byte.
+        m_attempt.headJudged = true;
+        judgeHead();
+    }
+    const bool redirecting = m_attempt.redirecting;
+    const char* refusal = m_attempt.refusal;
+    stopTransfer();
+    if (refusal != nullptr) {
+        failCurrent(refusal);
+        return false;
+    }
+    if (result != CURLE_OK) {
+        const auto code = static_cast<CURLcode>(result);
+        if (code == CURLE_FILESIZE_EXCEEDED) {
+            failCurrent("Reply too large, aborting.");
+        } else if (code == CURLE_PARTIAL_FILE) {
+            failCurrent("Reply cut short, aborting.");
+        } else {
+            qDebug() << "Network error, aborting:" << curl_easy_strerror(code) << loggableUrl(m_exchange.url);
+            failCurrent(nullptr);
+        }
+        return false;
+    }
+    if (redirecting) {
+        return followRedirect(static_cast<int>(status));
+    }
+    // A server that lets a kept connection go may say so first, with a 408 that then
+    // stands where the reply to the next request is read: that request goes once more,
+    // on a new connection.
+    if (status == 408 && !m_exchange.resent && connectionWasReused()) {
+        m_exchange.resent = true;
+        m_downloadedData.clear();
+        m_reportedBodyBytes = -1;
+        if (startTransfer(true)) {
+            return true;
+        }
+        failCurrent("Cannot send the request again, aborting.");
+        return false;
     }
     stopTimers();
     m_active = false;
-    m_lastHttpStatus = status;
+    m_lastHttpStatus = static_cast<int>(status);
     // Only 2xx carries the resource that was asked for.
     if (status >= 200 && status < 300) {
         emit downloadFinished();
@@ -450,14 +619,17 @@ bool QHttpDownloader::finishReply(bool bytesLeftOver)
     return false;
 }
 
-bool QHttpDownloader::followRedirect(int status, const QByteArray& location)
+bool QHttpDownloader::followRedirect(int status)
 {
     if (m_exchange.redirects >= MAX_REDIRECTS) {
         m_lastHttpStatus = status;
         failCurrent("Too many redirects, aborting.");
         return false;
     }
-    QUrl target = m_exchange.url.resolved(QUrl::fromEncoded(location, QUrl::TolerantMode));
+    // libcurl resolves the Location against the URL it asked.
+    char* location = nullptr;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_URL, &location);
+    QUrl target = location != nullptr ? QUrl::fromEncoded(QByteArray(location), QUrl::TolerantMode) : QUrl();
     target.setFragment(QString());
     // Service addresses carry their keys: they go nowhere but where the caller sent them.
     if (!isFetchableUrl(target) || !isSameOrigin(target, m_exchange.url)) {
@@ -471,8 +643,8 @@ bool QHttpDownloader::followRedirect(int status, const QByteArray& location)
     // A form sent on by 301, 302 or 303 becomes a plain request, as browsers do; 307 and
     // 308 ask for the same request again.
     const bool sameRequestAgain = status == 307 || status == 308;
-    if (!sameRequestAgain && m_exchange.method != "GET") {
-        m_exchange.method = "GET";
+    if (!sameRequestAgain && m_exchange.post) {
+        m_exchange.post = false;
         m_exchange.body.clear();
         m_exchange.headers.erase(std::remove_if(m_exchange.headers.begin(), m_exchange.headers.end(),
                                                 [](const QPair<QByteArray, QByteArray>& h) {
@@ -480,67 +652,23 @@ bool QHttpDownloader::followRedirect(int status, const QByteArray& location)
                                                 }),
                                  m_exchange.headers.end());
     }
-    startExchange();
+    if (!startTransfer(false)) {
+        failCurrent("Cannot follow the redirect, aborting.");
+        return false;
+    }
     return true;
 }
 
-void QHttpDownloader::connectionLost()
+bool QHttpDownloader::connectionWasReused() const
 {
-    QTcpSocket* socket = qobject_cast<QTcpSocket*>(sender());
-    if (socket == nullptr || socket != m_socket) {
-        return;
-    }
-    // What came before the end belongs to the reply.
-    if (!readReply() || m_socket != socket) {
-        return;
-    }
-    if (!m_reader) {
-        // Nothing was sent on it: a kept connection that the server let go leaves a request
-        // about to be sent to a new one.
-        if (!m_active || m_connectionReused) {
-            closeConnection();
-            return;
-        }
-        qDebug() << "Network error, aborting:" << socket->errorString() << loggableUrl(m_exchange.url);
-        failCurrent(nullptr);
-        return;
-    }
-    m_reader->connectionClosed();
-    if (m_reader->isComplete()) {
-        finishReply(false);
-        return;
-    }
-    if (mayResend()) {
-        resend();
-        return;
-    }
-    failCurrent(m_reader->failure());
-}
-
-bool QHttpDownloader::mayResend() const
-{
-    return m_connectionReused && m_reader != nullptr && !m_reader->hasStarted() && !m_exchange.resent;
-}
-
-void QHttpDownloader::resend()
-{
-    m_exchange.resent = true;
-    closeConnection();
-    startExchange();
-}
-
-void QHttpDownloader::closeConnection()
-{
-    QTcpSocket* socket = m_socket;
-    m_socket = nullptr;
-    m_connectionKey.clear();
-    m_connectionReused = false;
-    if (socket == nullptr) {
-        return;
-    }
-    disconnect(socket, nullptr, this, nullptr);
-    socket->abort();
-    socket->deleteLater();
+    // The request went out, and no connection was made for it: it went on one kept from
+    // an earlier request. (A connection still being made counts none yet either.)
+    CURL* easy = m_easy.get();
+    long connects = 0;
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+    curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    return connects == 0 && pretransfer > 0;
 }
 
 void QHttpDownloader::stopTimers()
@@ -563,8 +691,7 @@ void QHttpDownloader::failCurrent(const char* reason)
         qDebug() << reason;
     }
     stopTimers();
-    closeConnection();
-    m_reader.reset();
+    stopTransfer();
     m_active = false;
     emit downloadFailed();
 }
@@ -588,19 +715,32 @@ void QHttpDownloader::timeoutTimer()
     if (m_cancelled || !m_active) {
         return;
     }
-    // What the socket holds for us counts as received: the time-out may come before its
-    // readyRead.
-    if (!readReply() || !m_active) {
-        return;
+    // What the sockets hold for us counts as received: the time-out may come before
+    // their notifiers when the thread was busy.
+    const quint64 serial = m_requestSerial;
+    std::vector<int> readable;
+    for (const auto& entry : m_sockets) {
+        if (entry.second.read && entry.second.read->isEnabled()) {
+            readable.push_back(entry.first);
+        }
+    }
+    for (const int socket : readable) {
+        if (!drive(socket, CURL_CSELECT_IN) || serial != m_requestSerial || !m_active) {
+            return;
+        }
     }
     if (m_receivedBytes - m_windowStartBytes < std::max<qint64>(m_stallBytes, 1)) {
-        if (!mayResend()) {
+        // A kept connection that went silent without a close (its packets dropped on the
+        // way) is as dead as a closed one: the request goes once more, on a new one.
+        if (!m_easyInMulti || !connectionWasReused() || m_attempt.replyStarted || m_exchange.resent) {
             failCurrent("Timeout, aborting.");
             return;
         }
-        // A kept connection that went silent without a close (its packets dropped on the
-        // way) is as dead as a closed one.
-        resend();
+        m_exchange.resent = true;
+        if (!startTransfer(true)) {
+            failCurrent("Timeout, aborting.");
+            return;
+        }
     }
     startStallWindow();
 }
@@ -620,7 +760,6 @@ void QHttpDownloader::cancelDownload()
     }
     m_cancelled = true;
     abortDownload();
-    closeConnection();
 }
 
 void QHttpDownloader::abortDownload()
@@ -628,12 +767,6 @@ void QHttpDownloader::abortDownload()
     stopTimers();
     m_pendingFailure = false;
     ++m_requestSerial;
-    // A connection in the middle of the dropped request's reply is of no use to the next
-    // one, nor is one still being opened for it, which would carry the next request to
-    // where the dropped one went. An idle kept connection is.
-    if (m_reader != nullptr || !m_connectionReused) {
-        closeConnection();
-    }
+    stopTransfer();
     m_active = false;
-    m_reader.reset();
 }

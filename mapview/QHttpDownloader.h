@@ -4,19 +4,19 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
+#include <cstddef>
+#include <map>
 #include <memory>
 
-class QNetworkProxy;
 class QNetworkRequest;
-class QTcpSocket;
-
-namespace MapGenerator {
-class HttpReplyReader;
-}
+class QSocketNotifier;
+struct curl_slist;
 
 // The program's HTTP client: one request at a time, run by the event loop of the thread
 // it lives on (the GUI thread). Map tiles and every online service of the main window go
@@ -29,12 +29,16 @@ class HttpReplyReader;
 // cancelled. Completions always belong to the latest request: starting a request drops
 // the one still running without a signal.
 //
-// It speaks HTTP/1.1 itself over a socket (TLS for https, with the system's trusted
-// certificates), reading replies through MapGenerator::HttpReplyReader, which bounds
-// every head and chunk, so that no reply costs more than its bytes are worth. One
-// connection is kept open between requests while the server allows it and the next
-// request goes to the same place. Cookies are neither kept nor sent. Proxies are those of
-// the application (the system's, unless set otherwise).
+// The transfers are libcurl's, driven from this thread's event loop through its multi
+// interface (a socket notifier per socket and one timer), so that no thread waits on the
+// network and host names resolve in the background. libcurl speaks the protocol and
+// bounds what a reply's head may cost; it falls back from one address of a host to the
+// next, answers a server's or a proxy's challenge in the scheme asked for, checks TLS
+// against the system's trusted certificates and takes its proxies from the environment
+// (http_proxy, https_proxy, no_proxy). The downloader adds the budgets of a request:
+// body size, stall, overall time, redirects (same origin only, followed here) and the
+// encodings asked for. One connection and the cookies the servers set are kept for the
+// downloader's life, in memory only.
 //
 // Bodies are asked for unencoded, so that the size limit counts the bytes that are held.
 class QHttpDownloader : public QObject {
@@ -48,22 +52,19 @@ public:
     static constexpr qint64 DEFAULT_STALL_BYTES = 2048;
     static constexpr int DEFAULT_TRANSFER_LIMIT_MS = 300000;
     static constexpr qint64 DEFAULT_MAX_BODY_SIZE = 16 * 1024 * 1024;
-    // Redirects one request follows. Servers move a resource once, at most twice (http to
-    // https, then a new path); a longer chain is a loop or a server playing for time.
-    static constexpr int MAX_REDIRECTS = 5;
-    // What the socket holds for us at most, so that a thread that is busy for a while
-    // finds no more than this waiting, and a reply is read in slices of this size.
-    static constexpr qint64 READ_BUFFER_BYTES = 64 * 1024;
+    // Redirects one request follows: what browsers allow. Sites chain a few (http to
+    // https, a login or consent page, a new path); a longer chain is a loop.
+    static constexpr int MAX_REDIRECTS = 20;
 
     explicit QHttpDownloader(QObject* parent = nullptr);
     ~QHttpDownloader() override;
     QHttpDownloader(const QHttpDownloader&) = delete;
     QHttpDownloader& operator=(const QHttpDownloader&) = delete;
 
-    // A transfer that receives fewer than the stall bytes of body within a time-out (the
-    // first one starting with the request, each later one where the last ended) is
-    // aborted and reported as failed. A reply that ends within a time-out is never
-    // stalled, however small.
+    // A transfer that receives fewer than the stall bytes within a time-out (the first one
+    // starting with the request, each later one where the last ended) is aborted and
+    // reported as failed; so is one whose connection is not made within it. A reply that
+    // ends within a time-out is never stalled, however small.
     void setTimeout(int milliseconds) { m_timeout = milliseconds; }
     int getTimeout() const { return m_timeout; }
     void setStallBytes(qint64 bytes) { m_stallBytes = bytes; }
@@ -74,6 +75,16 @@ public:
     // The largest body accepted; a larger one fails the request.
     void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
     qint64 getMaxBodySize() const { return m_maxBodySize; }
+
+    // For tests only: host names that resolve to the given addresses, each entry
+    // "host:port:address[,address...]" (IPv6 addresses in brackets), so that a test can
+    // give a name addresses of the loopback interface. The program resolves every name
+    // through the system.
+    void setResolveOverrides(const QStringList& entries) { m_resolveOverrides = entries; }
+    // For tests only: the certificates (PEM) that https servers are checked against in
+    // place of the system's trusted ones, so that a test's own authority can sign a local
+    // server's certificate. The program always uses the system's.
+    void setTrustedCertificatesForTests(const QByteArray& pem) { m_testCertificates = pem; }
 
     // Drops the request under way without reporting it; the downloader takes the next
     // request as usual.
@@ -110,42 +121,81 @@ public slots:
 private slots:
     void timeoutTimer();
     void transferLimitReached();
-    void connectionReady();
-    void connectionReadable();
-    void connectionLost();
+    void curlTimerExpired();
 
 private:
     // One request as it goes out, kept for its redirects and for a second attempt.
     struct Exchange {
-        QByteArray method;
+        bool post = false;
         QUrl url;
-        // Besides Host, Content-Length and credentials, which are added as it is written.
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        // "user:password" of the first URL, for the same origin only.
-        QByteArray credentials;
+        // User name and password of the first URL, given to the same origin only, and only
+        // after it asks for them.
+        QByteArray user;
+        QByteArray password;
         bool onlyIdentity = true;
         int redirects = 0;
         bool resent = false;
     };
 
+    // What libcurl's callbacks saw of the attempt under way; read once libcurl returns.
+    struct Attempt {
+        // Reply heads begun (interim and challenged replies among them).
+        bool replyStarted = false;
+        // The head of the reply whose body is coming has been judged.
+        bool headJudged = false;
+        bool redirecting = false;
+        // Body bytes of the current reply, also of one passed over.
+        qint64 replyBodyBytes = 0;
+        // Why the downloader stopped the transfer from a callback, or nullptr.
+        const char* refusal = nullptr;
+    };
+
+    struct CurlEasyDeleter {
+        void operator()(void* easy) const;
+    };
+    struct CurlMultiDeleter {
+        void operator()(void* multi) const;
+    };
+    struct CurlListDeleter {
+        void operator()(curl_slist* list) const;
+    };
+    using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
+
+    // Descriptors whose switched-off notifiers are kept for their next use.
+    static constexpr std::size_t IDLE_SOCKET_WATCHES = 4;
+    // The notifiers of one socket that libcurl watches or watched; they go with this
+    // object.
+    struct SocketWatch {
+        QPointer<QSocketNotifier> read;
+        QPointer<QSocketNotifier> write;
+    };
+
+    static int onSocket(void* easy, int socket, int what, void* self, void* socketData);
+    static int onCurlTimer(void* multi, long timeoutMs, void* self);
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    void watchSocket(int socket, int what);
+    void socketActivated(int socket, int eventMask);
+    // Runs libcurl for the socket (or its timers), then handles what its callbacks saw.
+    // False once the request has ended and its signal was emitted.
+    bool drive(int socket, int eventMask);
+    // These return false once the request has ended and its signal was emitted (or a
+    // receiver dropped it): the caller then touches nothing more.
+    bool afterCurl();
+    bool finishTransfer(int result);
+    bool followRedirect(int status);
+    size_t takeBody(const char* data, size_t bytes);
+    void takeHeaderLine(const char* data, size_t bytes);
+    const char* judgeHead();
+
     void beginRequest();
     void startRequest(Exchange exchange);
-    void startExchange();
-    void openConnection(const QNetworkProxy& proxy);
-    void writeRequest();
-    // These return false once the request has ended and its signal was emitted: the
-    // caller then touches nothing more.
-    bool readReply();
-    bool takeSlice(const QByteArray& slice);
-    bool takeBody(qint64 gained);
-    bool finishReply(bool bytesLeftOver);
-    bool followRedirect(int status, const QByteArray& location);
-    // Whether the request may go once more on a new connection: the kept one it went on
-    // ended before a byte of the reply, and it has not been sent again yet.
-    bool mayResend() const;
-    void resend();
-    void closeConnection();
+    // Hands the exchange to libcurl; false when libcurl refused it.
+    bool startTransfer(bool freshConnection);
+    void stopTransfer();
+    bool connectionWasReused() const;
     void stopTimers();
     void startStallWindow();
     void failCurrent(const char* reason);
@@ -155,7 +205,7 @@ private:
     bool m_cancelled = false;
     int m_timeout = DEFAULT_TIMEOUT_MS;
     qint64 m_stallBytes = DEFAULT_STALL_BYTES;
-    // Body bytes of the request (its redirects included) and their count when the running
+    // Bytes of the request (its redirects included) and their count when the running
     // time-out began.
     qint64 m_receivedBytes = 0;
     qint64 m_windowStartBytes = 0;
@@ -168,22 +218,22 @@ private:
     bool m_pendingFailure = false;
     quint64 m_requestSerial = 0;
     int m_lastHttpStatus = 0;
+    QStringList m_resolveOverrides;
+    QByteArray m_testCertificates;
 
     bool m_active = false;
     Exchange m_exchange;
-    // The connection (a child of this object) and where it leads; it outlives a request
-    // while the server keeps it open.
-    QTcpSocket* m_socket = nullptr;
-    QString m_connectionKey;
-    // Requests go to a proxy as whole URLs (http through an HTTP proxy).
-    bool m_viaForwardProxy = false;
-    QByteArray m_proxyCredentials;
-    // The connection has carried a whole exchange and was kept. The server may let it go
-    // while it is idle, or before it reads the next request: then a request on it is sent
-    // once more on a new one.
-    bool m_connectionReused = false;
-    std::unique_ptr<MapGenerator::HttpReplyReader> m_reader;
-    bool m_headJudged = false;
-    bool m_redirecting = false;
-    bool m_refuseBody = false;
+    Attempt m_attempt;
+    // The body fraction last reported, so that a progress signal goes out when it grows.
+    qint64 m_reportedBodyBytes = -1;
+
+    // One easy handle for every request keeps the connection and the cookies between
+    // them; the multi handle runs it from the event loop.
+    std::unique_ptr<void, CurlMultiDeleter> m_multi;
+    std::unique_ptr<void, CurlEasyDeleter> m_easy;
+    bool m_easyInMulti = false;
+    CurlList m_requestHeaders;
+    CurlList m_resolveList;
+    QTimer m_curlTimer;
+    std::map<int, SocketWatch> m_sockets;
 };

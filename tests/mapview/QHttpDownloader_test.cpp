@@ -1,20 +1,20 @@
 #include "core/MapSettings.h"
-#include "mapview/HttpReplyReader.h"
+#include "core/support/PeakMemory.h"
 #include "mapview/QHttpDownloader.h"
 #include "mapview/support/CoreApplication.h"
+#include "mapview/support/HttpAuthenticator.h"
 #include "mapview/support/TestHttpServer.h"
+#include "mapview/support/TestProxy.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QSslKey>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -23,15 +23,20 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
-using MapGenerator::HttpReplyReader;
+using MapGeneratorTest::HttpAuthenticator;
 using MapGeneratorTest::TestHttpServer;
+using MapGeneratorTest::TestProxy;
 
 namespace {
 
@@ -62,59 +67,6 @@ QByteArray gzipped(const QByteArray& piece, int times)
     return out;
 }
 
-// Answers one request on 127.0.0.1 with a body of unannounced size from a thread of its
-// own, so that it goes on sending while the test's thread is busy. It stops when the
-// client goes away.
-class FloodingServer {
-public:
-    explicit FloodingServer(qint64 bodyBytes)
-        : m_thread([this, bodyBytes]() { serve(bodyBytes); })
-    {
-        m_port = m_portKnown.get_future().get();
-    }
-    ~FloodingServer() { m_thread.join(); }
-    FloodingServer(const FloodingServer&) = delete;
-    FloodingServer& operator=(const FloodingServer&) = delete;
-
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/flood").arg(m_port); }
-
-private:
-    void serve(qint64 bodyBytes)
-    {
-        QTcpServer server;
-        const bool listening = server.listen(QHostAddress::LocalHost, 0);
-        m_portKnown.set_value(listening ? server.serverPort() : 0);
-        if (!listening || !server.waitForNewConnection(kDownloadWaitMs)) {
-            return;
-        }
-        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-        if (!socket) {
-            return;
-        }
-        QByteArray request;
-        while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(kDownloadWaitMs)) {
-            request += socket->readAll();
-        }
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n");
-        const QByteArray piece(256 * 1024, 'f');
-        for (qint64 sent = 0; sent < bodyBytes && socket->state() == QAbstractSocket::ConnectedState;
-             sent += piece.size()) {
-            socket->write(piece);
-            if (!socket->waitForBytesWritten(kDownloadWaitMs)) {
-                break;
-            }
-        }
-        socket->disconnectFromHost();
-        if (socket->state() != QAbstractSocket::UnconnectedState) {
-            socket->waitForDisconnected(kDownloadWaitMs);
-        }
-    }
-
-    std::promise<quint16> m_portKnown;
-    quint16 m_port = 0;
-    std::thread m_thread;
-};
-
 QStringList* capturedLog = nullptr;
 
 void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
@@ -137,6 +89,7 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     bool contains(const char* line) const { return m_lines.contains(QString::fromLatin1(line)); }
+    void clear() { m_lines.clear(); }
     std::string all() const { return m_lines.join(QLatin1Char('\n')).toStdString(); }
 
 private:
@@ -157,24 +110,6 @@ QByteArray headerLines(int lines)
 QByteArray replyWithHeaderLines(int lines)
 {
     return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + headerLines(lines - 1) + "\r\nok";
-}
-
-// A reply whose head (status line, header lines and the empty line) has the given size,
-// in lines of at most the line bound, and the body "ok".
-QByteArray replyWithHeadBytes(int bytes)
-{
-    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
-    int left = bytes - head.size() - 2;
-    while (left > 0) {
-        // "Y: " and the line end take five bytes; no line is left shorter than that.
-        int line = std::min(left, HttpReplyReader::MAX_LINE_BYTES);
-        if (left - line > 0 && left - line < 5) {
-            line -= 5;
-        }
-        head += "Y: " + QByteArray(line - 5, 'a') + "\r\n";
-        left -= line;
-    }
-    return head + "\r\nok";
 }
 
 QByteArray chunkedReply(const QByteArray& chunks)
@@ -231,8 +166,6 @@ protected:
     {
         return fetch(downloader, [&]() { downloader.downloadData(url); });
     }
-
-    static void dropDeletedObjects() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     TestHttpServer server;
     std::string savedAgent;
@@ -330,8 +263,11 @@ TEST_F(QHttpDownloaderTest, EveryFailureModeEndsInOneFailedSignal)
             downloader.setTransferLimit(c.transferLimitMs);
         }
         downloader.setMaxBodySize(c.maxBody);
+        server.clearRecords();
         LogCapture log;
         const Outcome outcome = get(downloader, server.url(QString::fromLatin1(c.path)));
+        // A new connection that fails is not tried again.
+        EXPECT_EQ(server.requestCount(), 1) << c.what;
         EXPECT_EQ(outcome.failed, 1) << c.what;
         EXPECT_EQ(outcome.finished, 0) << c.what;
         EXPECT_FALSE(downloader.isBusy()) << c.what;
@@ -341,68 +277,67 @@ TEST_F(QHttpDownloaderTest, EveryFailureModeEndsInOneFailedSignal)
         } else {
             EXPECT_EQ(log.all().find("aborting"), std::string::npos) << c.what << ": " << log.all();
         }
-        dropDeletedObjects();
-        EXPECT_TRUE(downloader.findChildren<QAbstractSocket*>().isEmpty()) << c.what << ": connection not closed";
     }
     EXPECT_EQ(otherOrigin.requestCount(), 0);
 }
 
-// Unless a request names the encodings it takes, a server may send a compressed body,
-// which would be any size once inflated. A server that compresses without being asked is
-// refused, and the downloader never holds more than the limit.
-TEST_F(QHttpDownloaderTest, CompressedReplyNeverCostsMoreThanTheLimit)
+// Replies that play for the client's time and memory: a head of 200,000 lines, 16,000
+// cookies, a body in 2,000,000 chunks of one byte, and a compressed body nobody asked for
+// (it would inflate to 256 MiB). libcurl refuses the heads, the chunks cost what their
+// bytes cost, the body unasked for is refused at its first bytes; none costs more than
+// 150 MB, and each ends within the wait of the test.
+TEST_F(QHttpDownloaderTest, HostileRepliesStayBounded)
 {
+    constexpr long long kMemoryBound = 150LL << 20;
     constexpr qint64 kLimit = 1024 * 1024;
-    const QByteArray bomb = gzipped(QByteArray(1024 * 1024, '\0'), 256); // inflates to 256 MiB
-    ASSERT_LT(bomb.size(), kLimit / 2);
-    TestHttpServer::Response response = TestHttpServer::ok(bomb);
-    response.contentEncoding = "gzip";
-    server.setResponse("/bomb.png", response);
-
-    QHttpDownloader downloader;
-    downloader.setMaxBodySize(kLimit);
-    const Outcome outcome = get(downloader, server.url("/bomb.png"));
-    EXPECT_EQ(outcome.failed, 1);
-    EXPECT_EQ(outcome.finished, 0);
-    EXPECT_LE(outcome.body.size(), kLimit);
-    ASSERT_EQ(server.requestCount(), 1);
-    EXPECT_EQ(server.requests()[0].header("Accept-Encoding"), "identity");
-}
-
-// While the downloader's thread is busy, the socket goes on receiving only until it holds
-// one read buffer: that is all the thread finds waiting when it comes back.
-TEST_F(QHttpDownloaderTest, BusyThreadFindsNoMoreThanOneReadBufferWaiting)
-{
-    constexpr qint64 kLimit = 1024 * 1024;
-    FloodingServer flood(256 * kLimit);
-    QHttpDownloader downloader;
-    downloader.setMaxBodySize(kLimit);
-    QObject probe;
-    qint64 seen = 0;
-    qint64 mostAtOnce = 0;
-    bool busy = false;
-    const Outcome outcome = fetch(downloader, [&]() {
-        downloader.downloadData(flood.url());
-        // The connection is opened from the event loop.
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return !downloader.findChildren<QTcpSocket*>().isEmpty(); },
-                                    kDownloadWaitMs));
-        QTcpSocket* socket = downloader.findChildren<QTcpSocket*>().first();
-        // Called after the downloader took what arrived.
-        QObject::connect(socket, &QTcpSocket::readyRead, &probe, [&]() {
-            mostAtOnce = std::max<qint64>(mostAtOnce, downloader.m_downloadedData.size() - seen);
-            seen = downloader.m_downloadedData.size();
-            if (!busy) {
-                busy = true;
-                // Long enough for the server to send far more than one buffer.
-                QThread::msleep(500);
-            }
-        });
-    });
-    EXPECT_TRUE(busy);
-    EXPECT_EQ(outcome.failed, 1);
-    EXPECT_EQ(outcome.finished, 0);
-    EXPECT_GT(mostAtOnce, 0);
-    EXPECT_LE(mostAtOnce, QHttpDownloader::READ_BUFFER_BYTES);
+    QByteArray cookies;
+    for (int i = 0; i < 16000; ++i) {
+        cookies += "Set-Cookie: c" + QByteArray::number(i) + "=" + QByteArray(20, 'v') + "; Path=/\r\n";
+    }
+    QByteArray oneByteChunks;
+    oneByteChunks.reserve(12 * 1000 * 1000);
+    for (int i = 0; i < 2000000; ++i) {
+        oneByteChunks += "1\r\n";
+        oneByteChunks += static_cast<char>('a' + i % 26);
+        oneByteChunks += "\r\n";
+    }
+    TestHttpServer::Response bomb = TestHttpServer::ok(gzipped(QByteArray(1024 * 1024, '\0'), 256));
+    bomb.contentEncoding = "gzip";
+    ASSERT_LT(bomb.body.size(), kLimit / 2);
+    const struct {
+        const char* what;
+        TestHttpServer::Response response;
+        qint64 maxBody;
+        qint64 bodyBytes; // of a reply that is read, or -1 for a refused one
+    } cases[] = {
+        {"200,000 header lines", raw(replyWithHeaderLines(200000)), QHttpDownloader::DEFAULT_MAX_BODY_SIZE, -1},
+        {"16,000 cookies", raw("HTTP/1.1 200 OK\r\n" + cookies + "Content-Length: 2\r\n\r\nok"),
+         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, -1},
+        {"2,000,000 chunks of one byte", raw(chunkedReply(oneByteChunks + "0\r\n\r\n")),
+         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, 2000000},
+        {"compressed body not asked for", bomb, kLimit, -1},
+    };
+    for (const auto& c : cases) {
+        server.clearRecords();
+        server.setResponse("/hostile", c.response);
+        QHttpDownloader downloader;
+        downloader.setMaxBodySize(c.maxBody);
+        TestSupport::PeakMemory peak;
+        ASSERT_TRUE(peak.start()) << peak.error();
+        const Outcome outcome = get(downloader, server.url("/hostile"));
+        const long long growth = peak.growth();
+        std::printf("%s: peak memory grew by %lld KiB\n", c.what, growth / 1024);
+        EXPECT_LT(growth, kMemoryBound) << c.what;
+        const bool read = c.bodyBytes >= 0;
+        EXPECT_EQ(outcome.finished, read ? 1 : 0) << c.what;
+        EXPECT_EQ(outcome.failed, read ? 0 : 1) << c.what;
+        EXPECT_LE(outcome.body.size(), c.maxBody) << c.what;
+        if (read) {
+            EXPECT_EQ(outcome.body.size(), c.bodyBytes) << c.what;
+        }
+        ASSERT_EQ(server.requestCount(), 1) << c.what;
+        EXPECT_EQ(server.requests()[0].header("Accept-Encoding"), "identity") << c.what;
+    }
 }
 
 // Asked for the body as it is, a server that encodes it anyway sends bytes that no caller
@@ -651,52 +586,38 @@ TEST_F(QHttpDownloaderTest, NewRequestReplacesTheOneStillRunning)
     EXPECT_EQ(server.requests()[1].path, "/second");
 }
 
-// A head counts lines and bytes against its budgets as they arrive, so that no number of
-// lines costs more than the budget; a head past either fails the request at once.
-TEST_F(QHttpDownloaderTest, ReplyHeadIsReadWithinItsBudgets)
+// Heads that real servers send are read: a long policy header, more lines than a small
+// reply has, interim replies before the reply, and a reply of HTTP/1.0 that the close
+// ends.
+TEST_F(QHttpDownloaderTest, RepliesThatServersSendAreRead)
 {
-    constexpr int kLines = HttpReplyReader::MAX_HEADER_LINES;
-    constexpr int kBytes = HttpReplyReader::MAX_HEADER_BYTES;
-    ASSERT_EQ(replyWithHeadBytes(kBytes).indexOf("\r\n\r\n") + 4, kBytes);
+    const QByteArray policy = "Content-Security-Policy: default-src 'self'; " + QByteArray(16 * 1024, 'p') + "\r\n";
     const struct {
         const char* what;
         QByteArray reply;
-        bool passes;
     } cases[] = {
-        {"header lines at the bound", replyWithHeaderLines(kLines), true},
-        {"one header line more", replyWithHeaderLines(kLines + 1), false},
-        {"head bytes at the bound", replyWithHeadBytes(kBytes), true},
-        {"one head byte more", replyWithHeadBytes(kBytes + 1), false},
-        {"one line over the line bound",
-         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX: " + QByteArray(HttpReplyReader::MAX_LINE_BYTES, 'a') + "\r\n\r\nok",
-         false},
-        {"interim replies before the reply", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
-                                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
-         true},
-        {"interim reply and reply past the line bound together",
-         "HTTP/1.1 103 Early Hints\r\n" + headerLines(kLines / 2 + 1) + "\r\n" + replyWithHeaderLines(kLines / 2),
-         false},
-        {"HTTP/1.0 reply ended by the close", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nok", true},
+        {"a header line of 16 KB", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n" + policy + "\r\nok"},
+        {"300 header lines", replyWithHeaderLines(300)},
+        {"interim replies before the reply", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
+                                             "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+                                             "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"},
+        {"HTTP/1.0 reply ended by the close", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nok"},
     };
     for (const auto& c : cases) {
         server.setResponse("/head", raw(c.reply));
         QHttpDownloader downloader;
         LogCapture log;
         const Outcome outcome = get(downloader, server.url("/head"));
-        EXPECT_EQ(outcome.finished, c.passes ? 1 : 0) << c.what;
-        EXPECT_EQ(outcome.failed, c.passes ? 0 : 1) << c.what;
-        if (c.passes) {
-            EXPECT_EQ(outcome.body, "ok") << c.what;
-            EXPECT_EQ(downloader.lastHttpStatus(), 200) << c.what;
-        } else {
-            EXPECT_TRUE(log.contains("Reply header too large, aborting.")) << c.what << ": " << log.all();
-            EXPECT_EQ(downloader.lastHttpStatus(), 0) << c.what;
-        }
+        EXPECT_EQ(outcome.finished, 1) << c.what << ": " << log.all();
+        EXPECT_EQ(outcome.failed, 0) << c.what;
+        EXPECT_EQ(outcome.body, "ok") << c.what;
+        EXPECT_EQ(downloader.lastHttpStatus(), 200) << c.what;
     }
 }
 
-// Each chunk costs what its bytes cost: a body of one-byte chunks arrives whole within the
-// body limit. The size line of a chunk and the trailer are bounded like header lines.
+// A chunked body arrives whole within the body limit, with extensions and a trailer; one
+// over the limit, a chunk that breaks its frame and a coding libcurl was not asked to
+// decode fail the request.
 TEST_F(QHttpDownloaderTest, ChunkedBodyIsDecodedWithinTheLimits)
 {
     QByteArray body;
@@ -705,30 +626,25 @@ TEST_F(QHttpDownloaderTest, ChunkedBodyIsDecodedWithinTheLimits)
     }
     TestHttpServer::Response oneByteChunks = TestHttpServer::ok(body);
     oneByteChunks.chunkBytes = 1;
-    const QByteArray longTrailer = headerLines(HttpReplyReader::MAX_HEADER_LINES + 1);
-    const QByteArray longExtension = ";x=" + QByteArray(HttpReplyReader::MAX_CHUNK_LINE_BYTES, 'e');
+    const QByteArray longExtension = ";x=" + QByteArray(2048, 'e');
+    constexpr qint64 kNoCap = QHttpDownloader::DEFAULT_MAX_BODY_SIZE;
     const struct {
         const char* what;
         TestHttpServer::Response response;
         qint64 maxBody;
         QByteArray expected; // the body, or empty for a failure
-        const char* message;
+        const char* message; // the line logged for a failure, or nullptr for any
     } cases[] = {
-        {"100,000 chunks of one byte", oneByteChunks, QHttpDownloader::DEFAULT_MAX_BODY_SIZE, body, nullptr},
+        {"100,000 chunks of one byte", oneByteChunks, kNoCap, body, nullptr},
         {"the same over the body limit", oneByteChunks, body.size() - 1, QByteArray(), "Reply too large, aborting."},
-        {"extension and trailer", raw(chunkedReply("2;name=value\r\nok\r\n0\r\nT: 1\r\n\r\n")),
-         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, "ok", nullptr},
-        {"size line over its bound", raw(chunkedReply("2" + longExtension + "\r\nok\r\n0\r\n\r\n")),
-         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, QByteArray(), "Malformed reply, aborting."},
-        {"size past any body", raw(chunkedReply("1000000000000000\r\nok\r\n0\r\n\r\n")),
-         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, QByteArray(), "Malformed reply, aborting."},
-        {"chunk longer than its size", raw(chunkedReply("1\r\nok\r\n0\r\n\r\n")), QHttpDownloader::DEFAULT_MAX_BODY_SIZE,
-         QByteArray(), "Malformed reply, aborting."},
-        {"trailer past the line bound", raw(chunkedReply("2\r\nok\r\n0\r\n" + longTrailer + "\r\n")),
-         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, QByteArray(), "Reply header too large, aborting."},
+        {"extension and trailer", raw(chunkedReply("2;name=value\r\nok\r\n0\r\nT: 1\r\n\r\n")), kNoCap, "ok", nullptr},
+        {"a long extension", raw(chunkedReply("2" + longExtension + "\r\nok\r\n0\r\n\r\n")), kNoCap, "ok", nullptr},
+        {"size past the bytes sent", raw(chunkedReply("1000000000000000\r\nok\r\n0\r\n\r\n")), kNoCap, QByteArray(),
+         nullptr},
+        {"chunk longer than its size", raw(chunkedReply("1\r\nok\r\n0\r\n\r\n")), kNoCap, QByteArray(), nullptr},
         {"a coding other than chunked",
-         raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"),
-         QHttpDownloader::DEFAULT_MAX_BODY_SIZE, QByteArray(), "Reply in a transfer coding not asked for, aborting."},
+         raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"), kNoCap, QByteArray(),
+         nullptr},
     };
     for (const auto& c : cases) {
         server.setResponse("/chunked", c.response);
@@ -742,35 +658,56 @@ TEST_F(QHttpDownloaderTest, ChunkedBodyIsDecodedWithinTheLimits)
         if (passes) {
             EXPECT_EQ(outcome.body, c.expected) << c.what;
         } else {
-            EXPECT_TRUE(log.contains(c.message)) << c.what << ": " << log.all();
+            if (c.message != nullptr) {
+                EXPECT_TRUE(log.contains(c.message)) << c.what << ": " << log.all();
+            }
             EXPECT_LE(outcome.body.size(), c.maxBody) << c.what;
         }
     }
 }
 
-// A tile server could otherwise make the downloader carry cookies from reply to reply
-// for the whole session.
-TEST_F(QHttpDownloaderTest, CookiesAreNeitherKeptNorSent)
+// Cookies that servers set go back to them for the downloader's life, as a browser keeps
+// them for a session: a site that sets its cookie on a redirect, and sends a request
+// without it back to that redirect, works. A new downloader starts without them.
+TEST_F(QHttpDownloaderTest, CookiesAreKeptForTheDownloadersLife)
 {
-    const QByteArray cookies = "Set-Cookie: session=abc; Path=/\r\nSet-Cookie: id=1\r\n";
-    server.setResponse("/login", raw("HTTP/1.1 200 OK\r\n" + cookies + "Content-Length: 2\r\n\r\nok"));
-    server.setResponse("/moved", raw("HTTP/1.1 302 Found\r\n" + cookies + "Location: /next\r\nContent-Length: 0\r\n\r\n"));
+    TestHttpServer::Response login = TestHttpServer::ok("ok", "text/plain");
+    login.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=abc; Path=/")));
+    server.setResponse("/login", login);
     server.setResponse("/next", TestHttpServer::ok("next", "text/plain"));
+    TestHttpServer::Response consent = TestHttpServer::redirect("/gated");
+    consent.status = 302;
+    consent.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("gate=open; Path=/")));
+    server.setResponse("/consent", consent);
+    TestHttpServer::Response gated = TestHttpServer::ok("behind the gate", "text/plain");
+    gated.requiredCookie = "gate=open";
+    gated.locationWithoutCookie = "/consent";
+    server.setResponse("/gated", gated);
+
     QHttpDownloader downloader;
     EXPECT_EQ(get(downloader, server.url("/login")).finished, 1);
-    EXPECT_EQ(get(downloader, server.url("/next")).finished, 1);
-    EXPECT_EQ(get(downloader, server.url("/moved")).body, "next");
-    ASSERT_EQ(server.requestCount(), 4);
-    for (const TestHttpServer::Request& request : server.requests()) {
-        EXPECT_FALSE(request.hasHeader("Cookie")) << request.path.constData();
-    }
+    EXPECT_EQ(get(downloader, server.url("/next")).body, "next");
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_FALSE(server.requests()[0].hasHeader("Cookie"));
+    EXPECT_EQ(server.requests()[1].header("Cookie"), "session=abc");
+
+    server.clearRecords();
+    QHttpDownloader fresh;
+    const Outcome outcome = get(fresh, server.url("/gated"));
+    EXPECT_EQ(outcome.finished, 1);
+    EXPECT_EQ(outcome.body, "behind the gate");
+    ASSERT_EQ(server.requestCount(), 3);
+    EXPECT_FALSE(server.requests()[0].hasHeader("Cookie"));
+    EXPECT_EQ(server.requests()[2].header("Cookie"), "gate=open");
 }
 
 // Redirects stay within the origin and within their bound; a form sent on by 301, 302 or
 // 303 becomes a plain request, by 307 or 308 it is sent again.
 TEST_F(QHttpDownloaderTest, RedirectsAreBoundedAndFormsBecomePlainRequests)
 {
-    constexpr int kBound = QHttpDownloader::MAX_REDIRECTS;
+    // What browsers follow; sites chain six and more.
+    constexpr int kBound = 20;
+    static_assert(QHttpDownloader::MAX_REDIRECTS == kBound, "redirects followed");
     for (int i = 0; i <= kBound + 1; ++i) {
         server.setResponse("/r" + QByteArray::number(i), TestHttpServer::redirect("/r" + QByteArray::number(i + 1)));
     }
@@ -872,14 +809,10 @@ TEST_F(QHttpDownloaderTest, KeptConnectionLetGoBeforeTheNextRequestCostsNoReques
         QHttpDownloader downloader;
         EXPECT_EQ(get(downloader, local.url("/a")).finished, 1) << c.what;
         const Outcome outcome = fetch(downloader, [&]() {
-            // The request goes out from the event loop; the close is read before that.
+            // The request goes out from the event loop, after the close has arrived.
             downloader.downloadData(local.url("/a"));
             local.closeIdleConnections(c.parting);
-            const QList<QTcpSocket*> sockets = downloader.findChildren<QTcpSocket*>();
-            EXPECT_EQ(sockets.size(), 1) << c.what;
-            for (QTcpSocket* socket : sockets) {
-                socket->waitForDisconnected(kDownloadWaitMs);
-            }
+            QThread::msleep(50);
         });
         EXPECT_EQ(outcome.finished, 1) << c.what;
         EXPECT_EQ(outcome.failed, 0) << c.what;
@@ -965,20 +898,196 @@ TEST_F(QHttpDownloaderTest, HttpsNeedsATrustedCertificate)
     EXPECT_EQ(downloader.lastHttpStatus(), 0);
     EXPECT_EQ(secure.requestCount(), 0);
 
-    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = saved;
-    trusting.addCaCertificate(made.certificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
     const int connectionsBefore = secure.connectionCount();
     QHttpDownloader trustingDownloader;
+    trustingDownloader.setTrustedCertificatesForTests(made.certificate.toPem());
     const Outcome first = get(trustingDownloader, secure.url("/tile.png"));
     const Outcome second = get(trustingDownloader, secure.url("/tile.png"));
-    QSslConfiguration::setDefaultConfiguration(saved);
 
     EXPECT_EQ(first.body, "secure tile");
     EXPECT_EQ(second.body, "secure tile");
     EXPECT_EQ(secure.requestCount(), 2);
     EXPECT_EQ(secure.connectionCount() - connectionsBefore, 1);
+}
+
+// A listening socket on [::1] at the port that drops every connection attempt: its queue
+// of connections not yet accepted is full, and Linux then drops further attempts without
+// an answer, as a broken IPv6 path does.
+class DeafIpv6Listener {
+public:
+    explicit DeafIpv6Listener(quint16 port)
+    {
+        m_listener = ::socket(AF_INET6, SOCK_STREAM, 0);
+        if (m_listener < 0) {
+            return;
+        }
+        const int yes = 1;
+        ::setsockopt(m_listener, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        address.sin6_port = htons(port);
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 0) != 0) {
+            return;
+        }
+        // One connection fills a queue of no places; it is never accepted.
+        const int filler = ::socket(AF_INET6, SOCK_STREAM, 0);
+        if (filler >= 0) {
+            m_fillers.push_back(filler);
+            m_ready = ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        }
+    }
+    ~DeafIpv6Listener()
+    {
+        for (const int filler : m_fillers) {
+            ::close(filler);
+        }
+        if (m_listener >= 0) {
+            ::close(m_listener);
+        }
+    }
+    DeafIpv6Listener(const DeafIpv6Listener&) = delete;
+    DeafIpv6Listener& operator=(const DeafIpv6Listener&) = delete;
+
+    bool isReady() const { return m_ready; }
+
+private:
+    int m_listener = -1;
+    std::vector<int> m_fillers;
+    bool m_ready = false;
+};
+
+// A name whose first address drops connection attempts (an IPv6 address on a broken path)
+// and whose second serves: the tiles come from the second, long before a time-out.
+TEST_F(QHttpDownloaderTest, NameWhoseFirstAddressIsDeadIsReachedThroughTheNext)
+{
+    DeafIpv6Listener deaf(server.port());
+    if (!deaf.isReady()) {
+        GTEST_SKIP() << "no [::1] on this machine's loopback, or its port is taken";
+    }
+    server.setKeepAlive(true);
+    server.serveTiles(64);
+    QHttpDownloader downloader;
+    const QString port = QString::number(server.port());
+    downloader.setResolveOverrides({QStringLiteral("tiles.test:") + port + QStringLiteral(":[::1],127.0.0.1")});
+    LogCapture log;
+    for (const char* tile : {"/3/4/2.png", "/3/4/3.png"}) {
+        const Outcome outcome = get(downloader, QStringLiteral("http://tiles.test:") + port + QLatin1String(tile));
+        EXPECT_EQ(outcome.finished, 1) << tile << ": " << log.all();
+        EXPECT_TRUE(outcome.body.startsWith("\x89PNG")) << tile;
+    }
+    ASSERT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(server.requests()[0].header("Host"), "tiles.test:" + port.toLatin1());
+
+    // With no other address, a connection that is never made fails on the stall rule.
+    QHttpDownloader stranded;
+    stranded.setTimeout(300);
+    stranded.setResolveOverrides({QStringLiteral("dead.test:") + port + QStringLiteral(":[::1]")});
+    log.clear();
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = get(stranded, QStringLiteral("http://dead.test:") + port + QStringLiteral("/3/4/2.png"));
+    std::printf("a name with a dead address alone failed after %lld ms\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_TRUE(log.contains("Timeout, aborting.")) << log.all();
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+// Credentials in the URL go only after the server asks for them, in the scheme it asks
+// for, so that a password never travels in the clear to a server that wants a digest of
+// it, nor to one that wants none.
+TEST_F(QHttpDownloaderTest, CredentialsOfTheUrlGoOnlyWhenAskedInTheSchemeAsked)
+{
+    using Scheme = HttpAuthenticator::Scheme;
+    const struct {
+        const char* what;
+        Scheme scheme;
+        const char* userInfo;
+        bool finishes;
+        const char* answer; // the scheme of the Authorization that is sent, or nullptr for none
+    } cases[] = {
+        {"Digest asked", Scheme::Digest, "walker:s3cret", true, "Digest "},
+        {"Basic asked", Scheme::Basic, "walker:s3cret", true, "Basic "},
+        {"nothing asked", Scheme::None, "walker:s3cret", true, nullptr},
+        {"Digest asked, wrong password", Scheme::Digest, "walker:wrong", false, "Digest "},
+    };
+    for (const auto& c : cases) {
+        TestHttpServer local;
+        ASSERT_TRUE(local.start());
+        local.requireAuthorization(HttpAuthenticator(c.scheme, "walker", "s3cret"));
+        local.setDefaultResponse(TestHttpServer::ok("elevations", "application/json"));
+        QHttpDownloader downloader;
+        const QString url = QStringLiteral("http://%1@127.0.0.1:%2/profile?key=1")
+                                .arg(QLatin1String(c.userInfo))
+                                .arg(local.port());
+        const Outcome outcome = get(downloader, url);
+        EXPECT_EQ(outcome.finished, c.finishes ? 1 : 0) << c.what;
+        if (c.finishes) {
+            EXPECT_EQ(outcome.body, "elevations") << c.what;
+        }
+        EXPECT_EQ(downloader.lastHttpStatus(), c.finishes ? 200 : 401) << c.what;
+        ASSERT_GE(local.requestCount(), 1) << c.what;
+        EXPECT_FALSE(local.requests()[0].hasHeader("Authorization")) << c.what << ": sent before it was asked for";
+        for (int i = 1; i < local.requestCount(); ++i) {
+            EXPECT_TRUE(local.requests()[i].header("Authorization").startsWith(c.answer)) << c.what;
+        }
+        EXPECT_EQ(local.requestCount(), c.answer != nullptr ? 2 : 1) << c.what;
+    }
+}
+
+// Sets an environment variable, or removes it, for the life of this object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had) {
+            qputenv(m_name, m_old);
+        } else {
+            qunsetenv(m_name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// A proxy from the environment that asks for Digest gets Digest, and only after it has
+// asked; the server behind it sees none of the proxy's credentials.
+TEST_F(QHttpDownloaderTest, ProxyAskingForDigestGetsDigest)
+{
+    TestProxy proxy(HttpAuthenticator(HttpAuthenticator::Scheme::Digest, "relay", "pr0xy"));
+    ASSERT_TRUE(proxy.start());
+    const ScopedEnvironment httpProxy(
+        "http_proxy", "http://relay:pr0xy@127.0.0.1:" + QByteArray::number(proxy.port()));
+    const ScopedEnvironment noProxy("no_proxy", QByteArray());
+    const ScopedEnvironment noProxyUpper("NO_PROXY", QByteArray());
+    server.setResponse("/3/4/2.png", TestHttpServer::ok("through the proxy"));
+
+    QHttpDownloader downloader;
+    LogCapture log;
+    const Outcome outcome = get(downloader, server.url("/3/4/2.png"));
+    EXPECT_EQ(outcome.finished, 1) << log.all();
+    EXPECT_EQ(outcome.body, "through the proxy");
+    ASSERT_EQ(proxy.requests().size(), 2);
+    EXPECT_TRUE(proxy.requests()[0].header("Proxy-Authorization").isEmpty());
+    EXPECT_TRUE(proxy.requests()[1].header("Proxy-Authorization").startsWith("Digest "));
+    EXPECT_EQ(proxy.requests()[1].target, server.url("/3/4/2.png").toLatin1());
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_FALSE(server.requests()[0].hasHeader("Proxy-Authorization"));
 }
 
 } // namespace

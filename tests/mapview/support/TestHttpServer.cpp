@@ -22,6 +22,7 @@ QByteArray reasonPhrase(int status)
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 303: return "See Other";
+    case 401: return "Unauthorized";
     case 307: return "Temporary Redirect";
     case 308: return "Permanent Redirect";
     case 404: return "Not Found";
@@ -267,7 +268,15 @@ void TestHttpServer::serveNext(QTcpSocket* socket)
     ++m_open;
     m_maxOpen = std::max(m_maxOpen, m_open);
     m_requests.append(request);
-    const Response response = responseFor(request.path);
+    Response response = responseFor(request.path);
+    if (m_authenticator.isRequired()
+        && !m_authenticator.accepts(request.method, request.path, request.header("Authorization"))) {
+        response = status(401, "credentials needed");
+        response.headers.append(qMakePair(QByteArray("WWW-Authenticate"), m_authenticator.challenge()));
+    } else if (!response.requiredCookie.isEmpty() && !request.header("Cookie").contains(response.requiredCookie)) {
+        response = redirect(response.locationWithoutCookie);
+        response.status = 302;
+    }
     if (response.stall) {
         m_stalled.append(socket);
         return;
@@ -324,6 +333,9 @@ void TestHttpServer::answer(QTcpSocket* socket, const Response& response)
     }
     if (!response.contentEncoding.isEmpty()) {
         head += "Content-Encoding: " + response.contentEncoding + "\r\n";
+    }
+    for (const auto& header : response.headers) {
+        head += header.first + ": " + header.second + "\r\n";
     }
     if (isChunked) {
         head += "Transfer-Encoding: chunked\r\n";

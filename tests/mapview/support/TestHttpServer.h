@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include "mapview/support/HttpAuthenticator.h"
+
 #include <map>
 #include <memory>
 
@@ -46,6 +48,13 @@ public:
         bool sendContentLength = true;
         // Send the body in the chunked coding, in chunks of this many bytes.
         int chunkBytes = 0;
+        // Further header lines, sent as they are (Set-Cookie, for one).
+        QList<QPair<QByteArray, QByteArray>> headers;
+        // A request whose Cookie header lacks this text is sent on to
+        // locationWithoutCookie by a 302 instead, as a site does that sets its cookie on
+        // a page of its own.
+        QByteArray requiredCookie;
+        QByteArray locationWithoutCookie;
         // Sent as it is in place of a reply made of the fields above; the connection is
         // closed after it.
         QByteArray raw;
@@ -85,6 +94,10 @@ public:
     // Sends the bytes on every kept connection that waits for its next request and closes
     // it at once, as a server does that lets its idle connections go.
     void closeIdleConnections(const QByteArray& partingBytes = QByteArray());
+
+    // Every request must prove these credentials in its Authorization header; one that
+    // does not is answered 401 with the challenge (and recorded like any other).
+    void requireAuthorization(const HttpAuthenticator& authenticator) { m_authenticator = authenticator; }
 
     void setResponse(const QByteArray& path, const Response& response);
     void setDefaultResponse(const Response& response);
@@ -141,6 +154,7 @@ private:
     bool m_keepAlive = false;
     bool m_hangUpOnReuse = false;
     bool m_silentOnReuse = false;
+    HttpAuthenticator m_authenticator;
     int m_connectionCount = 0;
     QMap<QByteArray, Response> m_responses;
     Response m_default;

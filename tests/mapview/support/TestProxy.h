@@ -1,0 +1,61 @@
+#pragma once
+
+#include "mapview/support/HttpAuthenticator.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+
+#include <map>
+#include <memory>
+
+class QTcpSocket;
+
+namespace MapGeneratorTest {
+
+// A forward HTTP proxy inside the test process on 127.0.0.1, run by the event loop of the
+// thread that made it. It takes plain http requests in the absolute form, asks for the
+// credentials it is given (407 with the challenge), and sends each proven request on to
+// its target without the proxy's own headers, passing the answer back and closing the
+// client's connection after it. Every request it receives is recorded.
+class TestProxy : public QObject {
+    Q_OBJECT
+
+public:
+    struct Request {
+        QByteArray method;
+        // As the client wrote it: the whole URL.
+        QByteArray target;
+        // Header names in lower case, in the order received.
+        QList<QPair<QByteArray, QByteArray>> headers;
+
+        QByteArray header(const QByteArray& name) const;
+    };
+
+    explicit TestProxy(const HttpAuthenticator& authenticator, QObject* parent = nullptr);
+    ~TestProxy() override;
+
+    bool start();
+    quint16 port() const;
+    const QList<Request>& requests() const { return m_requests; }
+
+private:
+    struct Client {
+        QByteArray buffer;
+        QTcpSocket* upstream = nullptr;
+    };
+
+    void acceptConnections();
+    void readFrom(QTcpSocket* client);
+    void forward(QTcpSocket* client, const Request& request, const QByteArray& body);
+    void forget(QTcpSocket* client);
+
+    HttpAuthenticator m_authenticator;
+    std::unique_ptr<QTcpServer> m_server;
+    std::map<QTcpSocket*, Client> m_clients;
+    QList<Request> m_requests;
+};
+
+} // namespace MapGeneratorTest
