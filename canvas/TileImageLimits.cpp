@@ -124,7 +124,7 @@ uint64_t pngRowBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel, boo
 // hold, only to throw it away: 16 MB of data can hold 16 GB of it, 17 seconds of work.
 // The image data of every real picture inflate to exactly its rows, so they may inflate
 // to no more; counting that costs a fraction of decoding. Their blocks with codes of
-// their own are bounded as well (ROW_BYTES_PER_CODED_BLOCK).
+// their own are bounded by the bytes that carry them (IMAGE_DATA_BYTES_PER_CODED_BLOCK).
 Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance, Sides& declared)
 {
     unsigned char head[8 + 8 + 13];
@@ -145,6 +145,7 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
     declared = {width, height};
     uint64_t compressedText = 0;
     uint64_t firstImageData = 0;
+    uint64_t imageDataBytes = 0;
     uint64_t offset = sizeof(PNG_SIGNATURE);
     while (offset < size) {
         unsigned char chunk[8];
@@ -165,8 +166,11 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
                 return Refusal::TOO_MUCH_COMPRESSED_TEXT;
             }
         }
-        if (firstImageData == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0) {
-            firstImageData = offset;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
+            if (firstImageData == 0) {
+                firstImageData = offset;
+            }
+            imageDataBytes += length;
         }
         offset += length + 12;
     }
@@ -205,7 +209,8 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
         return count;
     };
     const uint64_t rows = pngRowBytes(width, height, bitsPerPixel, interlace == 1);
-    const uint64_t codedBlocks = rows / TileImageLimits::ROW_BYTES_PER_CODED_BLOCK + TileImageLimits::MIN_CODED_BLOCKS;
+    const uint64_t codedBlocks =
+        imageDataBytes / TileImageLimits::IMAGE_DATA_BYTES_PER_CODED_BLOCK + TileImageLimits::MIN_CODED_BLOCKS;
     const InflatedSize::Count counted = InflatedSize::count(imageData, rows, codedBlocks);
     return counted.bytes > rows || counted.codedBlocks > codedBlocks ? Refusal::TOO_MUCH_IMAGE_DATA : Refusal::NONE;
 }
@@ -225,17 +230,22 @@ bool standsAlone(unsigned char marker)
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8);
 }
 
-// Moves `offset` past the next marker after a scan's entropy-coded data, and whatever the
-// decoder skips as well on its way to a marker: in the data a 0xFF is followed by a zero
-// (a stuffed byte), by more 0xFF (fill) or by a restart marker, all of which belong to the
-// scan. False when the bytes end first. Reads blocks, so that the walk costs one pass over
-// the bytes.
+// Moves `offset` past the next marker, over whatever the decoder passes over on its way
+// to one: any byte but 0xFF, 0xFF fill and a 0xFF followed by a zero. Within a scan's
+// entropy-coded data these are the data, stuffed bytes and fill, and a restart marker
+// belongs to the scan as well; before the first scan the decoder skips them as
+// extraneous bytes with a warning, and passes over a restart marker as one that stands
+// alone. False when the bytes end first. Reads blocks, so that the walk costs one pass
+// over the bytes.
 bool skipToMarker(const ReadAt& read, uint64_t size, uint64_t& offset, unsigned char& marker)
 {
     unsigned char block[4096];
     bool afterFF = false;
+    // Between segments a marker mostly follows at once: the first look is a short one.
+    std::size_t look = 64;
     while (offset < size) {
-        const auto count = static_cast<std::size_t>(std::min<uint64_t>(sizeof(block), size - offset));
+        const auto count = static_cast<std::size_t>(std::min<uint64_t>(look, size - offset));
+        look = sizeof(block);
         if (!read(offset, block, count)) {
             return false;
         }
@@ -269,8 +279,9 @@ bool skipToMarker(const ReadAt& read, uint64_t size, uint64_t& offset, unsigned 
 // picture's size. Up to the first scan every segment must lie within the bytes. The
 // decoder of a progressive or multi-scan JPEG reads every scan before the first row comes
 // out, so the walk goes on through the whole stream, skipping each scan's data, and counts
-// the scans and all segments. A stream that ends within or after a scan gives an incomplete picture and
-// costs nothing more.
+// the scans and all segments. Bytes between segments, which the decoder skips, cost a
+// look each, as they cost the decoder. A stream that ends within or after a scan gives an
+// incomplete picture and costs nothing more.
 Refusal jpegRefusal(const ReadAt& read, uint64_t size, Sides& declared)
 {
     uint64_t offset = 2;
@@ -280,30 +291,15 @@ Refusal jpegRefusal(const ReadAt& read, uint64_t size, Sides& declared)
     const Refusal cutShort = Refusal::NONE;
     for (;;) {
         unsigned char marker = 0;
-        if (scans == 0) {
-            unsigned char byte = 0;
-            if (offset >= size || !read(offset, &byte, 1) || byte != 0xFF) {
-                return Refusal::DAMAGED;
-            }
-            // Fill bytes may stand before a marker.
-            while (byte == 0xFF) {
-                if (!read(++offset, &byte, 1)) {
-                    return Refusal::DAMAGED;
-                }
-            }
-            marker = byte;
-            ++offset;
-            if (marker == END_OF_IMAGE || marker == 0x00) {
-                return Refusal::DAMAGED;
-            }
-        } else if (!skipToMarker(read, size, offset, marker)) {
-            return cutShort;
+        if (!skipToMarker(read, size, offset, marker)) {
+            return scans == 0 ? Refusal::DAMAGED : cutShort;
         }
         if (standsAlone(marker)) {
             continue;
         }
+        // Before the first scan the decoder finds no picture.
         if (marker == END_OF_IMAGE) {
-            return Refusal::NONE;
+            return scans == 0 ? Refusal::DAMAGED : Refusal::NONE;
         }
         if (++segments > TileImageLimits::MAX_JPEG_SEGMENTS) {
             return Refusal::TOO_MANY_SEGMENTS;

@@ -47,14 +47,20 @@ public:
     static constexpr int MAX_JPEG_SEGMENTS = 1024;
 
     // The blocks with codes of their own that a PNG's image data may hold: one for each
-    // this many bytes of the picture's rows, and MIN_CODED_BLOCKS more. The decoder builds
-    // its tables anew for each such block, some microsecond, even for a block that makes
-    // nothing: 1.5 million of them in 16 MB keep it busy for 1.5 seconds. Encoders end a
-    // block after some thousands of codes: real pictures hold one for every 1,100 bytes of
-    // rows at the most (a small icon of two blocks) and one for every 30,000 or more in
-    // larger pictures, so that this bound leaves them room several times over, and costs
-    // no more than about decoding the picture once more.
-    static constexpr uint64_t ROW_BYTES_PER_CODED_BLOCK = 1024;
+    // this many bytes of the image data, and MIN_CODED_BLOCKS more. The decoder builds its
+    // tables anew for each such block, even for one that makes nothing, and so does the
+    // check before it: what they cost goes with the bytes that carry them, and a tile holds
+    // at most 16 MiB. Encoders write one for every 19 bytes at the most (of some 430,000
+    // encodings by libpng and zlib across levels, memory levels 1 to 9, the five
+    // strategies, windows and filters, flushed after every row or not, and 1,600 PNG files
+    // of Debian's packages: a narrow flat picture in Huffman codes only, flushed after every
+    // row), 27 in a large picture, so that this leaves them room 2.4 times over. An empty
+    // block takes at least 90 bits that zlib reads, or 58 that only other decoders read,
+    // which this refuses: a tile of nearly 16 MiB of the former costs the check and Qt's
+    // codec 2.2 s, against 1.5 s for the costliest real encoding of its size (flat, Huffman
+    // codes only, zlib's smallest memory level), 0.34 s for a photograph and 0.13 s for
+    // noise (image_bench).
+    static constexpr uint64_t IMAGE_DATA_BYTES_PER_CODED_BLOCK = 8;
     static constexpr uint64_t MIN_CODED_BLOCKS = 16;
 
     enum class Refusal {
@@ -74,8 +80,8 @@ public:
 
     // True for a PNG whose chunks, header first, all lie within the bytes and include no
     // compressed text, and whose image data inflate to no more than the rows of the
-    // picture its header declares, in no more blocks with codes of their own than the
-    // rows allow; or a JPEG whose segments up to the first scan all lie within the bytes
+    // picture its header declares, in no more blocks with codes of their own than their
+    // bytes allow; or a JPEG whose segments up to the first scan all lie within the bytes
     // and hold a frame header of one of the accepted codings, with at most MAX_JPEG_SCANS
     // scans and MAX_JPEG_SEGMENTS segments; each with a picture of 1 to MAX_SIDE pixels on
     // each side. False for anything else.

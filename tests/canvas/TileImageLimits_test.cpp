@@ -1,10 +1,14 @@
 // What a tile image, or a raster picture a theme names, must look like before a codec may
 // decode it: whole chunks and segments, a frame header, at most 4096 pixels a side, at
 // most 100 scans and 1,024 segments, and image data that make no more than the rows of the
-// picture in a bounded number of blocks. A theme's PNG may carry the compressed text of
-// image editors within a bound.
+// picture in no more blocks with codes of their own than their bytes pay for. A theme's
+// PNG may carry the compressed text of image editors within a bound. Whatever the
+// decoders read, in any encoder's settings, passes.
 #include "canvas/TileImageLimits.h"
 #include "canvas/AGGBitmap.h"
+#include "canvas/InflatedSize.h"
+#include "canvas/JpgFileReader.h"
+#include "canvas/PngFileReader.h"
 #include "canvas/QtImageProcessor.h"
 #include "canvas/support/CountingCodec.h"
 #include "canvas/support/HandWrittenPictures.h"
@@ -21,12 +25,14 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -169,6 +175,31 @@ Bytes jpegFollowedByScans()
     return bytes;
 }
 
+// The JPEG with `stray` bytes before its first segment of the marker given, or right after
+// its start of image for marker 0: the decoder skips them with a warning.
+Bytes withStrayBytes(Bytes bytes, unsigned char marker, const Bytes& stray)
+{
+    size_t at = 2;
+    while (marker != 0 && at + 4 <= bytes.size() && bytes[at + 1] != marker) {
+        at += 2 + (size_t(bytes[at + 2]) << 8 | bytes[at + 3]);
+    }
+    bytes.insert(bytes.begin() + static_cast<long>(at), stray.begin(), stray.end());
+    return bytes;
+}
+
+// A byte that is no marker before each comment of a stream of comments.
+Bytes strayByteBeforeEachSegment(const Bytes& bytes)
+{
+    Bytes out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i + 1 < bytes.size() && bytes[i] == 0xFF && bytes[i + 1] == 0xFE) {
+            out.push_back(0x12);
+        }
+        out.push_back(bytes[i]);
+    }
+    return out;
+}
+
 const Bytes kCompressedItxt = {'X', 'M', 'L', 0, 1, 0, 0, 0};
 const Bytes kPlainItxt = {'X', 'M', 'L', 0, 0, 0, 0, 0};
 constexpr size_t kAllowance = TileImageLimits::MAX_PICTURE_COMPRESSED_TEXT;
@@ -204,10 +235,13 @@ std::vector<Case> cases()
          ImageTestFiles::withImageData(lodePng(6, 8, true), 1), false},
         {"PNG of a palette whose image data go on one byte past its rows",
          ImageTestFiles::withImageData(lodePng(3, 2, true), 1), false},
-        // 1,040 bytes of rows: 17 blocks with codes of their own.
-        {"PNG of 17 blocks with codes of their own", ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 17),
-         true},
-        {"PNG of 18 blocks with codes of their own", ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 18),
+        // One block with codes of its own may come with every 8 bytes of image data:
+        // empty blocks in the fewest bits zlib reads take 11.25 bytes, those of the fewest
+        // bits of all 7.25.
+        {"PNG of 4,000 empty blocks that zlib reads",
+         ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 4000), true},
+        {"PNG of 4,000 empty blocks of the fewest bits",
+         ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 4000, ImageTestFiles::EmptyBlock::FEWEST_BITS),
          false},
         {"JPEG tile", jpeg(256, 256), true},
         {"extended Huffman-coded JPEG", ImageTestFiles::withFrameMarker(jpeg(64, 64), 0xC1), true},
@@ -252,6 +286,9 @@ std::vector<Case> cases()
         {"JPEG segment longer than the stream", jpegWithOverlongSegment(), false},
         {"JPEG without a frame header", jpegWithoutFrameHeader(), false},
         {"JPEG start alone", {0xFF, 0xD8, 0xFF, 0xD9, 0, 0, 0, 0}, false},
+        {"JPEG of bytes that hold no marker",
+         [] { Bytes b(100000, 0x12); b[0] = 0xFF; b[1] = 0xD8; return b; }(), false},
+        {"JPEG of 1,025 segments, a stray byte before each", strayByteBeforeEachSegment(jpegOfSegments(1025)), false},
         {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, false},
         {"nothing", {}, false},
     };
@@ -308,6 +345,9 @@ TEST(TileImageLimits, NamesTheReasonOfARefusal)
          "arithmetic-coded, lossless or hierarchical JPEG"},
         {"JPEG of 1,025 segments", jpegOfSegments(1025), Refusal::TOO_MANY_SEGMENTS, "more than 1024 segments"},
         {"PNG whose image data go on past its rows", ImageTestFiles::withImageData(png(16, 16), 1),
+         Refusal::TOO_MUCH_IMAGE_DATA, "more image data than its size holds"},
+        {"PNG of more blocks with codes of their own than its bytes pay for",
+         ImageTestFiles::withCodedBlocks(png(16, 16), 4000, ImageTestFiles::EmptyBlock::FEWEST_BITS),
          Refusal::TOO_MUCH_IMAGE_DATA, "more image data than its size holds"},
         {"GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, Refusal::NOT_PNG_OR_JPEG, "not a PNG or JPEG"},
     };
@@ -400,6 +440,120 @@ TEST(TileImageLimits, PathsToNoRegularFileAreRefusedWithoutBeingOpened)
         SCOPED_TRACE(resource);
         EXPECT_EQ(TileImageLimits::pictureFileRefusal(resource), Refusal::NOT_PNG_OR_JPEG);
     }
+}
+
+// The blocks with codes of their own in a PNG's image data.
+uint64_t codedBlocks(const Bytes& bytes)
+{
+    Bytes stream;
+    for (size_t offset = 8; offset + 12 <= bytes.size();) {
+        const size_t length = size_t(bytes[offset]) << 24 | size_t(bytes[offset + 1]) << 16
+            | size_t(bytes[offset + 2]) << 8 | size_t(bytes[offset + 3]);
+        if (std::memcmp(&bytes[offset + 4], "IDAT", 4) == 0) {
+            stream.insert(stream.end(), bytes.begin() + static_cast<long>(offset + 8),
+                          bytes.begin() + static_cast<long>(offset + 8 + length));
+        }
+        offset += length + 12;
+    }
+    size_t read = 0;
+    const InflatedSize::Source source = [&](unsigned char* out, std::size_t capacity) {
+        const size_t count = std::min(capacity, stream.size() - read);
+        std::memcpy(out, stream.data() + read, count);
+        read += count;
+        return count;
+    };
+    return InflatedSize::count(source, UINT64_MAX, UINT64_MAX).codedBlocks;
+}
+
+// Pictures that the decoders read, written in encoder settings that make many blocks with
+// codes of their own (zlib's smallest memory levels with Huffman codes only or runs only,
+// a flush after every row as libpng's png_set_flush(png, 1) does), and JPEGs with bytes
+// between their header segments that libjpeg skips with a warning: each passes the checks
+// and decodes as a tile through the program's codecs and the standalone renderer's.
+TEST(TileImageLimits, PicturesOfAnyEncoderSettingDecodeAsTiles)
+{
+    using MapGenerator::AGGBitmap;
+    ImageTestFiles::ensureGuiApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Sixteen levels a colour in no order: no runs for runs only to take, and codes of
+    // their own that pay for themselves in every row.
+    QImage tile(256, 256, QImage::Format_RGB32);
+    uint32_t state = 2024;
+    for (int y = 0; y < tile.height(); ++y) {
+        for (int x = 0; x < tile.width(); ++x) {
+            state = state * 1103515245u + 12345u;
+            tile.setPixel(x, y, qRgb(16 * int(state >> 28), 16 * int(state >> 24 & 15), 16 * int(state >> 20 & 15)));
+        }
+    }
+    struct Picture {
+        std::string what;
+        Bytes bytes;
+    };
+    std::vector<Picture> pngs;
+    for (const int memLevel : {1, 2, 3}) {
+        for (const int strategy : {Z_HUFFMAN_ONLY, Z_RLE}) {
+            pngs.push_back({"PNG of memory level " + std::to_string(memLevel)
+                                + (strategy == Z_RLE ? ", runs only" : ", Huffman codes only"),
+                            ImageTestFiles::libPng(tile, 6, memLevel, strategy)});
+        }
+    }
+    pngs.push_back({"PNG flushed after every row", ImageTestFiles::libPng(tile, 6, 8, Z_DEFAULT_STRATEGY, 1)});
+    const size_t rows = 256 * (1 + 256 * 3);
+    for (const Picture& picture : pngs) {
+        SCOPED_TRACE(picture.what);
+        EXPECT_GT(codedBlocks(picture.bytes), rows / 1024 + 16) << "fewer blocks than one per KiB of rows";
+    }
+
+    const Bytes jpg = jpeg(64, 48);
+    std::vector<Picture> all = pngs;
+    all.push_back({"JPEG with a byte that is no marker between two header segments",
+                   withStrayBytes(jpg, 0xDB, {0x12})});
+    all.push_back({"JPEG with FF 00 between two header segments", withStrayBytes(jpg, 0xC4, {0xFF, 0x00})});
+    all.push_back({"JPEG with 300 bytes before its frame header", withStrayBytes(jpg, 0xC0, Bytes(300, 0x5A))});
+    all.push_back({"JPEG with fill, FF 00 and a stray byte before its scan",
+                   withStrayBytes(jpg, 0xDA, {0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x12, 0xFF})});
+    all.push_back({"JPEG with a byte that is no marker after its start", withStrayBytes(jpg, 0, {0x12})});
+
+    const struct {
+        const char* what;
+        std::shared_ptr<ImageFormatInterface> png;
+        std::shared_ptr<ImageFormatInterface> jpg;
+    } codecs[] = {
+        {"Qt", std::make_shared<QtImageProcessor>(), std::make_shared<QtImageProcessor>()},
+        {"lodepng and libjpeg", std::make_shared<PngFileReader>(), std::make_shared<JpgFileReader>()},
+    };
+    int index = 0;
+    for (const Picture& picture : all) {
+        SCOPED_TRACE(picture.what);
+        ASSERT_FALSE(picture.bytes.empty());
+        EXPECT_TRUE(TileImageLimits::acceptable(picture.bytes.data(), picture.bytes.size()));
+        const std::string file =
+            ImageTestFiles::writeBytes(folder.filePath(QStringLiteral("read%1.tile").arg(index++)), picture.bytes);
+        EXPECT_TRUE(TileImageLimits::fileAcceptable(file));
+        EXPECT_EQ(TileImageLimits::pictureFileRefusal(file), Refusal::NONE);
+        const bool isPng = picture.bytes[1] == 'P';
+        for (const auto& codec : codecs) {
+            SCOPED_TRACE(codec.what);
+            AGGBitmap::m_pngProcessor = codec.png;
+            AGGBitmap::m_jpgProcessor = codec.jpg;
+            const auto bitmap =
+                AGGBitmap::getBitmapFromCompressedData(picture.bytes.data(), picture.bytes.size(), "auto", nullptr);
+            ASSERT_TRUE(bitmap);
+            EXPECT_EQ(bitmap->getWidth(), isPng ? 256 : 64);
+            EXPECT_EQ(bitmap->getHeight(), isPng ? 256 : 48);
+            // Pixel (20, 10), stored blue first: the JPEG's of a gradient, red 200, green
+            // 100, blue 100.
+            const QRgb expected = isPng ? tile.pixel(20, 10) : qRgb(200, 100, 100);
+            const unsigned char* pixel = bitmap->getPixels() + (10 * bitmap->getWidth() + 20) * 4;
+            const int tolerance = isPng ? 0 : 12;
+            EXPECT_NEAR(pixel[2], qRed(expected), tolerance);
+            EXPECT_NEAR(pixel[1], qGreen(expected), tolerance);
+            EXPECT_NEAR(pixel[0], qBlue(expected), tolerance);
+        }
+    }
+    AGGBitmap::m_pngProcessor.reset();
+    AGGBitmap::m_jpgProcessor.reset();
 }
 
 // Each scan of a progressive JPEG costs the decoder a walk over the whole picture, and a

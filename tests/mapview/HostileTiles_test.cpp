@@ -4,8 +4,9 @@
 // would fill a gigabyte for the 73-byte PNG, hundreds of megabytes for the JPEG and
 // gigabytes for the compressed text, and spend seconds on an arithmetic-coded tile of the
 // largest size a reply may hold, a minute on a JPEG of 100,000 comments, some 17 seconds
-// on a PNG whose 16 MB of image data inflate to 16 GB past its rows, and a second and a
-// half on one of 1.5 million blocks that make nothing.
+// on a PNG whose 16 MB of image data inflate to 16 GB past its rows, and lodepng 12
+// seconds on 16 MB of blocks that make nothing, packed denser than any encoder writes
+// them.
 #include "canvas/AGGBitmap.h"
 #include "canvas/support/ImageTestFiles.h"
 #include "core/MapSettings.h"
@@ -53,9 +54,9 @@ std::vector<Hostile> hostileTiles()
             {"PNG tile whose image data go on for 16 MiB past its rows, which Qt's codec inflates to discard",
              ImageTestFiles::withImageData(ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png"),
                                            16 << 20)},
-            {"PNG tile of 100,000 empty blocks with codes of their own, for each of which Qt's codec builds tables",
+            {"PNG tile of 100,000 empty blocks with codes of their own, more than its bytes pay for",
              ImageTestFiles::withCodedBlocks(ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png"),
-                                             100000)}};
+                                             100000, ImageTestFiles::EmptyBlock::FEWEST_BITS)}};
 }
 
 bool overwrite(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 #include <lodepng.h>
+#include <png.h>
 
 void ImageTestFiles::ensureGuiApplication()
 {
@@ -227,6 +228,54 @@ std::vector<unsigned char> ImageTestFiles::lodePng(const QImage& image, unsigned
 
 namespace {
 
+void appendToBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) { }
+
+} // namespace
+
+std::vector<unsigned char> ImageTestFiles::libPng(const QImage& image, int level, int memLevel, int strategy,
+                                                  int flushRows)
+{
+    const bool alpha = image.hasAlphaChannel();
+    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    std::vector<unsigned char> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
+    }
+    // libpng reports an error by a jump back here across its own frames only.
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, appendToBytes, flushNothing);
+    png_set_compression_level(png, level);
+    png_set_compression_mem_level(png, memLevel);
+    png_set_compression_strategy(png, strategy);
+    if (flushRows > 0) {
+        png_set_flush(png, flushRows);
+    }
+    png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width()), static_cast<png_uint_32>(pixels.height()), 8,
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < pixels.height(); ++y) {
+        png_write_row(png, pixels.constScanLine(y));
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+namespace {
+
 // A PNG cut around its image data, and the rows they inflate to.
 struct PngParts {
     std::vector<unsigned char> before;
@@ -312,31 +361,41 @@ std::vector<unsigned char> ImageTestFiles::withImageData(const std::vector<unsig
     return parts.with(std::vector<unsigned char>(stream.begin(), stream.end()));
 }
 
-std::vector<unsigned char> ImageTestFiles::withCodedBlocks(const std::vector<unsigned char>& png, int count)
+std::vector<unsigned char> ImageTestFiles::withCodedBlocks(const std::vector<unsigned char>& png, int count,
+                                                           EmptyBlock shape)
 {
     const PngParts parts(png);
     std::vector<unsigned char> stream = {0x78, 0x01};
     StreamBits bits(stream);
+    // A code's bits go highest first.
+    const auto putCode = [&bits](uint32_t code, int length) {
+        for (int bit = length - 1; bit >= 0; --bit) {
+            bits.put(code >> bit, 1);
+        }
+    };
     for (int block = 0; block < count; ++block) {
         bits.put(0, 1); // not the last
         bits.put(2, 2); // with codes of its own
         bits.put(0, 5); // 257 literal and length codes
         bits.put(0, 5); // 1 distance code
-        bits.put(18 - 4, 4);
-        // The code of the code lengths, in their order 16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-        // 11, 4, 12, 3, 13, 2, 14, 1: 18 (a run of zeros) one bit, 0 and 1 two bits each;
-        // its codes: 18 = 0, 0 = 10, 1 = 11, each read from its highest bit.
-        for (const uint32_t length : {0, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}) {
-            bits.put(length, 3);
+        // The code of the code lengths, given in the order 16, 17, 18, 0, 8, 7, 9, 6, 10,
+        // 5, 11, 4, 12, 3, 13, 2, 14, 1: two codes of one bit, for a run of zeros (18)
+        // and for the one length the block's codes have. Length 8 comes fifth; zlib builds
+        // a literal code of one length only when it is a single bit, and 1 comes last.
+        const bool fewest = shape == EmptyBlock::FEWEST_BITS;
+        const int given = fewest ? 5 : 18;
+        bits.put(static_cast<uint32_t>(given - 4), 4);
+        for (int i = 0; i < given; ++i) {
+            bits.put(i == 2 || i == given - 1 ? 1 : 0, 3);
         }
-        bits.put(3, 2); // literal 0: one bit
-        bits.put(0, 1);
-        bits.put(138 - 11, 7); // literals 1 to 138: none
-        bits.put(0, 1);
-        bits.put(117 - 11, 7); // 139 to 255: none
-        bits.put(3, 2); // the end of block: one bit
-        bits.put(1, 2); // the one distance: none
-        bits.put(1, 1); // the end of block: code 1
+        // Of two codes of one bit the smaller symbol has code 0: the length, then 18.
+        putCode(1, 1); // literals 0 to 137: none
+        bits.put(138 - 11, 7);
+        putCode(1, 1); // 138 to 255: none
+        bits.put(118 - 11, 7);
+        putCode(0, 1); // the end of block: the length
+        putCode(0, 1); // the one distance: the length
+        putCode(0, fewest ? 8 : 1); // the end of block, the only literal code
     }
     // The rows in stored blocks of at most 65,535 bytes, the last one marked.
     const QByteArray& rows = parts.rows;

@@ -55,9 +55,21 @@ public:
     // A copy of the PNG whose image data, in one chunk, inflate to `change` bytes more
     // (zeros after the rows) or fewer than the original's.
     static std::vector<unsigned char> withImageData(const std::vector<unsigned char>& png, int change);
+    // The picture as 8-bit RGB, or RGBA when it has alpha, written by libpng with zlib's
+    // level, memory level and strategy given, flushed after every `flushRows` rows (0: never), as
+    // png_set_flush(png, flushRows) does.
+    static std::vector<unsigned char> libPng(const QImage& image, int level, int memLevel, int strategy,
+                                             int flushRows = 0);
+    // How an empty block with codes of its own is written: in the fewest bits whose codes
+    // zlib builds (90: one literal code, one distance code), or in the fewest bits of all
+    // (58), with a literal code that leaves codes unused, which zlib refuses and other
+    // decoders read.
+    enum class EmptyBlock { FEWEST_BITS_ZLIB_READS, FEWEST_BITS };
+    static constexpr int emptyBlockBits(EmptyBlock shape) { return shape == EmptyBlock::FEWEST_BITS ? 58 : 90; }
     // A copy of the PNG whose image data begin with `count` empty blocks, each with codes
     // of its own, before its rows in stored blocks.
-    static std::vector<unsigned char> withCodedBlocks(const std::vector<unsigned char>& png, int count);
+    static std::vector<unsigned char> withCodedBlocks(const std::vector<unsigned char>& png, int count,
+                                                      EmptyBlock shape = EmptyBlock::FEWEST_BITS_ZLIB_READS);
     // A copy of the JPEG with `count` comment segments of one byte each, right after its
     // start of image, or before its end of image, after the scans.
     static std::vector<unsigned char> withComments(std::vector<unsigned char> jpeg, int count, bool afterScans);
