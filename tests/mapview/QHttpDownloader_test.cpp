@@ -1085,7 +1085,7 @@ TEST_F(QHttpDownloaderTest, ProxyAskingForDigestGetsDigest)
     ASSERT_EQ(proxy.requests().size(), 2);
     EXPECT_TRUE(proxy.requests()[0].header("Proxy-Authorization").isEmpty());
     EXPECT_TRUE(proxy.requests()[1].header("Proxy-Authorization").startsWith("Digest "));
-    EXPECT_EQ(proxy.requests()[1].target, server.url("/3/4/2.png").toLatin1());
+    EXPECT_EQ(proxy.requests()[1].path, server.url("/3/4/2.png").toLatin1());
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_FALSE(server.requests()[0].hasHeader("Proxy-Authorization"));
 }

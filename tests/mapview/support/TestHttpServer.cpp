@@ -181,13 +181,13 @@ void TestHttpServer::acceptConnections()
     }
 }
 
-int TestHttpServer::parseRequest(const Connection& connection, Request& request) const
+int TestHttpServer::parseRequest(const QByteArray& received, Request& request)
 {
-    const int headerEnd = connection.buffer.indexOf("\r\n\r\n");
+    const int headerEnd = received.indexOf("\r\n\r\n");
     if (headerEnd < 0) {
         return 0;
     }
-    const QList<QByteArray> lines = connection.buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> lines = received.left(headerEnd).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
     request.path = requestLine.value(1);
@@ -205,10 +205,10 @@ int TestHttpServer::parseRequest(const Connection& connection, Request& request)
             contentLength = value.toInt();
         }
     }
-    if (connection.buffer.size() < headerEnd + 4 + contentLength) {
+    if (received.size() < headerEnd + 4 + contentLength) {
         return 0;
     }
-    request.body = connection.buffer.mid(headerEnd + 4, contentLength);
+    request.body = received.mid(headerEnd + 4, contentLength);
     return headerEnd + 4 + contentLength;
 }
 
@@ -247,7 +247,7 @@ void TestHttpServer::serveNext(QTcpSocket* socket)
         return;
     }
     Request request;
-    const int used = parseRequest(connection, request);
+    const int used = parseRequest(connection.buffer, request);
     if (used == 0) {
         return;
     }

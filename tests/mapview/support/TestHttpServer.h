@@ -62,6 +62,7 @@ public:
 
     struct Request {
         QByteArray method;
+        // As the client wrote it: the path, or the whole URL when sent to a proxy.
         QByteArray path;
         // Header names in lower case, in the order received.
         QList<QPair<QByteArray, QByteArray>> headers;
@@ -117,6 +118,10 @@ public:
     int connectionCount() const { return m_connectionCount; }
     void clearRecords();
 
+    // The request at the start of the bytes received and the bytes it takes, or 0 while it
+    // is incomplete.
+    static int parseRequest(const QByteArray& received, Request& request);
+
     // A PNG of the given size in one colour (0xAARRGGBB).
     static QByteArray pngTile(int size, unsigned int argb);
     static Response ok(const QByteArray& body, const QByteArray& contentType = "image/png");
@@ -140,9 +145,6 @@ private:
 
     void readFrom(QTcpSocket* socket);
     void serveNext(QTcpSocket* socket);
-    // The request at the start of the buffer and the bytes it takes, or 0 while it is
-    // incomplete.
-    int parseRequest(const Connection& connection, Request& request) const;
     Response responseFor(const QByteArray& path) const;
     void answer(QTcpSocket* socket, const Response& response);
     void dripNext(QTcpSocket* socket);

@@ -6,17 +6,6 @@
 
 namespace MapGeneratorTest {
 
-QByteArray TestProxy::Request::header(const QByteArray& name) const
-{
-    const QByteArray wanted = name.toLower();
-    for (const auto& entry : headers) {
-        if (entry.first == wanted) {
-            return entry.second;
-        }
-    }
-    return QByteArray();
-}
-
 TestProxy::TestProxy(const HttpAuthenticator& authenticator, QObject* parent)
     : QObject(parent), m_authenticator(authenticator)
 {
@@ -67,35 +56,15 @@ void TestProxy::readFrom(QTcpSocket* client)
     }
     Client& state = found->second;
     state.buffer.append(client->readAll());
-    const int headEnd = state.buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0) {
-        return;
-    }
-    const QList<QByteArray> lines = state.buffer.left(headEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     Request request;
-    request.method = requestLine.value(0);
-    request.target = requestLine.value(1);
-    int contentLength = 0;
-    for (int i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const int colon = line.indexOf(':');
-        if (colon > 0) {
-            const QByteArray name = line.left(colon).trimmed().toLower();
-            request.headers.append(qMakePair(name, line.mid(colon + 1).trimmed()));
-            if (name == "content-length") {
-                contentLength = line.mid(colon + 1).trimmed().toInt();
-            }
-        }
-    }
-    if (state.buffer.size() < headEnd + 4 + contentLength) {
+    const int used = TestHttpServer::parseRequest(state.buffer, request);
+    if (used == 0) {
         return;
     }
-    const QByteArray body = state.buffer.mid(headEnd + 4, contentLength);
-    state.buffer.remove(0, headEnd + 4 + contentLength);
+    state.buffer.remove(0, used);
     m_requests.append(request);
     if (m_authenticator.isRequired()
-        && !m_authenticator.accepts(request.method, request.target, request.header("Proxy-Authorization"))) {
+        && !m_authenticator.accepts(request.method, request.path, request.header("Proxy-Authorization"))) {
         const QByteArray text = "proxy credentials needed";
         client->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: "
                       + m_authenticator.challenge() + "\r\nContent-Type: text/plain\r\nContent-Length: "
@@ -105,12 +74,12 @@ void TestProxy::readFrom(QTcpSocket* client)
         }
         return;
     }
-    forward(client, request, body);
+    forward(client, request);
 }
 
-void TestProxy::forward(QTcpSocket* client, const Request& request, const QByteArray& body)
+void TestProxy::forward(QTcpSocket* client, const Request& request)
 {
-    const QUrl url = QUrl::fromEncoded(request.target);
+    const QUrl url = QUrl::fromEncoded(request.path);
     QByteArray head =
         request.method + ' ' + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority) + " HTTP/1.1\r\n";
     for (const auto& header : request.headers) {
@@ -122,6 +91,7 @@ void TestProxy::forward(QTcpSocket* client, const Request& request, const QByteA
     head += "Connection: close\r\n\r\n";
     auto* upstream = new QTcpSocket(client);
     m_clients[client].upstream = upstream;
+    const QByteArray body = request.body;
     connect(upstream, &QTcpSocket::connected, this, [upstream, head, body]() { upstream->write(head + body); });
     connect(upstream, &QTcpSocket::readyRead, this, [upstream, client]() { client->write(upstream->readAll()); });
     connect(upstream, &QTcpSocket::disconnected, this, [upstream, client]() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mapview/support/HttpAuthenticator.h"
+#include "mapview/support/TestHttpServer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,15 +25,8 @@ class TestProxy : public QObject {
     Q_OBJECT
 
 public:
-    struct Request {
-        QByteArray method;
-        // As the client wrote it: the whole URL.
-        QByteArray target;
-        // Header names in lower case, in the order received.
-        QList<QPair<QByteArray, QByteArray>> headers;
-
-        QByteArray header(const QByteArray& name) const;
-    };
+    // Its path is the whole URL, as a client writes it to a proxy.
+    using Request = TestHttpServer::Request;
 
     explicit TestProxy(const HttpAuthenticator& authenticator, QObject* parent = nullptr);
     ~TestProxy() override;
@@ -49,7 +43,7 @@ private:
 
     void acceptConnections();
     void readFrom(QTcpSocket* client);
-    void forward(QTcpSocket* client, const Request& request, const QByteArray& body);
+    void forward(QTcpSocket* client, const Request& request);
     void forget(QTcpSocket* client);
 
     HttpAuthenticator m_authenticator;
