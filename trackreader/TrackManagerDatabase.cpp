@@ -171,9 +171,15 @@ int16_t courseFromColumn(double value)
 // table per operation, never one per track or segment, so that the step budget of that
 // one statement bounds it.
 
+// The clause that names the index, when the file has it.
+std::string indexedBy(ReaderIndex index, bool indexed)
+{
+    return indexed ? " INDEXED BY " + Schema::readerIndex(index).name : std::string();
+}
+
 std::string indexedBy(const SqliteDatabase& db, ReaderIndex index)
 {
-    return Schema::hasUsableIndex(db, index) ? " INDEXED BY " + Schema::readerIndex(index).name : std::string();
+    return indexedBy(index, Schema::hasUsableIndex(db, index));
 }
 
 SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool visibleOnly,
@@ -216,10 +222,10 @@ SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool vi
 const char* const SEGMENT_COLUMNS = "SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
                                     "seg_description, seg_avgspeed, seg_ascent, seg_descent";
 
-// The segments of one track (?1), without points.
-std::string segmentsOfTrackSql(const SqliteDatabase& db)
+// The segments of one track (?1), without points; through the index when the file has it.
+std::string segmentsOfTrackSql(bool indexed)
 {
-    return std::string(SEGMENT_COLUMNS) + " FROM TRACK_SEGMENT" + indexedBy(db, ReaderIndex::SegmentsOfTrack)
+    return std::string(SEGMENT_COLUMNS) + " FROM TRACK_SEGMENT" + indexedBy(ReaderIndex::SegmentsOfTrack, indexed)
         + " WHERE track_id=?1 ORDER BY segment_id";
 }
 
@@ -315,8 +321,8 @@ SqliteStatus readPoints(const SqliteDatabase& db, int64_t trackRowId,
 {
     SqliteStatus status;
     if (Schema::hasUsableIndex(db, ReaderIndex::PointsOfSegment)) {
-        SqliteStatement query = db.prepare(std::string(POINT_COLUMNS) + " FROM TRACK_POINT INDEXED BY "
-                                           + Schema::readerIndex(ReaderIndex::PointsOfSegment).name
+        SqliteStatement query = db.prepare(std::string(POINT_COLUMNS) + " FROM TRACK_POINT"
+                                           + indexedBy(ReaderIndex::PointsOfSegment, true)
                                            + " WHERE segment_id=?1 ORDER BY tp_id");
         status = query.status();
         for (size_t i = 0; status.ok() && i < segments.size(); ++i) {
@@ -852,7 +858,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
     const bool segmentsIndexed = Schema::hasUsableIndex(db, ReaderIndex::SegmentsOfTrack);
     SqliteStatement segmentQuery;
     if (segmentsIndexed) {
-        segmentQuery = db.prepare(segmentsOfTrackSql(db));
+        segmentQuery = db.prepare(segmentsOfTrackSql(true));
     }
     SqliteStatus status = query.status();
     std::vector<std::shared_ptr<GpsTrack>> read;
@@ -918,7 +924,8 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t rowId)
         status = readWaypoints(db, rowId, false, track->waypoints, budget);
     }
     if (status.ok()) {
-        SqliteStatement segments = db.prepare(segmentsOfTrackSql(db));
+        SqliteStatement segments =
+            db.prepare(segmentsOfTrackSql(Schema::hasUsableIndex(db, ReaderIndex::SegmentsOfTrack)));
         status = readSegments(segments, rowId, track->segments, budget);
     }
     if (status.ok()) {
