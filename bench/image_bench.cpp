@@ -155,6 +155,10 @@ void BM_CheckLargestTile(benchmark::State& state)
         bytes = manyBlocks(ImageTestFiles::EmptyBlock::FEWEST_BITS_ZLIB_READS);
         state.SetLabel("empty blocks zlib reads");
         break;
+    case 4:
+        bytes = manyBlocks(ImageTestFiles::EmptyBlock::ALL_CODES);
+        state.SetLabel("empty blocks with all codes");
+        break;
     default:
         bytes = manyBlocks(ImageTestFiles::EmptyBlock::FEWEST_BITS);
         state.SetLabel("empty blocks of the fewest bits (refused)");
@@ -172,7 +176,7 @@ void BM_CheckLargestTile(benchmark::State& state)
     state.counters["MiB"] = static_cast<double>(bytes.size()) / (1 << 20);
 }
 BENCHMARK(BM_CheckLargestTile)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -136,11 +136,35 @@ public:
     // leave codes unused are taken: those codes are found nowhere.
     bool build(const uint8_t* lengths, int symbols)
     {
+        // A block's codes are built anew for every block, and a stream of small empty
+        // blocks is nothing but building them: the symbols without a code, most of them in
+        // such a block, are passed over eight at a time.
+        const auto forEachCoded = [lengths, symbols](auto&& visit) {
+            int symbol = 0;
+            for (; symbol + 8 <= symbols; symbol += 8) {
+                uint64_t eight = 0;
+                std::memcpy(&eight, lengths + symbol, sizeof eight);
+                if (eight == 0) {
+                    continue;
+                }
+                for (int i = symbol; i < symbol + 8; ++i) {
+                    if (lengths[i] != 0) {
+                        visit(i, lengths[i]);
+                    }
+                }
+            }
+            for (; symbol < symbols; ++symbol) {
+                if (lengths[symbol] != 0) {
+                    visit(symbol, lengths[symbol]);
+                }
+            }
+        };
         std::array<uint16_t, MAX_CODE_BITS + 1> perLength{};
-        for (int symbol = 0; symbol < symbols; ++symbol) {
-            ++perLength[lengths[symbol]];
-        }
-        perLength[0] = 0;
+        int longest = 0;
+        forEachCoded([&perLength, &longest](int, int length) {
+            ++perLength[static_cast<std::size_t>(length)];
+            longest = std::max(longest, length);
+        });
         int left = 1;
         for (int length = 1; length <= MAX_CODE_BITS; ++length) {
             left = 2 * left - perLength[length];
@@ -159,12 +183,12 @@ public:
         }
         m_firstIndex = firstIndex;
         m_firstCode = nextCode;
-        std::fill(m_fast.begin(), m_fast.end(), 0);
-        for (int symbol = 0; symbol < symbols; ++symbol) {
-            const int length = lengths[symbol];
-            if (length == 0) {
-                continue;
-            }
+        // When no code is longer than FAST_BITS, the look-up goes by as many bits as the
+        // longest code has, and the table is made only that long.
+        m_fastBits = std::max(1, std::min(FAST_BITS, longest));
+        const uint32_t made = 1u << m_fastBits;
+        std::fill(m_fast.begin(), m_fast.begin() + made, 0);
+        forEachCoded([&](int symbol, int length) {
             m_sorted[firstIndex[length]++] = static_cast<uint16_t>(symbol);
             const uint32_t code = nextCode[length]++;
             if (length <= FAST_BITS) {
@@ -172,11 +196,11 @@ public:
                 const uint32_t reversed =
                     (uint32_t(BYTE_REVERSED[code & 0xFF]) << 8 | BYTE_REVERSED[code >> 8]) >> (16 - length);
                 const auto entry = static_cast<uint16_t>(symbol << 4 | length);
-                for (uint32_t index = reversed; index < m_fast.size(); index += 1u << length) {
+                for (uint32_t index = reversed; index < made; index += 1u << length) {
                     m_fast[index] = entry;
                 }
             }
-        }
+        });
         return true;
     }
 
@@ -186,7 +210,7 @@ public:
         if (bits.held() < MAX_CODE_BITS) {
             bits.fill();
         }
-        const uint16_t entry = m_fast[bits.peek(FAST_BITS)];
+        const uint16_t entry = m_fast[bits.peek(m_fastBits)];
         if (entry != 0) {
             const int length = entry & 15;
             if (length > bits.held()) {
@@ -211,9 +235,10 @@ public:
     }
 
 private:
-    // For the next FAST_BITS bits of the stream: symbol << 4 | code length, or 0 when the
+    // For the next m_fastBits bits of the stream: symbol << 4 | code length, or 0 when the
     // code is longer or there is none.
     std::array<uint16_t, 1 << FAST_BITS> m_fast{};
+    int m_fastBits = FAST_BITS;
     std::array<uint16_t, MAX_CODE_BITS + 1> m_perLength{};
     // Of each length: the first code, and the first of its symbols in m_sorted.
     std::array<uint32_t, MAX_CODE_BITS + 1> m_firstCode{};
@@ -274,7 +299,7 @@ bool countBlock(BitReader& bits, const HuffmanCode& literals, const HuffmanCode&
 
 // Reads the code lengths of a block with codes of its own and builds its codes; false
 // when the stream ends or no inflater could go on.
-bool readCodes(BitReader& bits, HuffmanCode& literals, HuffmanCode& distances)
+bool readCodes(BitReader& bits, HuffmanCode& lengthCode, HuffmanCode& literals, HuffmanCode& distances)
 {
     uint32_t literalCount = 0;
     uint32_t distanceCount = 0;
@@ -297,7 +322,6 @@ bool readCodes(BitReader& bits, HuffmanCode& literals, HuffmanCode& distances)
         }
         lengthCodeLengths[ORDER[i]] = static_cast<uint8_t>(length);
     }
-    HuffmanCode lengthCode;
     if (!lengthCode.build(lengthCodeLengths, 19)) {
         return false;
     }
@@ -354,12 +378,14 @@ InflatedSize::Count InflatedSize::count(const Source& source, uint64_t byteLimit
     if (!bits.take(16, header)) {
         return counted;
     }
-    // The codes live on the heap: a block's own and, made once, the fixed ones.
+    // The codes live on the heap: a block's own and the code of their lengths, and, made
+    // once, the fixed ones.
     struct Codes {
         HuffmanCode literals;
         HuffmanCode distances;
     };
     const auto own = std::make_unique<Codes>();
+    const auto lengthCode = std::make_unique<HuffmanCode>();
     std::unique_ptr<Codes> fixed;
     for (;;) {
         uint32_t last = 0;
@@ -395,7 +421,7 @@ InflatedSize::Count InflatedSize::count(const Source& source, uint64_t byteLimit
                 return counted;
             }
         } else if (type == 2) {
-            if (++counted.codedBlocks > blockLimit || !readCodes(bits, own->literals, own->distances)
+            if (++counted.codedBlocks > blockLimit || !readCodes(bits, *lengthCode, own->literals, own->distances)
                 || !countBlock(bits, own->literals, own->distances, counted.bytes, byteLimit)) {
                 return counted;
             }

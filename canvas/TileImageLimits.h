@@ -57,9 +57,9 @@ public:
     // row), 27 in a large picture, so that this leaves them room 2.4 times over. An empty
     // block takes at least 90 bits that zlib reads, or 58 that only other decoders read,
     // which this refuses: a tile of nearly 16 MiB of the former costs the check and Qt's
-    // codec 2.2 s, against 1.5 s for the costliest real encoding of its size (flat, Huffman
-    // codes only, zlib's smallest memory level), 0.34 s for a photograph and 0.13 s for
-    // noise (image_bench).
+    // codec 1.2 s, most of it the codec's, against 0.92 s for the costliest real encoding
+    // of its size (flat, Huffman codes only, zlib's smallest memory level), 0.34 s for a
+    // photograph and 0.13 s for noise (image_bench).
     static constexpr uint64_t IMAGE_DATA_BYTES_PER_CODED_BLOCK = 8;
     static constexpr uint64_t MIN_CODED_BLOCKS = 16;
 

@@ -54,6 +54,9 @@ TEST(InflatedSize, CountsWhatZlibMakesOfEachKindOfBlock)
     } cases[] = {
         {"stored blocks", picture, 0, 0},
         {"blocks with codes of their own", picture, 9, 2},
+        // Codes of a few bits, whose look-up tables are short.
+        {"codes of 16 letters", noise(100000, true), 9, 2},
+        {"codes of one to three bits", QByteArray(100000, 'a') + "b" + QByteArray(5000, 'a'), 9, 2},
         {"fixed codes", QByteArray("a few words, a few words"), 6, 1},
     };
     for (const auto& c : cases) {

@@ -373,7 +373,30 @@ std::vector<unsigned char> ImageTestFiles::withCodedBlocks(const std::vector<uns
             bits.put(code >> bit, 1);
         }
     };
-    for (int block = 0; block < count; ++block) {
+    for (int block = 0; block < count && shape == EmptyBlock::ALL_CODES; ++block) {
+        bits.put(0, 1); // not the last
+        bits.put(2, 2); // with codes of its own
+        bits.put(29, 5); // 286 literal and length codes
+        bits.put(29, 5); // 30 distance codes
+        bits.put(15, 4); // all 19 code length codes given
+        // Lengths 4, 5, 8 and 9 have codes of two bits, 0 to 3 in that order.
+        static const int ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        for (const int length : ORDER) {
+            bits.put(length == 4 || length == 5 || length == 8 || length == 9 ? 2 : 0, 3);
+        }
+        const auto putLength = [&putCode](int length) { putCode(length == 4 ? 0 : length == 5 ? 1 : length == 8 ? 2 : 3, 2); };
+        // A complete code: 226 literals of 8 bits and 60 of 9, then 2 distances of 4
+        // bits and 28 of 5.
+        for (int symbol = 0; symbol < 286; ++symbol) {
+            putLength(symbol < 226 ? 8 : 9);
+        }
+        for (int symbol = 0; symbol < 30; ++symbol) {
+            putLength(symbol < 2 ? 4 : 5);
+        }
+        // The end of block is the 31st code of 9 bits, which follow the last 8-bit one.
+        putCode((226 << 1) + 30, 9);
+    }
+    for (int block = 0; block < count && shape != EmptyBlock::ALL_CODES; ++block) {
         bits.put(0, 1); // not the last
         bits.put(2, 2); // with codes of its own
         bits.put(0, 5); // 257 literal and length codes

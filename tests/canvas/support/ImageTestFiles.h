@@ -63,9 +63,13 @@ public:
     // How an empty block with codes of its own is written: in the fewest bits whose codes
     // zlib builds (90: one literal code, one distance code), or in the fewest bits of all
     // (58), with a literal code that leaves codes unused, which zlib refuses and other
-    // decoders read.
-    enum class EmptyBlock { FEWEST_BITS_ZLIB_READS, FEWEST_BITS };
-    static constexpr int emptyBlockBits(EmptyBlock shape) { return shape == EmptyBlock::FEWEST_BITS ? 58 : 90; }
+    // decoders read; or with codes for all 286 literals and lengths and all 30 distances
+    // (715 bits), the most that a block's codes can make a decoder build.
+    enum class EmptyBlock { FEWEST_BITS_ZLIB_READS, FEWEST_BITS, ALL_CODES };
+    static constexpr int emptyBlockBits(EmptyBlock shape)
+    {
+        return shape == EmptyBlock::FEWEST_BITS ? 58 : shape == EmptyBlock::ALL_CODES ? 715 : 90;
+    }
     // A copy of the PNG whose image data begin with `count` empty blocks, each with codes
     // of its own, before its rows in stored blocks.
     static std::vector<unsigned char> withCodedBlocks(const std::vector<unsigned char>& png, int count,
