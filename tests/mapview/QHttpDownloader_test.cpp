@@ -1090,4 +1090,46 @@ TEST_F(QHttpDownloaderTest, ProxyAskingForDigestGetsDigest)
     EXPECT_FALSE(server.requests()[0].hasHeader("Proxy-Authorization"));
 }
 
+// https goes through such a proxy in a tunnel: the CONNECT carries the proxy's Digest
+// answer, and the server's certificate is checked at the far end as without a proxy.
+TEST_F(QHttpDownloaderTest, HttpsThroughAProxyAskingForDigest)
+{
+    const TestCertificate made = makeTestCertificate();
+    if (made.certificate.isNull() || made.key.isNull()) {
+        GTEST_SKIP() << "the openssl command is needed to make a test certificate";
+    }
+    TestHttpServer secure;
+    ASSERT_TRUE(secure.startTls(made.certificate, made.key));
+    secure.setResponse("/7/66/42.png", TestHttpServer::ok("secure tile through the proxy"));
+    TestProxy proxy(HttpAuthenticator(HttpAuthenticator::Scheme::Digest, "relay", "pr0xy"));
+    ASSERT_TRUE(proxy.start());
+    const ScopedEnvironment httpsProxy(
+        "https_proxy", "http://relay:pr0xy@127.0.0.1:" + QByteArray::number(proxy.port()));
+    const ScopedEnvironment noProxy("no_proxy", QByteArray());
+    const ScopedEnvironment noProxyUpper("NO_PROXY", QByteArray());
+
+    QHttpDownloader untrusting;
+    EXPECT_EQ(get(untrusting, secure.url("/7/66/42.png")).failed, 1);
+    EXPECT_EQ(secure.requestCount(), 0);
+
+    QHttpDownloader downloader;
+    downloader.setTrustedCertificatesForTests(made.certificate.toPem());
+    LogCapture log;
+    const Outcome outcome = get(downloader, secure.url("/7/66/42.png"));
+    EXPECT_EQ(outcome.finished, 1) << log.all();
+    EXPECT_EQ(outcome.body, "secure tile through the proxy");
+    const QByteArray target = "127.0.0.1:" + QByteArray::number(secure.port());
+    QList<QByteArray> answers;
+    for (const auto& request : proxy.requests()) {
+        EXPECT_EQ(request.method, "CONNECT");
+        EXPECT_EQ(request.path, target);
+        answers.append(request.header("Proxy-Authorization"));
+    }
+    ASSERT_GE(answers.size(), 2);
+    EXPECT_TRUE(answers[answers.size() - 2].isEmpty());
+    EXPECT_TRUE(answers.last().startsWith("Digest "));
+    ASSERT_EQ(secure.requestCount(), 1);
+    EXPECT_FALSE(secure.requests()[0].hasHeader("Proxy-Authorization"));
+}
+
 } // namespace

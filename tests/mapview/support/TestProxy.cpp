@@ -51,10 +51,17 @@ void TestProxy::acceptConnections()
 void TestProxy::readFrom(QTcpSocket* client)
 {
     const auto found = m_clients.find(client);
-    if (found == m_clients.end() || found->second.upstream != nullptr) {
+    if (found == m_clients.end()) {
         return;
     }
     Client& state = found->second;
+    if (state.tunnel) {
+        state.upstream->write(client->readAll());
+        return;
+    }
+    if (state.upstream != nullptr) {
+        return;
+    }
     state.buffer.append(client->readAll());
     Request request;
     const int used = TestHttpServer::parseRequest(state.buffer, request);
@@ -74,7 +81,41 @@ void TestProxy::readFrom(QTcpSocket* client)
         }
         return;
     }
-    forward(client, request);
+    if (request.method == "CONNECT") {
+        openTunnel(client, request);
+    } else {
+        forward(client, request);
+    }
+}
+
+void TestProxy::openTunnel(QTcpSocket* client, const Request& request)
+{
+    // The target in the authority form, host:port.
+    const int colon = request.path.lastIndexOf(':');
+    auto* upstream = new QTcpSocket(client);
+    Client& state = m_clients[client];
+    state.upstream = upstream;
+    connect(upstream, &QTcpSocket::connected, this, [this, upstream, client]() {
+        Client& opened = m_clients[client];
+        opened.tunnel = true;
+        client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        // What the client sent after its CONNECT goes through the tunnel.
+        upstream->write(opened.buffer + client->readAll());
+        opened.buffer.clear();
+    });
+    connect(upstream, &QTcpSocket::readyRead, this, [upstream, client]() { client->write(upstream->readAll()); });
+    connect(upstream, &QTcpSocket::disconnected, this, [upstream, client]() {
+        client->write(upstream->readAll());
+        client->disconnectFromHost();
+    });
+    connect(upstream, &QTcpSocket::errorOccurred, this, [upstream, client]() {
+        if (upstream->state() != QAbstractSocket::ConnectedState) {
+            client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+            client->disconnectFromHost();
+        }
+    });
+    upstream->connectToHost(QString::fromLatin1(request.path.left(colon)),
+                            static_cast<quint16>(request.path.mid(colon + 1).toUInt()));
 }
 
 void TestProxy::forward(QTcpSocket* client, const Request& request)
@@ -109,6 +150,9 @@ void TestProxy::forget(QTcpSocket* client)
     }
     if (found->second.upstream != nullptr) {
         found->second.upstream->disconnect(this);
+        if (found->second.tunnel) {
+            found->second.upstream->disconnectFromHost();
+        }
     }
     m_clients.erase(found);
     client->deleteLater();

@@ -20,7 +20,9 @@ namespace MapGeneratorTest {
 // thread that made it. It takes plain http requests in the absolute form, asks for the
 // credentials it is given (407 with the challenge), and sends each proven request on to
 // its target without the proxy's own headers, passing the answer back and closing the
-// client's connection after it. Every request it receives is recorded.
+// client's connection after it. A proven CONNECT (for https) opens a tunnel to the host
+// and port it names, which carries the bytes both ways until either side closes. Every
+// request it receives is recorded.
 class TestProxy : public QObject {
     Q_OBJECT
 
@@ -39,11 +41,13 @@ private:
     struct Client {
         QByteArray buffer;
         QTcpSocket* upstream = nullptr;
+        bool tunnel = false;
     };
 
     void acceptConnections();
     void readFrom(QTcpSocket* client);
     void forward(QTcpSocket* client, const Request& request);
+    void openTunnel(QTcpSocket* client, const Request& request);
     void forget(QTcpSocket* client);
 
     HttpAuthenticator m_authenticator;
