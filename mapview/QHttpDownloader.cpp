@@ -437,12 +437,12 @@ void QHttpDownloader::watchSocket(int socket, int what)
     if (wantRead && !watch.read) {
         watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
         connect(watch.read.data(), &QSocketNotifier::activated, this,
-                [this, socket]() { socketActivated(socket, CURL_CSELECT_IN); });
+                [this, socket]() { drive(socket, CURL_CSELECT_IN); });
     }
     if (wantWrite && !watch.write) {
         watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
         connect(watch.write.data(), &QSocketNotifier::activated, this,
-                [this, socket]() { socketActivated(socket, CURL_CSELECT_OUT); });
+                [this, socket]() { drive(socket, CURL_CSELECT_OUT); });
     }
     if (watch.read) {
         watch.read->setEnabled(wantRead);
@@ -450,11 +450,6 @@ void QHttpDownloader::watchSocket(int socket, int what)
     if (watch.write) {
         watch.write->setEnabled(wantWrite);
     }
-}
-
-void QHttpDownloader::socketActivated(int socket, int eventMask)
-{
-    drive(socket, eventMask);
 }
 
 void QHttpDownloader::curlTimerExpired()

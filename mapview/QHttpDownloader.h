@@ -177,7 +177,6 @@ private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     void watchSocket(int socket, int what);
-    void socketActivated(int socket, int eventMask);
     // Runs libcurl for the socket (or its timers), then handles what its callbacks saw.
     // False once the request has ended and its signal was emitted.
     bool drive(int socket, int eventMask);

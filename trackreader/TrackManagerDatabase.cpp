@@ -270,37 +270,48 @@ SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vecto
     return status;
 }
 
-// The segments of all the listed tracks in one reading of the table, in the order that
-// reading them track by track gives.
-SqliteStatus readSegmentsOfTracks(const SqliteDatabase& db, const std::vector<std::shared_ptr<GpsTrack>>& tracks,
-                                  ReadBudget& budget)
+// Reads every row of the query into the list of the owners whose row id its column
+// `ownerColumn` holds, then puts each list in the order of its items' row ids, as reading
+// owner by owner gives. `make` makes the row's item, or nothing with the status that says
+// why.
+template <typename Owner, typename Item, typename Make>
+SqliteStatus readIntoOwners(SqliteStatement& query, SqliteStatus status, int ownerColumn,
+                            const std::vector<std::shared_ptr<Owner>>& owners,
+                            std::vector<std::shared_ptr<Item>> Owner::*list, Make make)
 {
-    std::unordered_map<int64_t, std::vector<GpsTrack*>> byRowId;
-    for (const auto& track : tracks) {
-        byRowId[track->dbRowId].push_back(track.get());
+    std::unordered_map<int64_t, std::vector<Owner*>> byRowId;
+    for (const auto& owner : owners) {
+        byRowId[owner->dbRowId].push_back(owner.get());
     }
-    SqliteStatement query = db.prepare(std::string(SEGMENT_COLUMNS) + ", track_id FROM TRACK_SEGMENT");
-    SqliteStatus status = query.status();
     while (status.ok() && (status = query.step()).isRow()) {
-        const auto owners = byRowId.find(query.columnInt64(9));
-        if (owners == byRowId.end()) {
+        const auto found = byRowId.find(query.columnInt64(ownerColumn));
+        if (found == byRowId.end()) {
             continue;
         }
-        for (GpsTrack* track : owners->second) {
-            auto segment = segmentFromRow(query, budget, status);
-            if (!segment) {
+        for (Owner* owner : found->second) {
+            std::shared_ptr<Item> item = make(status);
+            if (!item) {
                 return status;
             }
-            track->segments.push_back(std::move(segment));
+            (owner->*list).push_back(std::move(item));
         }
     }
     if (status.ok()) {
-        for (const auto& track : tracks) {
-            std::stable_sort(track->segments.begin(), track->segments.end(),
+        for (const auto& owner : owners) {
+            std::stable_sort(((*owner).*list).begin(), ((*owner).*list).end(),
                              [](const auto& a, const auto& b) { return a->dbRowId < b->dbRowId; });
         }
     }
     return status;
+}
+
+// The segments of all the listed tracks in one reading of the table.
+SqliteStatus readSegmentsOfTracks(const SqliteDatabase& db, const std::vector<std::shared_ptr<GpsTrack>>& tracks,
+                                  ReadBudget& budget)
+{
+    SqliteStatement query = db.prepare(std::string(SEGMENT_COLUMNS) + ", track_id FROM TRACK_SEGMENT");
+    return readIntoOwners(query, query.status(), 9, tracks, &GpsTrack::segments,
+                          [&query, &budget](SqliteStatus& status) { return segmentFromRow(query, budget, status); });
 }
 
 std::shared_ptr<TrackPoint> pointFromRow(const SqliteStatement& query)
@@ -319,12 +330,11 @@ const char* const POINT_COLUMNS = "SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_sp
 SqliteStatus readPoints(const SqliteDatabase& db, int64_t trackRowId,
                         const std::vector<std::shared_ptr<TrackSegment>>& segments, ReadBudget& budget)
 {
-    SqliteStatus status;
     if (Schema::hasUsableIndex(db, ReaderIndex::PointsOfSegment)) {
         SqliteStatement query = db.prepare(std::string(POINT_COLUMNS) + " FROM TRACK_POINT"
                                            + indexedBy(ReaderIndex::PointsOfSegment, true)
                                            + " WHERE segment_id=?1 ORDER BY tp_id");
-        status = query.status();
+        SqliteStatus status = query.status();
         for (size_t i = 0; status.ok() && i < segments.size(); ++i) {
             TrackSegment& segment = *segments[i];
             query.reset();
@@ -337,36 +347,16 @@ SqliteStatus readPoints(const SqliteDatabase& db, int64_t trackRowId,
         }
         return status;
     }
-    std::unordered_map<int64_t, std::vector<TrackSegment*>> byRowId;
-    for (const auto& segment : segments) {
-        byRowId[segment->dbRowId].push_back(segment.get());
-    }
     SqliteStatement query = db.prepare(std::string(POINT_COLUMNS)
                                        + ", segment_id FROM TRACK_POINT WHERE segment_id IN (SELECT segment_id "
                                          "FROM TRACK_SEGMENT WHERE track_id=?1)");
     Binder bind(query);
     bind.integer(trackRowId);
-    status = bind.status();
-    while (status.ok() && (status = query.step()).isRow()) {
-        const auto owners = byRowId.find(query.columnInt64(8));
-        if (owners == byRowId.end()) {
-            continue;
-        }
-        for (TrackSegment* segment : owners->second) {
-            status = budget.points.take();
-            if (!status.ok()) {
-                return status;
-            }
-            segment->points.push_back(pointFromRow(query));
-        }
-    }
-    if (status.ok()) {
-        for (const auto& segment : segments) {
-            std::stable_sort(segment->points.begin(), segment->points.end(),
-                             [](const auto& a, const auto& b) { return a->dbRowId < b->dbRowId; });
-        }
-    }
-    return status;
+    return readIntoOwners(query, bind.status(), 8, segments, &TrackSegment::points,
+                          [&query, &budget](SqliteStatus& status) {
+                              status = budget.points.take();
+                              return status.ok() ? pointFromRow(query) : nullptr;
+                          });
 }
 
 const char* const INSERT_POINT_SQL = "INSERT INTO TRACK_POINT (segment_id, tp_lat, tp_lon, tp_alt, tp_time, tp_speed, "
