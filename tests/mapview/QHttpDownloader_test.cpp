@@ -17,7 +17,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -812,7 +811,6 @@ TEST_F(QHttpDownloaderTest, KeptConnectionLetGoBeforeTheNextRequestCostsNoReques
             // The request goes out from the event loop, after the close has arrived.
             downloader.downloadData(local.url("/a"));
             local.closeIdleConnections(c.parting);
-            QThread::msleep(50);
         });
         EXPECT_EQ(outcome.finished, 1) << c.what;
         EXPECT_EQ(outcome.failed, 0) << c.what;

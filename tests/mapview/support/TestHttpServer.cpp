@@ -4,15 +4,41 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace MapGeneratorTest {
 
 namespace {
+
+// Ends the sending half of the connection and waits until the peer's system has
+// acknowledged the end: then a client on this machine finds the close (and what was
+// written before it) whenever it next looks, whatever its process is doing meanwhile.
+void endAndWaitForAcknowledgement(qintptr descriptor)
+{
+    const auto fd = static_cast<int>(descriptor);
+    if (fd < 0 || ::shutdown(fd, SHUT_WR) != 0) {
+        return;
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        tcp_info info{};
+        socklen_t length = sizeof(info);
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_FIN_WAIT1) {
+            return;
+        }
+        QThread::yieldCurrentThread();
+    }
+}
 
 QByteArray reasonPhrase(int status)
 {
@@ -22,9 +48,9 @@ QByteArray reasonPhrase(int status)
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 303: return "See Other";
-    case 401: return "Unauthorized";
     case 307: return "Temporary Redirect";
     case 308: return "Permanent Redirect";
+    case 401: return "Unauthorized";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
@@ -292,13 +318,14 @@ void TestHttpServer::closeIdleConnections(const QByteArray& partingBytes)
             idle.append(entry.first);
         }
     }
-    // Written and closed at once: the client may wait for the close outside the event
+    // Written and closed at once: the client may look for the close outside the event
     // loop, where a buffered write would never go out.
     for (QTcpSocket* socket : idle) {
         if (!partingBytes.isEmpty()) {
             socket->write(partingBytes);
             socket->flush();
         }
+        endAndWaitForAcknowledgement(socket->socketDescriptor());
         socket->disconnectFromHost();
     }
 }

@@ -93,7 +93,8 @@ public:
     // packets are dropped on the way.
     void setSilentOnReuse(bool silent) { m_silentOnReuse = silent; }
     // Sends the bytes on every kept connection that waits for its next request and closes
-    // it at once, as a server does that lets its idle connections go.
+    // it at once, as a server does that lets its idle connections go; returns once the
+    // client's system has received the close.
     void closeIdleConnections(const QByteArray& partingBytes = QByteArray());
 
     // Every request must prove these credentials in its Authorization header; one that
