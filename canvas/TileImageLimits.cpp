@@ -46,25 +46,80 @@ Refusal sidesRefusal(uint32_t width, uint32_t height)
 
 const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-// Whether a text chunk of this type and data is compressed: a zTXt always is; an iTXt
-// when the byte after its keyword says so. An iTXt whose keyword does not end where it
-// must counts as compressed.
-bool isCompressedText(const ReadAt& read, uint64_t offset, uint64_t length, const unsigned char type[4])
+// Chunks whose data hold a compressed stream that a decoder inflates.
+enum class Inflated { NO, TEXT, PROFILE };
+
+// The offset within `data`, of `end` bytes, of the first zero byte from `from` on; `end`
+// when there is none.
+uint64_t zeroAt(const ReadAt& read, uint64_t data, uint64_t from, uint64_t end)
 {
-    if (std::memcmp(type, "zTXt", 4) == 0) {
-        return true;
+    unsigned char piece[256];
+    while (from < end) {
+        const auto count = static_cast<std::size_t>(std::min<uint64_t>(sizeof(piece), end - from));
+        if (!read(data + from, piece, count)) {
+            return end;
+        }
+        if (const void* zero = std::memchr(piece, 0, count)) {
+            return from + static_cast<uint64_t>(static_cast<const unsigned char*>(zero) - piece);
+        }
+        from += count;
     }
-    if (std::memcmp(type, "iTXt", 4) != 0) {
-        return false;
+    return end;
+}
+
+// Whether a chunk of this type and data holds compressed text or a colour profile, and
+// where within its data the compressed stream starts. A zTXt always holds compressed
+// text and an iCCP a profile, each after a keyword, its terminator and the method byte;
+// an iTXt when the byte after its keyword says so, after that flag, the method, a
+// language tag and a translated keyword, each of the last two ending in a zero. An iTXt
+// whose keyword does not end where it must counts as compressed text.
+Inflated inflatedStream(const ReadAt& read, uint64_t data, uint64_t length, const unsigned char type[4],
+                        uint64_t& stream)
+{
+    const bool text = std::memcmp(type, "zTXt", 4) == 0;
+    const bool international = std::memcmp(type, "iTXt", 4) == 0;
+    const bool profile = std::memcmp(type, "iCCP", 4) == 0;
+    if (!text && !international && !profile) {
+        return Inflated::NO;
     }
-    // A keyword of 1 to 79 bytes, its terminator, then the compression flag.
-    unsigned char head[81];
-    const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(length, sizeof(head)));
-    if (!read(offset, head, count)) {
-        return true;
+    // A keyword of 1 to 79 bytes, then its terminator.
+    const uint64_t head = std::min<uint64_t>(length, 81);
+    const uint64_t keywordEnd = zeroAt(read, data, 0, head);
+    stream = length;
+    if (!international) {
+        stream = std::min(length, keywordEnd + 2);
+        return profile ? Inflated::PROFILE : Inflated::TEXT;
     }
-    const auto* end = static_cast<const unsigned char*>(std::memchr(head, 0, count));
-    return end == nullptr || end + 1 >= head + count || end[1] != 0;
+    unsigned char flag = 1;
+    if (keywordEnd + 1 >= head || !read(data + keywordEnd + 1, &flag, 1)) {
+        return Inflated::TEXT;
+    }
+    if (flag == 0) {
+        return Inflated::NO;
+    }
+    const uint64_t languageEnd = zeroAt(read, data, std::min(length, keywordEnd + 3), length);
+    const uint64_t translatedEnd = zeroAt(read, data, std::min(length, languageEnd + 1), length);
+    stream = std::min(length, translatedEnd + 1);
+    return Inflated::TEXT;
+}
+
+// What the compressed stream of `length` bytes at `offset` costs a decoder beyond its
+// bytes: the bytes it inflates to and, for each of its blocks with codes of their own,
+// METADATA_BYTES_PER_CODED_BLOCK; counted only until it passes `limit`.
+uint64_t inflatingCost(const ReadAt& read, uint64_t offset, uint64_t length, uint64_t limit)
+{
+    const InflatedSize::Source source = [&](unsigned char* out, std::size_t capacity) -> std::size_t {
+        const auto count = static_cast<std::size_t>(std::min<uint64_t>(capacity, length));
+        if (count == 0 || !read(offset, out, count)) {
+            return 0;
+        }
+        offset += count;
+        length -= count;
+        return count;
+    };
+    const uint64_t perBlock = TileImageLimits::METADATA_BYTES_PER_CODED_BLOCK;
+    const InflatedSize::Count counted = InflatedSize::count(source, limit, limit / perBlock);
+    return counted.bytes + counted.codedBlocks * perBlock;
 }
 
 // The bits of one pixel for a colour type and bit depth of a PNG header; 0 for what is no
@@ -89,42 +144,53 @@ unsigned pngBitsPerPixel(unsigned colourType, unsigned bitDepth)
     }
 }
 
-// The bytes the rows of a PNG picture take before they are unfiltered: a filter byte and
-// the packed pixels of each row, for an interlaced picture of each row of its seven
-// passes (a pass without pixels has no rows).
-uint64_t pngRowBytes(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool interlaced)
+// The rows of a PNG picture before they are unfiltered, and the bytes they take: a
+// filter byte and the packed pixels of each row, for an interlaced picture of each row
+// of its seven passes (a pass without pixels has no rows).
+struct Rows {
+    uint64_t count = 0;
+    uint64_t bytes = 0;
+};
+
+Rows pngRows(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool interlaced)
 {
-    const auto rows = [bitsPerPixel](uint64_t columns, uint64_t count) {
-        return columns == 0 ? 0 : count * (1 + (columns * bitsPerPixel + 7) / 8);
+    Rows total;
+    const auto add = [&total, bitsPerPixel](uint64_t columns, uint64_t count) {
+        if (columns != 0) {
+            total.count += count;
+            total.bytes += count * (1 + (columns * bitsPerPixel + 7) / 8);
+        }
     };
     if (!interlaced) {
-        return rows(width, height);
+        add(width, height);
+        return total;
     }
     // Each pass starts at a column and row and takes every so many of them.
     const struct {
         uint32_t column, row, columnStep, rowStep;
     } passes[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    uint64_t total = 0;
     for (const auto& pass : passes) {
         const uint64_t columns = width > pass.column ? (width - pass.column + pass.columnStep - 1) / pass.columnStep : 0;
         const uint64_t count = height > pass.row ? (height - pass.row + pass.rowStep - 1) / pass.rowStep : 0;
-        total += rows(columns, count);
+        add(columns, count);
     }
     return total;
 }
 
 // Every chunk is a length, a type, the data and a checksum; the picture's size stands in
 // the header chunk, which comes first. Reading stops at the end chunk: what follows it is
-// never read by a decoder. The decoder inflates each compressed text chunk to up to 8 MB
-// and keeps a thousand of them, so that half a megabyte of them costs gigabytes: a tile
-// needs no text and may carry none compressed, a theme's picture no more than its
-// allowance.
+// never read by a decoder. Each chunk costs a decoder a step, and a warning when it finds
+// it damaged; compressed text and colour profiles cost what they inflate to, for every
+// copy (Qt's codec inflates each compressed text chunk to up to 8 MB and keeps a
+// thousand of them, so that half a megabyte of them costs gigabytes). A theme's picture
+// may also carry compressed text up to its allowance.
 //
 // After the picture's rows the decoder goes on inflating whatever the image data still
 // hold, only to throw it away: 16 MB of data can hold 16 GB of it, 17 seconds of work.
 // The image data of every real picture inflate to exactly its rows, so they may inflate
 // to no more; counting that costs a fraction of decoding. Their blocks with codes of
-// their own are bounded by the bytes that carry them (IMAGE_DATA_BYTES_PER_CODED_BLOCK).
+// their own are bounded by the bytes that carry them and by the rows they make
+// (IMAGE_DATA_BYTES_PER_CODED_BLOCK, ROW_BYTES_PER_CODED_BLOCK).
 Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAllowance, Sides& declared)
 {
     unsigned char head[8 + 8 + 13];
@@ -143,7 +209,10 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
         return Refusal::DAMAGED;
     }
     declared = {width, height};
+    int chunks = 0;
     uint64_t compressedText = 0;
+    uint64_t textCost = 0;
+    uint64_t profileCost = 0;
     uint64_t firstImageData = 0;
     uint64_t imageDataBytes = 0;
     uint64_t offset = sizeof(PNG_SIGNATURE);
@@ -160,17 +229,34 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
         if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
             break;
         }
-        if (isCompressedText(read, offset + 8, length, chunk + 4)) {
-            compressedText += length;
-            if (compressedText > compressedTextAllowance) {
-                return Refusal::TOO_MUCH_COMPRESSED_TEXT;
-            }
-        }
         if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
             if (firstImageData == 0) {
                 firstImageData = offset;
             }
             imageDataBytes += length;
+        } else if (++chunks > TileImageLimits::MAX_PNG_CHUNKS) {
+            return Refusal::TOO_MANY_CHUNKS;
+        }
+        uint64_t stream = 0;
+        const Inflated inflated = inflatedStream(read, offset + 8, length, chunk + 4, stream);
+        // The cost of the chunk's kind so far, and its bound; counting stops past it.
+        uint64_t* cost = inflated == Inflated::PROFILE ? &profileCost : &textCost;
+        const uint64_t bound = inflated == Inflated::PROFILE ? TileImageLimits::MAX_COLOUR_PROFILE_COST
+                                                             : TileImageLimits::MAX_TILE_TEXT_COST;
+        if (inflated != Inflated::NO && *cost <= bound) {
+            *cost += length;
+            if (*cost <= bound) {
+                *cost += inflatingCost(read, offset + 8 + stream, length - stream, bound - *cost);
+            }
+        }
+        if (inflated == Inflated::TEXT) {
+            compressedText += length;
+            if (compressedText > compressedTextAllowance && textCost > TileImageLimits::MAX_TILE_TEXT_COST) {
+                return Refusal::TOO_MUCH_COMPRESSED_TEXT;
+            }
+        }
+        if (profileCost > TileImageLimits::MAX_COLOUR_PROFILE_COST) {
+            return Refusal::TOO_LARGE_COLOUR_PROFILES;
         }
         offset += length + 12;
     }
@@ -208,11 +294,14 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
         dataLeft -= count;
         return count;
     };
-    const uint64_t rows = pngRowBytes(width, height, bitsPerPixel, interlace == 1);
-    const uint64_t codedBlocks =
-        imageDataBytes / TileImageLimits::IMAGE_DATA_BYTES_PER_CODED_BLOCK + TileImageLimits::MIN_CODED_BLOCKS;
-    const InflatedSize::Count counted = InflatedSize::count(imageData, rows, codedBlocks);
-    return counted.bytes > rows || counted.codedBlocks > codedBlocks ? Refusal::TOO_MUCH_IMAGE_DATA : Refusal::NONE;
+    const Rows rows = pngRows(width, height, bitsPerPixel, interlace == 1);
+    const uint64_t byData = imageDataBytes / TileImageLimits::IMAGE_DATA_BYTES_PER_CODED_BLOCK;
+    const uint64_t byRows = rows.bytes / TileImageLimits::ROW_BYTES_PER_CODED_BLOCK
+        + TileImageLimits::CODED_BLOCKS_PER_ROW * rows.count;
+    const uint64_t codedBlocks = std::min(byData, byRows) + TileImageLimits::MIN_CODED_BLOCKS;
+    const InflatedSize::Count counted = InflatedSize::count(imageData, rows.bytes, codedBlocks);
+    return counted.bytes > rows.bytes || counted.codedBlocks > codedBlocks ? Refusal::TOO_MUCH_IMAGE_DATA
+                                                                           : Refusal::NONE;
 }
 
 bool isStartOfFrame(unsigned char marker)
@@ -455,6 +544,12 @@ const char* TileImageLimits::describe(Refusal refusal)
     }
     case Refusal::TOO_MUCH_IMAGE_DATA:
         return "more image data than its size holds";
+    case Refusal::TOO_LARGE_COLOUR_PROFILES:
+        return "colour profiles too large";
+    case Refusal::TOO_MANY_CHUNKS: {
+        static const std::string text = "more than " + std::to_string(MAX_PNG_CHUNKS) + " chunks";
+        return text.c_str();
+    }
     }
     return "refused";
 }

@@ -22,6 +22,34 @@ public:
     // picture of MAX_SIDE x MAX_SIDE does.
     static constexpr std::size_t MAX_PICTURE_COMPRESSED_TEXT = 64 * 1024;
 
+    // What a PNG's compressed text and its colour profiles may cost, each counted by its
+    // compressed bytes, the bytes it inflates to and METADATA_BYTES_PER_CODED_BLOCK for
+    // each of its blocks with codes of their own. Qt's codec inflates every compressed
+    // text chunk and turns it into a string, some 25 to 45 ns a byte, and both codecs
+    // inflate every colour profile, however many there are: 200 profiles of 8 MB in a tile
+    // of 1.5 MB cost Qt's codec 4 seconds and lodepng 2.4, against 30 ms for an ordinary
+    // picture of that size.
+    //
+    // Tools write text into tiles as well (exiv2's "Raw profile type exif" of up to some
+    // 200 KB, XMP, comments): a tile's compressed text may cost MAX_TILE_TEXT_COST, at most
+    // some 10 ms of Qt's codec. A theme's picture may carry the text of either bound.
+    static constexpr uint64_t MAX_TILE_TEXT_COST = 256 * 1024;
+    // The format allows one colour profile; real ones take a few KB, those of some
+    // printers and cameras a few hundred KB to a few MB. This bound takes a profile of 4 MB
+    // however well it compresses; the most it lets a picture inflate costs Qt's codec some
+    // 25 ms and lodepng 12 ms.
+    static constexpr uint64_t MAX_COLOUR_PROFILE_COST = 8 * 1024 * 1024;
+    // A decoder builds a block's tables before it inflates a byte of it: some microseconds
+    // in lodepng, the time of inflating a few KB.
+    static constexpr uint64_t METADATA_BYTES_PER_CODED_BLOCK = 1024;
+
+    // The chunks a PNG may hold besides its image data. Qt's codec logs a warning for
+    // each chunk it finds damaged, misplaced or repeated where the format allows one, some
+    // 2.5 microseconds each: 16 MB of empty chunks keep it busy for 3 seconds. Encoders
+    // write a handful, image editors a few dozen at most (16 in 5,000 PNG files of Debian's
+    // packages); an animated PNG two for each frame.
+    static constexpr int MAX_PNG_CHUNKS = 1024;
+
     // The scans a JPEG may hold. The decoder walks all of a picture's coefficient blocks
     // once per scan, and nothing bounds how often a stream repeats a scan of a few bytes:
     // 20,000 of them in 700 KB keep it busy for 25 seconds on a 4096 x 4096 picture.
@@ -47,20 +75,29 @@ public:
     static constexpr int MAX_JPEG_SEGMENTS = 1024;
 
     // The blocks with codes of their own that a PNG's image data may hold: one for each
-    // this many bytes of the image data, and MIN_CODED_BLOCKS more. The decoder builds its
-    // tables anew for each such block, even for one that makes nothing, and so does the
-    // check before it: what they cost goes with the bytes that carry them, and a tile holds
-    // at most 16 MiB. Encoders write one for every 19 bytes at the most (of some 430,000
-    // encodings by libpng and zlib across levels, memory levels 1 to 9, the five
-    // strategies, windows and filters, flushed after every row or not, and 1,600 PNG files
-    // of Debian's packages: a narrow flat picture in Huffman codes only, flushed after every
-    // row), 27 in a large picture, so that this leaves them room 2.4 times over. An empty
-    // block takes at least 90 bits that zlib reads, or 58 that only other decoders read,
-    // which this refuses: a tile of nearly 16 MiB of the former costs the check and Qt's
-    // codec 1.2 s, most of it the codec's, against 0.92 s for the costliest real encoding
-    // of its size (flat, Huffman codes only, zlib's smallest memory level), 0.34 s for a
-    // photograph and 0.13 s for noise (image_bench).
+    // IMAGE_DATA_BYTES_PER_CODED_BLOCK bytes of the image data, and no more than one for
+    // each ROW_BYTES_PER_CODED_BLOCK bytes of the picture's rows and CODED_BLOCKS_PER_ROW
+    // for each of its rows (of every pass of an interlaced one); MIN_CODED_BLOCKS more. The
+    // decoder builds its tables anew for each such block, even for one that makes
+    // nothing, and so does the check before it: lodepng some 4.5 microseconds, Qt's codec
+    // 0.8. The image data of a 256-pixel tile may hold 16 MiB of empty blocks, 1.5 million,
+    // which cost lodepng 6 to 8 seconds; its rows need no more than 2,300.
+    //
+    // Encoders write one for every 16 bytes of image data at the most, and zlib ends a
+    // block after 127 codes at its smallest memory level, or where the encoder flushes it,
+    // as libpng does after every row when asked to: one for every 127 bytes of rows and
+    // one for each row at the most (of 48,000 encodings in zlib's levels, memory levels 1
+    // to 9, the five strategies, windows, filters and flushes after every row; 4,600 by
+    // libpng through ImageMagick, pngcrush, optipng, Pillow and netpbm, pngquant, zopfli
+    // and advancecomp; and 5,000 PNG files of Debian's packages). The bounds leave them
+    // room twice over. An empty block takes at least 90 bits that zlib reads, or 58 that
+    // only other decoders read, which this refuses. The most that remains, empty blocks
+    // before the rows of a picture of 4096 x 4096, costs twice what the costliest real
+    // encoding of its size does (flat, Huffman codes only, zlib's smallest memory level:
+    // Qt's codec 0.92 s, lodepng 4 s; image_bench).
     static constexpr uint64_t IMAGE_DATA_BYTES_PER_CODED_BLOCK = 8;
+    static constexpr uint64_t ROW_BYTES_PER_CODED_BLOCK = 64;
+    static constexpr uint64_t CODED_BLOCKS_PER_ROW = 2;
     static constexpr uint64_t MIN_CODED_BLOCKS = 16;
 
     enum class Refusal {
@@ -73,16 +110,20 @@ public:
         TOO_MANY_SCANS,
         UNUSUAL_JPEG_CODING,
         TOO_MANY_SEGMENTS,
-        TOO_MUCH_IMAGE_DATA
+        TOO_MUCH_IMAGE_DATA,
+        TOO_LARGE_COLOUR_PROFILES,
+        TOO_MANY_CHUNKS
     };
     // A few words for a log line, such as "larger than 4096 pixels a side".
     static const char* describe(Refusal refusal);
 
-    // True for a PNG whose chunks, header first, all lie within the bytes and include no
-    // compressed text, and whose image data inflate to no more than the rows of the
-    // picture its header declares, in no more blocks with codes of their own than their
-    // bytes allow; or a JPEG whose segments up to the first scan all lie within the bytes
-    // and hold a frame header of one of the accepted codings, with at most MAX_JPEG_SCANS
+    // True for a PNG whose chunks, header first, all lie within the bytes, at most
+    // MAX_PNG_CHUNKS besides the image data, whose compressed text costs no more than
+    // MAX_TILE_TEXT_COST and colour profiles no more than MAX_COLOUR_PROFILE_COST, and
+    // whose image data inflate to no more than the rows of the picture its header
+    // declares, in no more blocks with codes of their own than their bytes and the rows
+    // allow; or a JPEG whose segments up to the first scan all lie within the bytes and
+    // hold a frame header of one of the accepted codings, with at most MAX_JPEG_SCANS
     // scans and MAX_JPEG_SEGMENTS segments; each with a picture of 1 to MAX_SIDE pixels on
     // each side. False for anything else.
     static bool acceptable(const unsigned char* data, std::size_t length);
@@ -92,8 +133,8 @@ public:
     static bool fileAcceptable(const std::string& path);
 
     // A raster picture of a theme given as bytes (one inside an SVG symbol): the checks of
-    // acceptable(), where PNG chunks may also hold up to MAX_PICTURE_COMPRESSED_TEXT bytes
-    // of compressed text; NONE or why not.
+    // acceptable(), where PNG chunks may also hold compressed text of up to
+    // MAX_PICTURE_COMPRESSED_TEXT bytes, whatever it costs; NONE or why not.
     static Refusal pictureRefusal(const unsigned char* data, std::size_t length);
     // The same, and for an acceptable picture the size its header declares, which is what
     // a codec decodes it into whatever size is asked of it; `width` and `height` are left

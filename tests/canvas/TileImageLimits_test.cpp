@@ -1,9 +1,11 @@
 // What a tile image, or a raster picture a theme names, must look like before a codec may
 // decode it: whole chunks and segments, a frame header, at most 4096 pixels a side, at
-// most 100 scans and 1,024 segments, and image data that make no more than the rows of the
-// picture in no more blocks with codes of their own than their bytes pay for. A theme's
-// PNG may carry the compressed text of image editors within a bound. Whatever the
-// decoders read, in any encoder's settings, passes.
+// most 100 scans and 1,024 segments or chunks, compressed text and colour profiles that
+// cost no more than their bounds, and image data that make no more than the rows of the
+// picture in no more blocks with codes of their own than their bytes pay for and their
+// rows can need. A theme's PNG may carry the compressed text of image editors within a
+// bound of its own. Whatever the decoders read, in any encoder's settings and with the
+// metadata that tools write, passes.
 #include "canvas/TileImageLimits.h"
 #include "canvas/AGGBitmap.h"
 #include "canvas/InflatedSize.h"
@@ -34,6 +36,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -158,6 +162,11 @@ QImage fourColours(int width, int height)
     return image;
 }
 
+Bytes lodePngOf(const QImage& image)
+{
+    return ImageTestFiles::lodePng(image, 6, 8, false);
+}
+
 // lodepng's PNG of a picture whose odd sides leave the passes of an interlaced one
 // uneven.
 Bytes lodePng(unsigned colourType, unsigned bitDepth, bool interlaced, int width = 37, int height = 23)
@@ -200,9 +209,57 @@ Bytes strayByteBeforeEachSegment(const Bytes& bytes)
     return out;
 }
 
+// The PNG with chunks of the types and data given before its image data.
+Bytes withChunks(const Bytes& png, const std::vector<std::pair<std::string, Bytes>>& chunks)
+{
+    return ImageTestFiles::withChunksBeforeImageData(png, chunks);
+}
+
+Bytes compressed(const char* type, const char* keyword, const QByteArray& text)
+{
+    return ImageTestFiles::compressedChunkData(type, keyword, text);
+}
+
+// `count` copies of a colour profile that inflates to `size` bytes, most of them zeros
+// after a display's profile.
+Bytes withProfiles(const Bytes& png, int count, int size)
+{
+    QByteArray profile = ImageTestFiles::displayProfile();
+    profile.append(size - profile.size(), '\0');
+    for (int i = 0; i < 4; ++i) {
+        profile[i] = static_cast<char>(size >> (24 - 8 * i));
+    }
+    return withChunks(png, std::vector<std::pair<std::string, Bytes>>(
+                               static_cast<size_t>(count), {"iCCP", compressed("iCCP", "ICC profile", profile)}));
+}
+
+// The PNG with as many chunks besides its image data as given: text chunks after those it
+// has.
+Bytes pngOfChunks(int chunks)
+{
+    const Bytes picture = png(8, 8);
+    int has = 0;
+    for (size_t offset = 8; offset + 8 <= picture.size();) {
+        const size_t length = size_t(picture[offset]) << 24 | size_t(picture[offset + 1]) << 16
+            | size_t(picture[offset + 2]) << 8 | size_t(picture[offset + 3]);
+        has += std::memcmp(&picture[offset + 4], "IDAT", 4) != 0 && std::memcmp(&picture[offset + 4], "IEND", 4) != 0;
+        offset += length + 12;
+    }
+    return withChunks(picture, std::vector<std::pair<std::string, Bytes>>(static_cast<size_t>(chunks - has),
+                                                                          {"tEXt", {'k', 0, 'v'}}));
+}
+
+// A 256-pixel tile whose image data are 16 MiB of empty blocks zlib reads before its rows.
+Bytes tileOfEmptyBlocks()
+{
+    const Bytes tile = lodePngOf(ImageTestFiles::gradientImage(256, 256));
+    return ImageTestFiles::withCodedBlocks(tile, ImageTestFiles::emptyBlocksIn(16 << 20, 300 * 1024));
+}
+
 const Bytes kCompressedItxt = {'X', 'M', 'L', 0, 1, 0, 0, 0};
 const Bytes kPlainItxt = {'X', 'M', 'L', 0, 0, 0, 0, 0};
 constexpr size_t kAllowance = TileImageLimits::MAX_PICTURE_COMPRESSED_TEXT;
+constexpr size_t kTileText = TileImageLimits::MAX_TILE_TEXT_COST;
 // Within a scan's data a 0xFF is followed by a stuffed zero, by more 0xFF or by a restart
 // marker; none of them ends the scan.
 const Bytes kNoisyScanData = {0x12, 0xFF, 0x00, 0xFF, 0xD3, 0x34, 0xFF, 0xFF, 0xD7, 0x56};
@@ -235,14 +292,28 @@ std::vector<Case> cases()
          ImageTestFiles::withImageData(lodePng(6, 8, true), 1), false},
         {"PNG of a palette whose image data go on one byte past its rows",
          ImageTestFiles::withImageData(lodePng(3, 2, true), 1), false},
-        // One block with codes of its own may come with every 8 bytes of image data:
-        // empty blocks in the fewest bits zlib reads take 11.25 bytes, those of the fewest
-        // bits of all 7.25.
-        {"PNG of 4,000 empty blocks that zlib reads",
-         ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 4000), true},
-        {"PNG of 4,000 empty blocks of the fewest bits",
-         ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 4000, ImageTestFiles::EmptyBlock::FEWEST_BITS),
+        // One block with codes of its own may come with every 8 bytes of image data, and
+        // with every 64 bytes of the rows and two with each row (16 more): empty blocks in
+        // the fewest bits zlib reads take 11.25 bytes, those of the fewest bits of all 7.25,
+        // and the rows of a 256-pixel picture may need 4,628 blocks, of 16 pixels 64.
+        {"256-pixel PNG of 4,000 empty blocks that zlib reads",
+         ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 256, 256), 4000), true},
+        {"256-pixel PNG of 4,700 empty blocks that zlib reads",
+         ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 256, 256), 4700), false},
+        {"16-pixel PNG of 60 empty blocks that zlib reads",
+         ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 60), true},
+        {"16-pixel PNG of 100 empty blocks that zlib reads",
+         ImageTestFiles::withCodedBlocks(lodePng(6, 8, false, 16, 16), 100), false},
+        {"256-pixel PNG of 4,000 empty blocks that zlib reads before compressed rows",
+         ImageTestFiles::withCodedBlocks(lodePngOf(ImageTestFiles::filledImage(256, 256, Qt::white)), 4000,
+                                         ImageTestFiles::EmptyBlock::FEWEST_BITS_ZLIB_READS,
+                                         ImageTestFiles::Rows::COMPRESSED),
+         true},
+        {"256-pixel PNG of 4,000 empty blocks of the fewest bits before compressed rows",
+         ImageTestFiles::withCodedBlocks(lodePngOf(ImageTestFiles::filledImage(256, 256, Qt::white)), 4000,
+                                         ImageTestFiles::EmptyBlock::FEWEST_BITS, ImageTestFiles::Rows::COMPRESSED),
          false},
+        {"256-pixel PNG tile of 16 MiB of empty blocks that zlib reads", tileOfEmptyBlocks(), false},
         {"JPEG tile", jpeg(256, 256), true},
         {"extended Huffman-coded JPEG", ImageTestFiles::withFrameMarker(jpeg(64, 64), 0xC1), true},
         {"arithmetic-coded JPEG", arithmeticJpeg(256, 256), false},
@@ -270,15 +341,49 @@ std::vector<Case> cases()
         {"PNG cut inside a chunk", cut(tile, tile.size() - 20), false},
         {"PNG cut inside a chunk header", cut(tile, 8 + 25 + 4), false},
         {"PNG with a text chunk", pngWithChunk("tEXt", 16), true},
-        {"PNG with a compressed text chunk", pngWithChunk("zTXt", 16), false, true},
-        {"PNG with an international text chunk without a keyword", pngWithChunk("iTXt", 16), false, true},
-        {"PNG with compressed international text", pngWithText("iTXt", kCompressedItxt, 100, 100), false, true},
+        {"PNG with a compressed text chunk", pngWithChunk("zTXt", 16), true},
+        {"PNG with an international text chunk without a keyword", pngWithChunk("iTXt", 16), true},
+        {"PNG with compressed international text", pngWithText("iTXt", kCompressedItxt, 100, 100), true},
         {"PNG with plain international text", pngWithText("iTXt", kPlainItxt, 3 * kAllowance, kAllowance), true},
-        {"PNG with compressed text up to the allowance", pngWithText("zTXt", {}, kAllowance, 9000), false, true},
-        {"PNG with compressed text beyond the allowance", pngWithText("zTXt", {}, kAllowance + 1, 9000), false},
-        {"PNG with international text beyond the allowance",
-         pngWithText("iTXt", kCompressedItxt, kAllowance + 1, kAllowance), false},
+        // Compressed text costs its bytes and what it inflates to; a theme's picture may
+        // also hold up to its allowance of bytes, whatever they inflate to.
+        {"PNG with compressed text of the bytes a tile may hold",
+         pngWithText("zTXt", {}, kTileText, 9000), true},
+        {"PNG with compressed text of more bytes than a tile may hold",
+         pngWithText("zTXt", {}, kTileText + 1, 9000), false},
+        {"PNG with compressed international text of more bytes than a tile may hold",
+         pngWithText("iTXt", kCompressedItxt, kTileText + 1, kAllowance), false},
+        {"PNG with compressed text inflating to what a tile may hold",
+         withChunks(png(8, 8), {{"zTXt", compressed("zTXt", "Comment", QByteArray(kTileText - 8000, 'a'))}}), true},
+        {"PNG with compressed text inflating to more than a tile may hold",
+         withChunks(png(8, 8), {{"zTXt", compressed("zTXt", "Comment", QByteArray(kTileText, 'a'))}}), false, true},
+        {"PNG with compressed international text inflating to more than a tile may hold",
+         withChunks(png(8, 8), {{"iTXt", compressed("iTXt", "XML:com.adobe.xmp", QByteArray(kTileText, 'a'))}}),
+         false, true},
         {"PNG with compressed text bombs", ImageTestFiles::pngWithCompressedTextBomb(), false},
+        {"PNG with exiv2's raw profile of 64 KB of Exif",
+         withChunks(png(256, 256), {{"zTXt", compressed("zTXt", "Raw profile type exif",
+                                                        ImageTestFiles::rawProfileText("exif", 65000))}}),
+         true},
+        {"PNG with compressed XMP",
+         withChunks(png(256, 256),
+                    {{"iTXt", compressed("iTXt", "XML:com.adobe.xmp", ImageTestFiles::xmpPacket(60000))}}),
+         true},
+        // Colour profiles cost their bytes and what they inflate to, each copy.
+        {"PNG with a display's colour profile",
+         withChunks(png(256, 256), {{"iCCP", compressed("iCCP", "ICC profile", ImageTestFiles::displayProfile())}}),
+         true},
+        {"PNG with a printer's colour profile of 1.4 MB",
+         withChunks(png(256, 256), {{"iCCP", compressed("iCCP", "ICC profile", ImageTestFiles::printerProfile())}}),
+         true},
+        {"PNG with a colour profile inflating to 8 MiB less 64 KiB", withProfiles(png(16, 16), 1, (8 << 20) - (64 << 10)),
+         true},
+        {"PNG with two colour profiles inflating to 4 MiB each", withProfiles(png(16, 16), 2, 4 << 20), false},
+        {"PNG tile of 1.5 MB holding 200 colour profiles inflating to 8 MB each",
+         withProfiles(png(16, 16), 200, 8000000), false},
+        // Each chunk costs a decoder a step, and Qt's a warning when it finds it damaged.
+        {"PNG of 1,024 chunks besides its image data", pngOfChunks(1024), true},
+        {"PNG of 1,025 chunks besides its image data", pngOfChunks(1025), false},
         {"PNG chunk one byte longer than the rest", pngWithChunk("tEXt", 16 + 12 + 1), false},
         {"PNG chunk longer than 2^31 - 1", pngWithChunk("tEXt", 0x80000000u), false},
         {"PNG signature alone", cut(tile, 8), false},
@@ -337,8 +442,11 @@ TEST(TileImageLimits, NamesTheReasonOfARefusal)
          "larger than 4096 pixels a side"},
         {"PNG declaring 0 x 10", ImageTestFiles::pngHeader(0, 10), Refusal::DAMAGED, "damaged"},
         {"JPEG without a frame header", jpegWithoutFrameHeader(), Refusal::DAMAGED, "damaged"},
-        {"PNG with compressed text beyond the allowance", pngWithText("zTXt", {}, kAllowance + 1, 9000),
+        {"PNG with compressed text beyond both bounds", pngWithText("zTXt", {}, kTileText + 1, 9000),
          Refusal::TOO_MUCH_COMPRESSED_TEXT, "too much compressed text"},
+        {"PNG with 200 colour profiles", withProfiles(png(16, 16), 200, 8000000), Refusal::TOO_LARGE_COLOUR_PROFILES,
+         "colour profiles too large"},
+        {"PNG of 1,025 chunks", pngOfChunks(1025), Refusal::TOO_MANY_CHUNKS, "more than 1024 chunks"},
         {"progressive JPEG of 101 scans", progressiveJpeg(16, 16, 101), Refusal::TOO_MANY_SCANS,
          "more than 100 scans"},
         {"arithmetic-coded JPEG", arithmeticJpeg(16, 16), Refusal::UNUSUAL_JPEG_CODING,
@@ -465,11 +573,43 @@ uint64_t codedBlocks(const Bytes& bytes)
     return InflatedSize::count(source, UINT64_MAX, UINT64_MAX).codedBlocks;
 }
 
+// A JPEG segment: its marker, its length and its data.
+void appendSegment(Bytes& out, unsigned char marker, const QByteArray& data)
+{
+    const auto length = static_cast<size_t>(data.size()) + 2;
+    out.insert(out.end(), {0xFF, marker, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)});
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+// The JPEG with what cameras and image editors write after its start: Exif, a colour
+// profile in as many parts as it takes (a printer's of 1.4 MB: 22) and a comment.
+Bytes jpegWithMetadata(const Bytes& jpg)
+{
+    Bytes metadata;
+    appendSegment(metadata, 0xE1, QByteArray("Exif\0\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 22));
+    const QByteArray profile = ImageTestFiles::printerProfile();
+    constexpr int PART = 65519;
+    const int parts = (profile.size() + PART - 1) / PART;
+    for (int part = 0; part < parts; ++part) {
+        QByteArray data("ICC_PROFILE\0", 12);
+        data.append(static_cast<char>(part + 1));
+        data.append(static_cast<char>(parts));
+        appendSegment(metadata, 0xE2, data + profile.mid(part * PART, PART));
+    }
+    appendSegment(metadata, 0xFE, QByteArray("Written by a test"));
+    Bytes out = jpg;
+    out.insert(out.begin() + 2, metadata.begin(), metadata.end());
+    return out;
+}
+
 // Pictures that the decoders read, written in encoder settings that make many blocks with
 // codes of their own (zlib's smallest memory levels with Huffman codes only or runs only,
-// a flush after every row as libpng's png_set_flush(png, 1) does), and JPEGs with bytes
-// between their header segments that libjpeg skips with a warning: each passes the checks
-// and decodes as a tile through the program's codecs and the standalone renderer's.
+// a flush after every row as libpng's png_set_flush(png, 1) does), with the metadata that
+// tools write (compressed text as exiv2 and netpbm write it, compressed XMP, a display's
+// and a printer's colour profile; Exif, a colour profile in parts and a comment in a
+// JPEG), and JPEGs with bytes between their header segments that libjpeg skips with a
+// warning: each passes the checks and decodes as a tile through the program's codecs and
+// the standalone renderer's.
 TEST(TileImageLimits, PicturesOfAnyEncoderSettingDecodeAsTiles)
 {
     using MapGenerator::AGGBitmap;
@@ -500,13 +640,32 @@ TEST(TileImageLimits, PicturesOfAnyEncoderSettingDecodeAsTiles)
     }
     pngs.push_back({"PNG flushed after every row", ImageTestFiles::libPng(tile, 6, 8, Z_DEFAULT_STRATEGY, 1)});
     const size_t rows = 256 * (1 + 256 * 3);
-    for (const Picture& picture : pngs) {
+    for (const Picture& picture : std::vector<Picture>(pngs.begin(), pngs.begin() + 7)) {
         SCOPED_TRACE(picture.what);
         EXPECT_GT(codedBlocks(picture.bytes), rows / 1024 + 16) << "fewer blocks than one per KiB of rows";
     }
 
+    const Bytes plain = ImageTestFiles::libPng(tile, 6, 8, Z_DEFAULT_STRATEGY);
+    const auto withMetadata = [&plain](const char* type, const char* keyword, const QByteArray& text) {
+        return ImageTestFiles::withChunksBeforeImageData(
+            plain, {{type, ImageTestFiles::compressedChunkData(type, keyword, text)}});
+    };
+    pngs.push_back({"PNG with exiv2's raw profile of Exif",
+                    withMetadata("zTXt", "Raw profile type exif", ImageTestFiles::rawProfileText("exif", 30000))});
+    pngs.push_back({"PNG with text compressed as pnmtopng -ztxt writes it",
+                    ImageTestFiles::withChunksBeforeImageData(
+                        plain, {{"zTXt", ImageTestFiles::compressedChunkData("zTXt", "Title", "A tile")},
+                                {"zTXt", ImageTestFiles::compressedChunkData("zTXt", "Author", "Somebody")}})});
+    pngs.push_back({"PNG with compressed XMP",
+                    withMetadata("iTXt", "XML:com.adobe.xmp", ImageTestFiles::xmpPacket(20000))});
+    pngs.push_back({"PNG with a display's colour profile",
+                    withMetadata("iCCP", "ICC profile", ImageTestFiles::displayProfile())});
+    pngs.push_back({"PNG with a printer's colour profile of 1.4 MB",
+                    withMetadata("iCCP", "ICC profile", ImageTestFiles::printerProfile())});
+
     const Bytes jpg = jpeg(64, 48);
     std::vector<Picture> all = pngs;
+    all.push_back({"JPEG with Exif, a printer's colour profile and a comment", jpegWithMetadata(jpg)});
     all.push_back({"JPEG with a byte that is no marker between two header segments",
                    withStrayBytes(jpg, 0xDB, {0x12})});
     all.push_back({"JPEG with FF 00 between two header segments", withStrayBytes(jpg, 0xC4, {0xFF, 0x00})});

@@ -6,7 +6,9 @@
 // largest size a reply may hold, a minute on a JPEG of 100,000 comments, some 17 seconds
 // on a PNG whose 16 MB of image data inflate to 16 GB past its rows, and lodepng 12
 // seconds on 16 MB of blocks that make nothing, packed denser than any encoder writes
-// them.
+// them, 6 to 8 seconds on 16 MiB of them before the rows of a 256-pixel tile, which need
+// a few thousand; Qt's codec 4 seconds and lodepng 2.4 on the 200 colour profiles of a
+// tile of 1.5 MB, and Qt's 3 seconds on 16 MB of empty chunks, a warning each.
 #include "canvas/AGGBitmap.h"
 #include "canvas/support/ImageTestFiles.h"
 #include "core/MapSettings.h"
@@ -29,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 using MapGenerator::AGGBitmap;
@@ -40,6 +44,28 @@ struct Hostile {
     const char* what;
     std::vector<unsigned char> bytes;
 };
+
+// A 16-pixel tile with `count` colour profiles, each inflating to `size` bytes.
+std::vector<unsigned char> withProfiles(int count, int size)
+{
+    QByteArray profile = ImageTestFiles::displayProfile();
+    profile.append(size - profile.size(), '\0');
+    for (int i = 0; i < 4; ++i) {
+        profile[i] = static_cast<char>(size >> (24 - 8 * i));
+    }
+    const auto chunk = ImageTestFiles::compressedChunkData("iCCP", "ICC profile", profile);
+    return ImageTestFiles::withChunksBeforeImageData(
+        ImageTestFiles::encode(ImageTestFiles::gradientImage(16, 16), "png"),
+        std::vector<std::pair<std::string, std::vector<unsigned char>>>(static_cast<size_t>(count), {"iCCP", chunk}));
+}
+
+// A 16-pixel tile with `bytes` of empty gamma chunks, which must hold four bytes.
+std::vector<unsigned char> withEmptyChunks(size_t bytes)
+{
+    return ImageTestFiles::withChunksBeforeImageData(
+        ImageTestFiles::encode(ImageTestFiles::gradientImage(16, 16), "png"),
+        std::vector<std::pair<std::string, std::vector<unsigned char>>>(bytes / 12, {"gAMA", {}}));
+}
 
 std::vector<Hostile> hostileTiles()
 {
@@ -56,7 +82,12 @@ std::vector<Hostile> hostileTiles()
                                            16 << 20)},
             {"PNG tile of 100,000 empty blocks with codes of their own, more than its bytes pay for",
              ImageTestFiles::withCodedBlocks(ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png"),
-                                             100000, ImageTestFiles::EmptyBlock::FEWEST_BITS)}};
+                                             100000, ImageTestFiles::EmptyBlock::FEWEST_BITS)},
+            {"256-pixel PNG tile of 2 MiB of empty blocks zlib reads, 35 times what its rows can need",
+             ImageTestFiles::withCodedBlocks(ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png"),
+                                             ImageTestFiles::emptyBlocksIn(2 << 20, 300 * 1024))},
+            {"PNG tile of 1.5 MB carrying 200 colour profiles inflating to 8 MB each", withProfiles(200, 8000000)},
+            {"PNG tile of 16 MB of empty chunks, which Qt's codec warns about one by one", withEmptyChunks(16 << 20)}};
 }
 
 bool overwrite(const std::string& path, const std::vector<unsigned char>& bytes)

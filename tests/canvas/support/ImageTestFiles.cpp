@@ -6,7 +6,9 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <jpeglib.h>
@@ -362,7 +364,7 @@ std::vector<unsigned char> ImageTestFiles::withImageData(const std::vector<unsig
 }
 
 std::vector<unsigned char> ImageTestFiles::withCodedBlocks(const std::vector<unsigned char>& png, int count,
-                                                           EmptyBlock shape)
+                                                           EmptyBlock shape, Rows rowsAs)
 {
     const PngParts parts(png);
     std::vector<unsigned char> stream = {0x78, 0x01};
@@ -420,9 +422,17 @@ std::vector<unsigned char> ImageTestFiles::withCodedBlocks(const std::vector<uns
         putCode(0, 1); // the one distance: the length
         putCode(0, fewest ? 8 : 1); // the end of block, the only literal code
     }
-    // The rows in stored blocks of at most 65,535 bytes, the last one marked.
     const QByteArray& rows = parts.rows;
-    for (int start = 0; start == 0 || start < rows.size(); start += 65535) {
+    if (rowsAs == Rows::COMPRESSED) {
+        // An empty stored block brings the stream to a byte, where zlib's blocks follow.
+        bits.put(0, 3);
+        bits.flush();
+        stream.insert(stream.end(), {0x00, 0x00, 0xFF, 0xFF});
+        const QByteArray deflated = qCompress(rows, 9).mid(4 + 2);
+        stream.insert(stream.end(), deflated.begin(), deflated.end() - 4);
+    }
+    // The rows in stored blocks of at most 65,535 bytes, the last one marked.
+    for (int start = 0; rowsAs == Rows::STORED && (start == 0 || start < rows.size()); start += 65535) {
         const int length = std::min(65535, rows.size() - start);
         bits.put(start + length >= rows.size() ? 1 : 0, 1);
         bits.put(0, 2);
@@ -441,6 +451,216 @@ std::vector<unsigned char> ImageTestFiles::withCodedBlocks(const std::vector<uns
     }
     appendBigEndian(stream, sumOfSums << 16 | sum, 4);
     return parts.with(stream);
+}
+
+int ImageTestFiles::emptyBlocksIn(std::size_t bytes, std::size_t room)
+{
+    return static_cast<int>((bytes - room) * 8 / static_cast<std::size_t>(emptyBlockBits(EmptyBlock::FEWEST_BITS_ZLIB_READS)));
+}
+
+std::vector<unsigned char> ImageTestFiles::withChunksBeforeImageData(
+    const std::vector<unsigned char>& png, const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks)
+{
+    // The signature and the header chunk come first.
+    std::vector<unsigned char> out(png.begin(), png.begin() + 8 + 25);
+    for (const auto& chunk : chunks) {
+        appendPngChunk(out, chunk.first.c_str(), chunk.second);
+    }
+    out.insert(out.end(), png.begin() + 8 + 25, png.end());
+    return out;
+}
+
+std::vector<unsigned char> ImageTestFiles::compressedChunkData(const std::string& type, const std::string& keyword,
+                                                               const QByteArray& text)
+{
+    std::vector<unsigned char> data(keyword.begin(), keyword.end());
+    data.push_back(0);
+    if (type == "iTXt") {
+        data.insert(data.end(), {1, 0, 0, 0}); // compressed, deflate, no language, no translation
+    } else {
+        data.push_back(0); // deflate
+    }
+    const QByteArray stream = qCompress(text, -1).mid(4);
+    data.insert(data.end(), stream.begin(), stream.end());
+    return data;
+}
+
+namespace {
+
+void appendBigEndian(QByteArray& out, uint32_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+}
+
+// A profile of the class, colour space and connection space given, with its tags; offsets
+// and sizes are filled in, each tag starting on four bytes.
+QByteArray iccProfile(const char* profileClass, const char* connection, const std::vector<std::pair<std::string, QByteArray>>& tags)
+{
+    QByteArray table;
+    QByteArray data;
+    const int start = 128 + 4 + 12 * static_cast<int>(tags.size());
+    for (const auto& tag : tags) {
+        while (data.size() % 4 != 0) {
+            data.append('\0');
+        }
+        table.append(tag.first.c_str(), 4);
+        appendBigEndian(table, static_cast<uint32_t>(start + data.size()), 4);
+        appendBigEndian(table, static_cast<uint32_t>(tag.second.size()), 4);
+        data.append(tag.second);
+    }
+    QByteArray header;
+    appendBigEndian(header, static_cast<uint32_t>(start + data.size()), 4);
+    header.append("lcms", 4);
+    header.append("\x02\x10\0\0", 4); // version 2.1
+    header.append(profileClass, 4);
+    header.append("RGB ", 4);
+    header.append(connection, 4);
+    header.append(12, '\0'); // date
+    header.append("acsp", 4);
+    header.append(24, '\0'); // platform, flags, maker, model, attributes
+    appendBigEndian(header, 0, 4); // perceptual intent
+    for (const uint32_t value : {63190u, 65536u, 54061u}) { // D50
+        appendBigEndian(header, value, 4);
+    }
+    header.append("lcms", 4);
+    header.append(44, '\0'); // identifier, reserved
+    appendBigEndian(header, static_cast<uint32_t>(tags.size()), 4);
+    return header + table + data;
+}
+
+QByteArray xyzTag(uint32_t x, uint32_t y, uint32_t z)
+{
+    QByteArray tag("XYZ \0\0\0\0", 8);
+    for (const uint32_t value : {x, y, z}) {
+        appendBigEndian(tag, value, 4);
+    }
+    return tag;
+}
+
+QByteArray descriptionTag(const char* text)
+{
+    QByteArray tag("desc\0\0\0\0", 8);
+    const auto length = static_cast<uint32_t>(std::strlen(text) + 1);
+    appendBigEndian(tag, length, 4);
+    tag.append(text, static_cast<int>(length));
+    tag.append(12 + 67, '\0'); // no Unicode or ScriptCode description
+    return tag;
+}
+
+// A lut16Type table from `inputs` channels to `outputs`: identity curves before and after
+// a grid of `grid` points a side, whose values vary smoothly, as measured colours do.
+QByteArray lut16(int inputs, int outputs, int grid)
+{
+    QByteArray tag("mft2\0\0\0\0", 8);
+    tag.append(static_cast<char>(inputs));
+    tag.append(static_cast<char>(outputs));
+    tag.append(static_cast<char>(grid));
+    tag.append('\0');
+    for (int i = 0; i < 9; ++i) { // identity matrix
+        appendBigEndian(tag, i % 4 == 0 ? 65536u : 0u, 4);
+    }
+    appendBigEndian(tag, 256, 2);
+    appendBigEndian(tag, 256, 2);
+    for (int channel = 0; channel < inputs; ++channel) {
+        for (int i = 0; i < 256; ++i) {
+            appendBigEndian(tag, static_cast<uint32_t>(i * 257), 2);
+        }
+    }
+    int points = 1;
+    for (int i = 0; i < inputs; ++i) {
+        points *= grid;
+    }
+    uint32_t noise = 7;
+    for (int point = 0; point < points; ++point) {
+        for (int channel = 0; channel < outputs; ++channel) {
+            noise = noise * 1103515245u + 12345u;
+            const int a = point % grid;
+            const int b = point / grid % grid;
+            const int c = point / grid / grid;
+            const double value = 20000 + 9000 * std::sin(0.11 * a + 0.7 * channel) + 7000 * std::cos(0.09 * b)
+                + 5000 * std::sin(0.13 * c + channel) + static_cast<int>(noise >> 24);
+            appendBigEndian(tag, static_cast<uint32_t>(value), 2);
+        }
+    }
+    for (int channel = 0; channel < outputs; ++channel) {
+        for (int i = 0; i < 256; ++i) {
+            appendBigEndian(tag, static_cast<uint32_t>(i * 257), 2);
+        }
+    }
+    return tag;
+}
+
+} // namespace
+
+QByteArray ImageTestFiles::displayProfile(int curvePoints)
+{
+    QByteArray curve("curv\0\0\0\0", 8);
+    appendBigEndian(curve, static_cast<uint32_t>(curvePoints), 4);
+    for (int i = 0; i < curvePoints; ++i) {
+        appendBigEndian(curve, static_cast<uint32_t>(65535.0 * std::pow(i / double(curvePoints - 1), 2.2)), 2);
+    }
+    return iccProfile("mntr", "XYZ ",
+                      {{"desc", descriptionTag("Test display")},
+                       {"wtpt", xyzTag(63190, 65536, 54061)},
+                       {"rXYZ", xyzTag(28578, 14581, 898)},
+                       {"gXYZ", xyzTag(25238, 47055, 6399)},
+                       {"bXYZ", xyzTag(9369, 3900, 46718)},
+                       {"rTRC", curve},
+                       {"gTRC", curve},
+                       {"bTRC", curve}});
+}
+
+QByteArray ImageTestFiles::printerProfile(int gridPoints)
+{
+    const QByteArray toLab = lut16(3, 3, gridPoints);
+    const QByteArray fromLab = lut16(3, 3, gridPoints);
+    return iccProfile("prtr", "Lab ",
+                      {{"desc", descriptionTag("Test printer")},
+                       {"wtpt", xyzTag(63190, 65536, 54061)},
+                       {"A2B0", toLab},
+                       {"A2B1", toLab},
+                       {"A2B2", toLab},
+                       {"B2A0", fromLab},
+                       {"B2A1", fromLab},
+                       {"B2A2", fromLab},
+                       {"gamt", lut16(3, 1, gridPoints)}});
+}
+
+QByteArray ImageTestFiles::rawProfileText(const char* name, int bytes)
+{
+    // Exif starts with its byte order; the rest stands for its entries and thumbnail.
+    QByteArray exif("Exif\0\0MM\0*\0\0\0\x08", 14);
+    uint32_t state = 99;
+    while (exif.size() < bytes) {
+        state = state * 1103515245u + 12345u;
+        exif.append(static_cast<char>(state % 7 == 0 ? state >> 24 : 0));
+    }
+    QByteArray text = "\n" + QByteArray(name) + "\n" + QByteArray::number(bytes).rightJustified(8, ' ') + "\n";
+    const QByteArray hex = exif.toHex();
+    for (int start = 0; start < hex.size(); start += 72) {
+        text += hex.mid(start, 72) + "\n";
+    }
+    return text;
+}
+
+QByteArray ImageTestFiles::xmpPacket(int bytes)
+{
+    QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                        "xmp:CreatorTool=\"Test\"/><rdf:Description rdf:about=\"\" "
+                        "xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\"><xmpMM:History><rdf:Seq>";
+    for (int event = 0; packet.size() < bytes - 3000; ++event) {
+        packet += "<rdf:li rdf:parseType=\"Resource\"><stEvt:action>saved</stEvt:action><stEvt:instanceID>xmp.iid:"
+            + QByteArray::number(0x5a3c9e00 + event * 7919, 16) + "</stEvt:instanceID></rdf:li>";
+    }
+    packet += "</rdf:Seq></xmpMM:History></rdf:Description></rdf:RDF></x:xmpmeta>\n";
+    for (int line = 0; line < 20; ++line) {
+        packet += QByteArray(99, ' ') + "\n";
+    }
+    return packet + "<?xpacket end=\"w\"?>";
 }
 
 std::vector<unsigned char> ImageTestFiles::withComments(std::vector<unsigned char> jpeg, int count, bool afterScans)

@@ -4,7 +4,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <QByteArray>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 // Pictures written by the tests themselves, and the Qt application some Qt image code
@@ -71,9 +74,35 @@ public:
         return shape == EmptyBlock::FEWEST_BITS ? 58 : shape == EmptyBlock::ALL_CODES ? 715 : 90;
     }
     // A copy of the PNG whose image data begin with `count` empty blocks, each with codes
-    // of its own, before its rows in stored blocks.
+    // of its own, before its rows in stored blocks, or as zlib compresses them.
+    enum class Rows { STORED, COMPRESSED };
     static std::vector<unsigned char> withCodedBlocks(const std::vector<unsigned char>& png, int count,
-                                                      EmptyBlock shape = EmptyBlock::FEWEST_BITS_ZLIB_READS);
+                                                      EmptyBlock shape = EmptyBlock::FEWEST_BITS_ZLIB_READS,
+                                                      Rows rows = Rows::STORED);
+    // The count of empty blocks zlib reads that fill a PNG of `bytes` bytes, less `room`
+    // for the rest of it.
+    static int emptyBlocksIn(std::size_t bytes, std::size_t room);
+    // A copy of the PNG with `chunks` (each a type and its data) before its image data.
+    static std::vector<unsigned char> withChunksBeforeImageData(
+        const std::vector<unsigned char>& png, const std::vector<std::pair<std::string, std::vector<unsigned char>>>& chunks);
+    // The data of a chunk holding compressed metadata: the keyword, its terminator, the
+    // compression method and `text` as zlib compresses it at its default settings (zTXt,
+    // iCCP); for an iTXt, the keyword, the compression flag and method, an empty language
+    // tag and translated keyword, then the compressed text.
+    static std::vector<unsigned char> compressedChunkData(const std::string& type, const std::string& keyword,
+                                                          const QByteArray& text);
+    // An ICC profile of an RGB display: a header, the white point, the three primaries and
+    // three tone curves of `curvePoints` points each; some 6.6 KB with 1,024 points.
+    static QByteArray displayProfile(int curvePoints = 1024);
+    // An ICC profile shaped as a printer's: RGB to Lab and back in all three intents and a
+    // gamut tag, each a 16-bit table of a grid of `gridPoints` a side (1.4 MB with 33).
+    static QByteArray printerProfile(int gridPoints = 33);
+    // Exif of `bytes` bytes in the text exiv2 and ImageMagick write for a PNG's "Raw
+    // profile type exif" (or iptc): a line break, the name, the length, then the bytes in
+    // hexadecimal, 72 digits a line.
+    static QByteArray rawProfileText(const char* name, int bytes);
+    // An XMP packet of `bytes` bytes or so, with the padding that writers leave.
+    static QByteArray xmpPacket(int bytes);
     // A copy of the JPEG with `count` comment segments of one byte each, right after its
     // start of image, or before its end of image, after the scans.
     static std::vector<unsigned char> withComments(std::vector<unsigned char> jpeg, int count, bool afterScans);
