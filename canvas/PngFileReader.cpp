@@ -5,11 +5,77 @@
 #include "canvas/ImageLimits.h"
 
 #include <lodepng.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+// lodepng's own inflater builds a block's tables with allocations of their own, some 4.5
+// microseconds a block, where zlib takes 0.8: image data in small blocks, as zlib writes
+// them at its smallest memory levels, cost it seconds for a large picture. zlib inflates
+// for it, colour profiles as well, into memory that lodepng frees, and no further than
+// the bound lodepng gives (0: none); past it the result is longer than the bound, which
+// lodepng reports as such.
+unsigned inflateWithZlib(unsigned char** out, std::size_t* outsize, const unsigned char* in, std::size_t insize,
+                         const LodePNGDecompressSettings* settings)
+{
+    *out = nullptr;
+    *outsize = 0;
+    const std::size_t bound = settings->max_output_size != 0 ? settings->max_output_size : SIZE_MAX / 2;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) {
+        return 1;
+    }
+    std::size_t capacity = std::min(bound + 1, std::max<std::size_t>(4 * insize, 64 * 1024));
+    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
+    std::size_t made = 0;
+    std::size_t unread = insize;
+    stream.next_in = const_cast<unsigned char*>(in);
+    int result = buffer != nullptr ? Z_OK : Z_MEM_ERROR;
+    while (result == Z_OK) {
+        if (made == capacity) {
+            if (capacity > bound) {
+                break;
+            }
+            const std::size_t grown = std::min(bound + 1, capacity * 2);
+            auto* bigger = static_cast<unsigned char*>(std::realloc(buffer, grown));
+            if (bigger == nullptr) {
+                result = Z_MEM_ERROR;
+                break;
+            }
+            buffer = bigger;
+            capacity = grown;
+        }
+        if (stream.avail_in == 0) {
+            stream.avail_in = static_cast<uInt>(std::min<std::size_t>(unread, UINT_MAX));
+            unread -= stream.avail_in;
+        }
+        stream.next_out = buffer + made;
+        stream.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity - made, UINT_MAX));
+        const uInt room = stream.avail_out;
+        result = inflate(&stream, Z_NO_FLUSH);
+        made += room - stream.avail_out;
+        // The bytes end before the stream does.
+        if (result == Z_BUF_ERROR && stream.avail_in == 0 && unread == 0) {
+            break;
+        }
+        if (result == Z_BUF_ERROR) {
+            result = Z_OK;
+        }
+    }
+    inflateEnd(&stream);
+    *out = buffer;
+    *outsize = made;
+    return result == Z_STREAM_END && made <= bound ? 0 : 1;
+}
+
+} // namespace
 
 bool PngFileReader::getImageDimensions(const char*, int&, int&)
 {
@@ -58,6 +124,7 @@ unsigned char* PngFileReader::decode(const unsigned char* data, std::size_t leng
     // interlacing) stays below twice its raw size; more is a decompression bomb.
     state.decoder.zlibsettings.max_output_size =
         2 * (static_cast<std::size_t>(h) * (1 + static_cast<std::size_t>(w) * 8)) + 4096;
+    state.decoder.zlibsettings.custom_zlib = inflateWithZlib;
 
     std::vector<unsigned char> pixels;
     if (lodepng::decode(pixels, w, h, state, data, length) != 0 || w == 0 || h == 0) {

@@ -4,8 +4,9 @@
 
 #include <cstddef>
 
-// PNG files and bytes through LodePNG, without the GUI toolkit. Pictures come at their
-// natural size (requested sizes are ignored); saved files are always opaque.
+// PNG files and bytes through LodePNG, without the GUI toolkit; zlib inflates for it.
+// Pictures come at their natural size (requested sizes are ignored); saved files are
+// always opaque.
 class PngFileReader : public ImageFormatInterface {
 public:
     PngFileReader() = default;

@@ -30,6 +30,7 @@ set_target_properties(Tesselin::lodepng PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES ${LODEPNG_INCLUDE_DIR})
 
 find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
 
 find_path(QWT_INCLUDE_DIR qwt_plot.h PATHS /usr/include/qwt REQUIRED)
 find_library(QWT_LIBRARY qwt-qt5 REQUIRED)

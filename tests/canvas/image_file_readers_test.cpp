@@ -16,6 +16,7 @@
 
 #include <lodepng.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -411,6 +412,40 @@ TEST_F(HostileInputTest, TruncatedFilesFailCleanly)
         int h = 0;
         const std::vector<unsigned char> start(codec.valid.begin(), codec.valid.begin() + 20);
         EXPECT_EQ(reader->loadImageFromMemory(start.data(), 20, w, h, nullptr, -1, -1), nullptr) << codec.name;
+    }
+}
+
+// The PNG reader inflates no further than the rows of the largest picture its header could
+// declare: image data that go on for 64 MiB of zeros past a small picture's rows, and a
+// stream cut before its end, give nothing; the same picture with the rows it declares,
+// made of blocks as small as zlib writes them, decodes.
+TEST_F(HostileInputTest, PngImageDataPastTheirBoundOrCutShortGiveNothing)
+{
+    PngFileReader png;
+    const std::vector<unsigned char> picture = ImageTestFiles::encode(ImageTestFiles::gradientImage(40, 30), "png");
+    const std::vector<unsigned char> smallBlocks =
+        ImageTestFiles::libPng(ImageTestFiles::gradientImage(40, 30), 6, 1, Z_HUFFMAN_ONLY, 1);
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        bool decodes;
+    } cases[] = {
+        {"image data 64 MiB past the rows", ImageTestFiles::withImageData(picture, 64 << 20), false},
+        {"image data one byte short of the rows", ImageTestFiles::withImageData(picture, -1), false},
+        {"image data of small blocks", smallBlocks, true},
+    };
+    for (const auto& c : cases) {
+        int w = 0;
+        int h = 0;
+        const Pixels pixels(png.loadImageFromMemory(c.bytes.data(), static_cast<int>(c.bytes.size()), w, h, nullptr, -1, -1));
+        EXPECT_EQ(pixels != nullptr, c.decodes) << c.what;
+        if (pixels) {
+            // Pixel (3, 2) of the gradient, stored blue first: red 30, green 20, blue 100.
+            const unsigned char* pixel = pixels.get() + (2 * 40 + 3) * 4;
+            EXPECT_EQ(pixel[0], 100) << c.what;
+            EXPECT_EQ(pixel[1], 20) << c.what;
+            EXPECT_EQ(pixel[2], 30) << c.what;
+        }
     }
 }
 
