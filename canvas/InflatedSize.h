@@ -6,7 +6,8 @@
 
 // The number of bytes a zlib stream inflates to, counted without making them: each code
 // of the compressed data is read, and a literal counts one byte, a copy its length. A
-// picture's image data must be counted to the end before a codec inflates them. Counting
+// picture's image data must be counted to the end before a codec inflates them, and its
+// compressed text and colour profiles as far as their bounds. Counting
 // decodes every code as inflating does but writes and copies no bytes: it takes half to
 // two thirds of the time of inflating for a detailed picture, whose codes are mostly
 // literals, and a tenth for a flat one, whose codes are mostly long copies.

@@ -586,7 +586,7 @@ void appendSegment(Bytes& out, unsigned char marker, const QByteArray& data)
 Bytes jpegWithMetadata(const Bytes& jpg)
 {
     Bytes metadata;
-    appendSegment(metadata, 0xE1, QByteArray("Exif\0\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 22));
+    appendSegment(metadata, 0xE1, QByteArray("Exif\0\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 20));
     const QByteArray profile = ImageTestFiles::printerProfile();
     constexpr int PART = 65519;
     const int parts = (profile.size() + PART - 1) / PART;
