@@ -213,6 +213,7 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
     uint64_t compressedText = 0;
     uint64_t textCost = 0;
     uint64_t profileCost = 0;
+    uint64_t profileBytes = 0;
     uint64_t firstImageData = 0;
     uint64_t imageDataBytes = 0;
     uint64_t offset = sizeof(PNG_SIGNATURE);
@@ -258,7 +259,15 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
         if (profileCost > TileImageLimits::MAX_COLOUR_PROFILE_COST) {
             return Refusal::TOO_LARGE_COLOUR_PROFILES;
         }
+        if (inflated == Inflated::PROFILE) {
+            profileBytes += length;
+        }
         offset += length + 12;
+    }
+    // What they inflate to, against the bytes they take.
+    if (profileCost - profileBytes
+        > TileImageLimits::COLOUR_PROFILE_ALLOWANCE + TileImageLimits::COLOUR_PROFILE_RATIO * profileBytes) {
+        return Refusal::TOO_LARGE_COLOUR_PROFILES;
     }
     // Without image data the decoder finds the picture incomplete, as when the bytes end
     // between chunks before them.

@@ -36,11 +36,19 @@ public:
     static constexpr uint64_t MAX_TILE_TEXT_COST = 256 * 1024;
     // The format allows one colour profile; real ones take a few KB, those of some
     // printers and cameras a few hundred KB to a few MB. This bound takes a profile of 4 MB
-    // however well it compresses; the most it lets a picture inflate costs Qt's codec some
-    // 25 ms and lodepng 12 ms.
+    // however well it compresses. Beyond COLOUR_PROFILE_ALLOWANCE, the profiles may inflate
+    // to COLOUR_PROFILE_RATIO times the bytes they take: real ones inflate at 1.3 to 3.5
+    // to one (the 53 profiles of Debian's colour packages), while one of zeros, at a
+    // thousand to one, would cost a tile of 9 KB 54 ms of Qt's codec and 41 of lodepng's,
+    // where an ordinary picture of its size costs a fraction of a millisecond. The
+    // costliest profile this takes, a tag table as long as it can be in a tile of 1.3 MB,
+    // costs Qt's codec 35 ms and lodepng 20, against 9 and 13 for an ordinary picture of
+    // that size (image_bench).
     static constexpr uint64_t MAX_COLOUR_PROFILE_COST = 8 * 1024 * 1024;
-    // A decoder builds a block's tables before it inflates a byte of it: some microseconds
-    // in lodepng, the time of inflating a few KB.
+    static constexpr uint64_t COLOUR_PROFILE_ALLOWANCE = 64 * 1024;
+    static constexpr uint64_t COLOUR_PROFILE_RATIO = 16;
+    // A decoder builds a block's tables before it inflates a byte of it: about a
+    // microsecond, the time of inflating a KB or so.
     static constexpr uint64_t METADATA_BYTES_PER_CODED_BLOCK = 1024;
 
     // The chunks a PNG may hold besides its image data. Qt's codec logs a warning for
@@ -71,7 +79,9 @@ public:
     // some six segments, a camera or an image editor a few dozen (Exif, XMP, an ICC
     // profile in up to some tens of parts), and a progressive picture a scan and a few
     // tables for each of at most MAX_JPEG_SCANS passes; 1,024 kept segments cost the
-    // decoder some 2 ms.
+    // decoder some 2 ms. What they hold costs Qt's codec less than scan data: a tile of 16
+    // MiB of comments 61 ms, of Exif 24, a colour profile with a tag table as long as it
+    // can be 82, against 203 for a photograph of that size; libjpeg passes over them.
     static constexpr int MAX_JPEG_SEGMENTS = 1024;
 
     // The blocks with codes of their own that a PNG's image data may hold: one for each
@@ -79,22 +89,23 @@ public:
     // each ROW_BYTES_PER_CODED_BLOCK bytes of the picture's rows and CODED_BLOCKS_PER_ROW
     // for each of its rows (of every pass of an interlaced one); MIN_CODED_BLOCKS more. The
     // decoder builds its tables anew for each such block, even for one that makes
-    // nothing, and so does the check before it: lodepng some 4.5 microseconds, Qt's codec
-    // 0.8. The image data of a 256-pixel tile may hold 16 MiB of empty blocks, 1.5 million,
-    // which cost lodepng 6 to 8 seconds; its rows need no more than 2,300.
+    // nothing, and so does the check before it: zlib some 0.8 microseconds, lodepng's own
+    // inflater 4.5. The image data of a 256-pixel tile may hold 16 MiB of empty blocks, 1.5
+    // million, which cost Qt's codec 1.2 seconds and lodepng 6 to 8; its rows need no
+    // more than 2,300.
     //
     // Encoders write one for every 16 bytes of image data at the most, and zlib ends a
     // block after 127 codes at its smallest memory level, or where the encoder flushes it,
     // as libpng does after every row when asked to: one for every 127 bytes of rows and
-    // one for each row at the most (of 48,000 encodings in zlib's levels, memory levels 1
-    // to 9, the five strategies, windows, filters and flushes after every row; 4,600 by
-    // libpng through ImageMagick, pngcrush, optipng, Pillow and netpbm, pngquant, zopfli
-    // and advancecomp; and 5,000 PNG files of Debian's packages). The bounds leave them
+    // one for each row at the most (of 48,600 encodings in zlib's levels, memory levels 1
+    // to 9, the five strategies, windows, filters and flushes after every row; 4,600
+    // written by ImageMagick, pngcrush, optipng, pngquant, Pillow, netpbm, zopfli and
+    // advancecomp; and 5,300 PNG files of the system's packages). The bounds leave them
     // room twice over. An empty block takes at least 90 bits that zlib reads, or 58 that
     // only other decoders read, which this refuses. The most that remains, empty blocks
-    // before the rows of a picture of 4096 x 4096, costs twice what the costliest real
-    // encoding of its size does (flat, Huffman codes only, zlib's smallest memory level:
-    // Qt's codec 0.92 s, lodepng 4 s; image_bench).
+    // before the rows of a picture of 4096 x 4096, costs 1.3 times what the costliest
+    // real encoding of its size does (flat, Huffman codes only, zlib's smallest memory
+    // level: 0.97 s in Qt's codec, 1.15 s in lodepng; image_bench).
     static constexpr uint64_t IMAGE_DATA_BYTES_PER_CODED_BLOCK = 8;
     static constexpr uint64_t ROW_BYTES_PER_CODED_BLOCK = 64;
     static constexpr uint64_t CODED_BLOCKS_PER_ROW = 2;
@@ -119,7 +130,8 @@ public:
 
     // True for a PNG whose chunks, header first, all lie within the bytes, at most
     // MAX_PNG_CHUNKS besides the image data, whose compressed text costs no more than
-    // MAX_TILE_TEXT_COST and colour profiles no more than MAX_COLOUR_PROFILE_COST, and
+    // MAX_TILE_TEXT_COST and colour profiles no more than MAX_COLOUR_PROFILE_COST and their
+    // ratio allows, and
     // whose image data inflate to no more than the rows of the picture its header
     // declares, in no more blocks with codes of their own than their bytes and the rows
     // allow; or a JPEG whose segments up to the first scan all lie within the bytes and

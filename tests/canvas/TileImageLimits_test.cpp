@@ -369,16 +369,23 @@ std::vector<Case> cases()
          withChunks(png(256, 256),
                     {{"iTXt", compressed("iTXt", "XML:com.adobe.xmp", ImageTestFiles::xmpPacket(60000))}}),
          true},
-        // Colour profiles cost their bytes and what they inflate to, each copy.
+        // Colour profiles cost their bytes and what they inflate to, each copy, and inflate
+        // to no more than 16 times their bytes and 64 KiB.
         {"PNG with a display's colour profile",
          withChunks(png(256, 256), {{"iCCP", compressed("iCCP", "ICC profile", ImageTestFiles::displayProfile())}}),
          true},
         {"PNG with a printer's colour profile of 1.4 MB",
          withChunks(png(256, 256), {{"iCCP", compressed("iCCP", "ICC profile", ImageTestFiles::printerProfile())}}),
          true},
-        {"PNG with a colour profile inflating to 8 MiB less 64 KiB", withProfiles(png(16, 16), 1, (8 << 20) - (64 << 10)),
+        {"PNG with a printer's colour profile of 3.5 MB",
+         withChunks(png(16, 16), {{"iCCP", compressed("iCCP", "ICC profile", ImageTestFiles::printerProfile(45))}}),
          true},
-        {"PNG with two colour profiles inflating to 4 MiB each", withProfiles(png(16, 16), 2, 4 << 20), false},
+        {"PNG with two printer's colour profiles of 3.5 MB",
+         withChunks(png(16, 16), std::vector<std::pair<std::string, Bytes>>(
+                                     2, {"iCCP", compressed("iCCP", "ICC profile", ImageTestFiles::printerProfile(45))})),
+         false},
+        {"PNG with a colour profile of 64 KiB, mostly zeros", withProfiles(png(16, 16), 1, 64 << 10), true},
+        {"PNG with a colour profile of 8 MB, mostly zeros", withProfiles(png(16, 16), 1, 8000000), false},
         {"PNG tile of 1.5 MB holding 200 colour profiles inflating to 8 MB each",
          withProfiles(png(16, 16), 200, 8000000), false},
         // Each chunk costs a decoder a step, and Qt's a warning when it finds it damaged.
