@@ -183,7 +183,7 @@ Rows pngRows(uint32_t width, uint32_t height, unsigned bitsPerPixel, bool interl
 // it damaged; compressed text and colour profiles cost what they inflate to, for every
 // copy (Qt's codec inflates each compressed text chunk to up to 8 MB and keeps a
 // thousand of them, so that half a megabyte of them costs gigabytes). A theme's picture
-// may also carry compressed text up to its allowance.
+// may also carry compressed text up to its allowance, which may cost more.
 //
 // After the picture's rows the decoder goes on inflating whatever the image data still
 // hold, only to throw it away: 16 MB of data can hold 16 GB of it, 17 seconds of work.
@@ -212,6 +212,9 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
     int chunks = 0;
     uint64_t compressedText = 0;
     uint64_t textCost = 0;
+    // A picture with an allowance of compressed text may have it cost more than a tile's.
+    const uint64_t textBound =
+        compressedTextAllowance > 0 ? TileImageLimits::MAX_PICTURE_TEXT_COST : TileImageLimits::MAX_TILE_TEXT_COST;
     uint64_t profileCost = 0;
     uint64_t profileBytes = 0;
     uint64_t firstImageData = 0;
@@ -242,8 +245,7 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
         const Inflated inflated = inflatedStream(read, offset + 8, length, chunk + 4, stream);
         // The cost of the chunk's kind so far, and its bound; counting stops past it.
         uint64_t* cost = inflated == Inflated::PROFILE ? &profileCost : &textCost;
-        const uint64_t bound = inflated == Inflated::PROFILE ? TileImageLimits::MAX_COLOUR_PROFILE_COST
-                                                             : TileImageLimits::MAX_TILE_TEXT_COST;
+        const uint64_t bound = inflated == Inflated::PROFILE ? TileImageLimits::MAX_COLOUR_PROFILE_COST : textBound;
         if (inflated != Inflated::NO && *cost <= bound) {
             *cost += length;
             if (*cost <= bound) {
@@ -252,7 +254,8 @@ Refusal pngRefusal(const ReadAt& read, uint64_t size, uint64_t compressedTextAll
         }
         if (inflated == Inflated::TEXT) {
             compressedText += length;
-            if (compressedText > compressedTextAllowance && textCost > TileImageLimits::MAX_TILE_TEXT_COST) {
+            if (textCost > TileImageLimits::MAX_TILE_TEXT_COST
+                && (compressedText > compressedTextAllowance || textCost > textBound)) {
                 return Refusal::TOO_MUCH_COMPRESSED_TEXT;
             }
         }

@@ -18,9 +18,12 @@ public:
 
     // The compressed text a theme's PNG picture may carry: image editors write their
     // metadata into it (up to some 12 KB in real symbols). The decoder inflates it at
-    // about a thousand to one at most, which for this bound costs no more than decoding a
-    // picture of MAX_SIDE x MAX_SIDE does.
+    // about a thousand to one at most: within MAX_PICTURE_TEXT_COST, counted as
+    // MAX_TILE_TEXT_COST is, it costs no more than decoding a picture of MAX_SIDE x
+    // MAX_SIDE does, some 0.2 to 0.4 s of Qt's codec, where the 64 MB that this many
+    // bytes may inflate to cost it 6 s.
     static constexpr std::size_t MAX_PICTURE_COMPRESSED_TEXT = 64 * 1024;
+    static constexpr uint64_t MAX_PICTURE_TEXT_COST = 8 * 1024 * 1024;
 
     // What a PNG's compressed text and its colour profiles may cost, each counted by its
     // compressed bytes, the bytes it inflates to and METADATA_BYTES_PER_CODED_BLOCK for
@@ -146,7 +149,8 @@ public:
 
     // A raster picture of a theme given as bytes (one inside an SVG symbol): the checks of
     // acceptable(), where PNG chunks may also hold compressed text of up to
-    // MAX_PICTURE_COMPRESSED_TEXT bytes, whatever it costs; NONE or why not.
+    // MAX_PICTURE_COMPRESSED_TEXT bytes that costs up to MAX_PICTURE_TEXT_COST; NONE or
+    // why not.
     static Refusal pictureRefusal(const unsigned char* data, std::size_t length);
     // The same, and for an acceptable picture the size its header declares, which is what
     // a codec decodes it into whatever size is asked of it; `width` and `height` are left

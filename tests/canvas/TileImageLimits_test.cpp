@@ -361,6 +361,12 @@ std::vector<Case> cases()
          withChunks(png(8, 8), {{"iTXt", compressed("iTXt", "XML:com.adobe.xmp", QByteArray(kTileText, 'a'))}}),
          false, true},
         {"PNG with compressed text bombs", ImageTestFiles::pngWithCompressedTextBomb(), false},
+        {"PNG with compressed text of a theme's allowance of bytes inflating to 64 MB",
+         withChunks(png(8, 8), std::vector<std::pair<std::string, Bytes>>(
+                                   8, {"zTXt", compressed("zTXt", "Comment", QByteArray(8000000, 'a'))})),
+         false},
+        {"PNG with compressed text of a theme's allowance of bytes inflating to 8 MB",
+         withChunks(png(8, 8), {{"zTXt", compressed("zTXt", "Comment", QByteArray(8000000, 'a'))}}), false, true},
         {"PNG with exiv2's raw profile of 64 KB of Exif",
          withChunks(png(256, 256), {{"zTXt", compressed("zTXt", "Raw profile type exif",
                                                         ImageTestFiles::rawProfileText("exif", 65000))}}),
