@@ -21,7 +21,7 @@ public:
     // about a thousand to one at most: within MAX_PICTURE_TEXT_COST, counted as
     // MAX_TILE_TEXT_COST is, it costs no more than decoding a picture of MAX_SIDE x
     // MAX_SIDE does, some 0.2 to 0.4 s of Qt's codec, where the 64 MB that this many
-    // bytes may inflate to cost it 6 s.
+    // bytes may inflate to cost it 1.7 s (6.5 s on a busy machine).
     static constexpr std::size_t MAX_PICTURE_COMPRESSED_TEXT = 64 * 1024;
     static constexpr uint64_t MAX_PICTURE_TEXT_COST = 8 * 1024 * 1024;
 
