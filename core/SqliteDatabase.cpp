@@ -1,7 +1,10 @@
 #include "core/SqliteDatabase.h"
 
+#include "core/SqliteStepBudget.h"
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -13,7 +16,8 @@ SqliteDatabase::~SqliteDatabase()
 }
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_busyTimeoutMs(other.m_busyTimeoutMs)
+    : m_db(std::exchange(other.m_db, nullptr)), m_busyTimeoutMs(other.m_busyTimeoutMs),
+      m_budget(std::move(other.m_budget))
 {
 }
 
@@ -23,18 +27,12 @@ SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept
         close();
         m_db = std::exchange(other.m_db, nullptr);
         m_busyTimeoutMs = other.m_busyTimeoutMs;
+        m_budget = std::move(other.m_budget);
     }
     return *this;
 }
 
 namespace {
-
-// Called by SQLite once a statement has taken its whole step budget (the statement's step
-// count starts again at every run, see SqliteStatement::step).
-int stopStatement(void* /*unused*/)
-{
-    return 1;
-}
 
 // Each switch is set before the first statement reads the schema.
 bool guardAgainstSchema(sqlite3* db, const SqliteDatabase::OutsideFile& outside)
@@ -47,7 +45,6 @@ bool guardAgainstSchema(sqlite3* db, const SqliteDatabase::OutsideFile& outside)
         }
     }
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, outside.maxValueBytes);
-    sqlite3_progress_handler(db, outside.maxStepsPerStatement, stopStatement, nullptr);
     return true;
 }
 
@@ -83,9 +80,12 @@ SqliteStatus SqliteDatabase::openConnection(const std::string& path, OpenMode mo
     }
     m_db = db;
     sqlite3_extended_result_codes(m_db, 0);
-    if (outside && !guardAgainstSchema(m_db, *outside)) {
-        close();
-        return SqliteStatus(SQLITE_MISUSE, "this SQLite cannot keep a database file's schema from running code");
+    if (outside) {
+        if (!guardAgainstSchema(m_db, *outside)) {
+            close();
+            return SqliteStatus(SQLITE_MISUSE, "this SQLite cannot keep a database file's schema from running code");
+        }
+        m_budget = std::make_shared<SqliteStepBudget>(m_db, outside->baseStepsPerStatement, outside->stepsPerFileByte);
     }
     setBusyTimeout(busyTimeoutMs);
     // SQLite reads the file only at the first statement; reading the schema now lets
@@ -94,6 +94,17 @@ SqliteStatus SqliteDatabase::openConnection(const std::string& path, OpenMode mo
     if (!check.ok()) {
         close();
         return check;
+    }
+    if (m_budget) {
+        // The pages SQLite counts, not the file system's size: a file's header cannot
+        // claim pages the file does not have, and pages of a write-ahead log count too.
+        SqliteStatement pages = prepare("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+        const SqliteStatus read = pages.step();
+        if (!read.isRow()) {
+            close();
+            return read.ok() ? SqliteStatus(SQLITE_CORRUPT, "the file's size cannot be read") : read;
+        }
+        m_budget->setFileBytes(static_cast<uint64_t>(std::max<int64_t>(0, pages.columnInt64(0))));
     }
     return SqliteStatus::success();
 }
@@ -107,6 +118,7 @@ SqliteStatus SqliteDatabase::close()
     // forgotten statement cannot leave a dangling connection behind.
     const int rc = sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_budget.reset();
     if (rc != SQLITE_OK) {
         return SqliteStatus(rc, sqlite3_errstr(rc));
     }
@@ -125,7 +137,7 @@ SqliteStatus SqliteDatabase::setBusyTimeout(int milliseconds)
 
 SqliteStatement SqliteDatabase::prepare(const std::string& sql) const
 {
-    return SqliteStatement(m_db, sql);
+    return SqliteStatement(m_db, sql, m_budget);
 }
 
 SqliteStatus SqliteDatabase::exec(const std::string& sql) const
@@ -133,14 +145,45 @@ SqliteStatus SqliteDatabase::exec(const std::string& sql) const
     if (!m_db) {
         return SqliteStatus(SQLITE_MISUSE, "database is not open");
     }
-    char* error = nullptr;
-    const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
-    if (rc != SQLITE_OK) {
-        SqliteStatus status(rc, error ? error : sqlite3_errstr(rc));
-        sqlite3_free(error);
-        return status;
+    // As sqlite3_exec, with each statement's steps counted on their own.
+    const char* next = sql.c_str();
+    while (*next != '\0') {
+        uint64_t steps = 0;
+        const SqliteStepBudget::Run run(m_budget.get(), steps);
+        sqlite3_stmt* statement = nullptr;
+        const char* rest = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, next, -1, &statement, &rest);
+        if (rc == SQLITE_OK && statement) {
+            while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            }
+            if (rc == SQLITE_DONE) {
+                rc = SQLITE_OK;
+            }
+        }
+        const SqliteStatus status = rc == SQLITE_OK ? SqliteStatus::success() : failure(rc, steps);
+        sqlite3_finalize(statement);
+        if (!status.ok()) {
+            return status;
+        }
+        if (!rest || rest == next) {
+            break;
+        }
+        next = rest;
     }
     return SqliteStatus::success();
+}
+
+SqliteStatus SqliteDatabase::failure(int code, uint64_t runSteps) const
+{
+    if (code == SQLITE_INTERRUPT && m_budget && m_budget->stopped(runSteps)) {
+        return SqliteStatus(code, m_budget->message());
+    }
+    return SqliteStatus(code, sqlite3_errmsg(m_db));
+}
+
+uint64_t SqliteDatabase::stepsPerStatement() const
+{
+    return m_budget ? m_budget->steps() : 0;
 }
 
 int64_t SqliteDatabase::lastInsertRowId() const

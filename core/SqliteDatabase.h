@@ -4,11 +4,14 @@
 #include "core/SqliteStatus.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct sqlite3;
 
 namespace MapCore {
+
+class SqliteStepBudget;
 
 // One connection to an SQLite database file. Move-only; closes on destruction.
 // Statements made from it may outlive it: the connection is then released when the
@@ -26,8 +29,11 @@ public:
         // fails as too big.
         int maxValueBytes;
         // Most steps of SQLite's virtual machine one statement may take from its start to
-        // its end, all its rows together; past it the statement fails as interrupted.
-        int maxStepsPerStatement;
+        // its end, all its rows together, whatever the file's size (SqliteStepBudget) ...
+        uint64_t baseStepsPerStatement;
+        // ... and this many more for each byte of the file as it is opened. Past them the
+        // statement fails, with a message that names the bound.
+        uint64_t stepsPerFileByte = 0;
     };
 
     SqliteDatabase() = default;
@@ -58,6 +64,10 @@ public:
     // Runs every statement of the text (no parameters, rows are discarded).
     SqliteStatus exec(const std::string& sql) const;
 
+    // Steps one statement may take on this connection; 0 when it is not bounded (a file
+    // of the program's own).
+    uint64_t stepsPerStatement() const;
+
     // Row id of the last successful insert on this connection (0 when none).
     int64_t lastInsertRowId() const;
     // Rows changed by the last finished INSERT, UPDATE or DELETE.
@@ -75,8 +85,14 @@ public:
 private:
     SqliteStatus openConnection(const std::string& path, OpenMode mode, int busyTimeoutMs, const OutsideFile* outside);
 
+    // The failure of the statement that ended with this code, named by the step budget
+    // when that stopped it.
+    SqliteStatus failure(int code, uint64_t runSteps) const;
+
     sqlite3* m_db = nullptr;
     int m_busyTimeoutMs = DEFAULT_BUSY_TIMEOUT_MS;
+    // Shared with the statements, which may outlive the connection.
+    std::shared_ptr<SqliteStepBudget> m_budget;
 };
 
 } // namespace MapCore

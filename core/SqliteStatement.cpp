@@ -1,5 +1,7 @@
 #include "core/SqliteStatement.h"
 
+#include "core/SqliteStepBudget.h"
+
 #include <sqlite3.h>
 
 #include <climits>
@@ -7,7 +9,8 @@
 
 namespace MapCore {
 
-SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : m_db(db)
+SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql, std::shared_ptr<SqliteStepBudget> budget)
+    : m_db(db), m_budget(std::move(budget))
 {
     if (!db) {
         m_status = SqliteStatus(SQLITE_MISUSE, "database is not open");
@@ -17,9 +20,14 @@ SqliteStatement::SqliteStatement(sqlite3* db, const std::string& sql) : m_db(db)
         m_status = SqliteStatus(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
         return;
     }
-    const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr);
+    // Preparing reads the schema the first time, which runs statements of SQLite's own.
+    int rc = SQLITE_OK;
+    {
+        const SqliteStepBudget::Run run(m_budget.get(), m_runSteps);
+        rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr);
+    }
     if (rc != SQLITE_OK) {
-        m_status = SqliteStatus(rc, sqlite3_errmsg(db));
+        record(rc);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
     } else if (!m_stmt) {
@@ -35,7 +43,7 @@ SqliteStatement::~SqliteStatement()
 
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr)), m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_status(std::move(other.m_status))
+      m_status(std::move(other.m_status)), m_budget(std::move(other.m_budget)), m_runSteps(other.m_runSteps)
 {
 }
 
@@ -46,6 +54,8 @@ SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_status = std::move(other.m_status);
+        m_budget = std::move(other.m_budget);
+        m_runSteps = other.m_runSteps;
     }
     return *this;
 }
@@ -62,6 +72,8 @@ SqliteStatus SqliteStatement::record(int code)
 {
     if (code == SQLITE_OK || code == SQLITE_ROW || code == SQLITE_DONE) {
         m_status = SqliteStatus(code, std::string());
+    } else if (code == SQLITE_INTERRUPT && m_budget && m_budget->stopped(m_runSteps)) {
+        m_status = SqliteStatus(code, m_budget->message());
     } else {
         // The connection's message is more telling than the code's fixed text.
         m_status = SqliteStatus(code, m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code));
@@ -135,10 +147,13 @@ SqliteStatus SqliteStatement::step()
         return m_status.ok() ? SqliteStatus(SQLITE_MISUSE, "statement is not prepared") : m_status;
     }
     if (!sqlite3_stmt_busy(m_stmt)) {
-        // A step budget (SqliteDatabase::OutsideFile) counts one run of a statement;
-        // SQLite's own count would go on over every run of a statement used again.
+        // A step budget (SqliteStepBudget) counts one run of a statement; SQLite's own
+        // count, which tells when the budget is asked, would go on over every run of a
+        // statement used again.
         sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+        m_runSteps = 0;
     }
+    const SqliteStepBudget::Run run(m_budget.get(), m_runSteps);
     return record(sqlite3_step(m_stmt));
 }
 

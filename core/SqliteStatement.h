@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,16 @@ struct sqlite3_stmt;
 
 namespace MapCore {
 
+class SqliteStepBudget;
+
 // A prepared statement with bound parameters. Parameter and column numbers follow
 // SQLite: parameters count from 1, columns from 0. Move-only; finalised on destruction.
 class SqliteStatement {
 public:
     SqliteStatement() = default;
-    // Prepares the first statement of the text on the connection.
-    SqliteStatement(sqlite3* db, const std::string& sql);
+    // Prepares the first statement of the text on the connection, whose statements keep
+    // the step budget when one is given.
+    SqliteStatement(sqlite3* db, const std::string& sql, std::shared_ptr<SqliteStepBudget> budget = nullptr);
     ~SqliteStatement();
     SqliteStatement(SqliteStatement&& other) noexcept;
     SqliteStatement& operator=(SqliteStatement&& other) noexcept;
@@ -40,7 +44,8 @@ public:
     int parameterCount() const;
 
     // One step: isRow() while a row is there, isDone() at the end, else an error. The
-    // first step of a run starts the run's step count afresh.
+    // first step of a run starts the run's step count afresh; a run stopped by the step
+    // budget fails with a message that names it.
     SqliteStatus step();
     // Steps until the end; for statements that change rather than read.
     SqliteStatus execute();
@@ -67,6 +72,10 @@ private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     SqliteStatus m_status;
+    // Kept alive with the statement: its steps may run after the connection was closed.
+    std::shared_ptr<SqliteStepBudget> m_budget;
+    // Steps of the current run (or of preparing).
+    uint64_t m_runSteps = 0;
 };
 
 } // namespace MapCore

@@ -63,7 +63,8 @@ bool SQLMapRenderer::setDatabase(const std::string& path)
         return false;
     }
     MapCore::SqliteDatabase database;
-    const MapCore::SqliteDatabase::OutsideFile outside = {MAX_VALUE_BYTES, MAX_STATEMENT_STEPS};
+    const MapCore::SqliteDatabase::OutsideFile outside = {MAX_VALUE_BYTES, BASE_STATEMENT_STEPS,
+                                                          STATEMENT_STEPS_PER_FILE_BYTE};
     if (!database.open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly,
                        MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS, outside)) {
         return false;

@@ -27,15 +27,18 @@ public:
     // column that is computed rather than stored can give that from a file of a few KB.
     static constexpr int MAX_VALUE_BYTES = 16 * 1024 * 1024;
 
-    // The most steps of SQLite's machine one statement may take. Reading the zoom range
-    // takes 7 steps a row (10.5 million for 1.5 million tiles, 0.15 s), finding a tile in
-    // a table without an index 3 a row: this bound lets a database of some 140 million
-    // tiles open, a hundred times one of 1.5 million. A broken file is not bounded by its
-    // rows: one of 7.5 MB whose pages of the table's tree each name one page below a
-    // thousand times gives 540 million rows (some 40 s to open), and larger pages or more
-    // levels of the tree multiply that without end. Past the bound, some 10 s, the
-    // statement fails: the file does not open, or the tile is not drawn.
-    static constexpr int MAX_STATEMENT_STEPS = 1000 * 1000 * 1000;
+    // The most steps of SQLite's machine one statement may take (SqliteStepBudget): this
+    // many whatever the file's size, some seconds of work ...
+    static constexpr uint64_t BASE_STATEMENT_STEPS = 200 * 1000 * 1000;
+    // ... and this many more for each byte of the file. Reading the zoom range takes 7
+    // steps a row (10.5 million for 1.5 million tiles, 0.15 s), finding a tile in a table
+    // without an index 3 a row; a row takes at least some 15 bytes of the file, so that a
+    // database of any size opens. A broken file is not bounded by its rows: one
+    // of 7.5 MB whose pages of the table's tree each name one page below a thousand times
+    // gives 540 million rows (some 40 s to open), and larger pages or more levels of the
+    // tree multiply that without end. Past the bound the statement fails: the file does
+    // not open, or the tile is not drawn.
+    static constexpr uint64_t STATEMENT_STEPS_PER_FILE_BYTE = 2;
 
     explicit SQLMapRenderer(MapType type);
     ~SQLMapRenderer() override;

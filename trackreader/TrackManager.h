@@ -129,11 +129,18 @@ public:
     // program writes holds at most three texts of TrackFileSupport::kMaxElementText (a
     // waypoint's name, description and link); real ones hold a few hundred bytes.
     static constexpr int kMaxValueBytes = 4 * 1024 * 1024;
-    // Most steps of SQLite's machine for one statement: some seconds of work. Reading a
-    // segment of the most points a track may hold takes some 60 million, adding the
-    // index of points to a table of 20 million points some 180 million; a statement that
-    // goes on past it (a schema that slipped through the checks, a broken file) fails.
-    static constexpr int kMaxStatementSteps = 200000000;
+    // Most steps of SQLite's machine for one statement (SqliteStepBudget): this many
+    // whatever the file's size, some seconds of work ...
+    static constexpr uint64_t kBaseStatementSteps = 200000000;
+    // ... and this many more for each byte of the file. Reading a whole table, or adding
+    // an index to it, takes some 0.15 steps a byte of the file with the rows this program
+    // writes and at most 0.75 with rows of nothing but NULLs, so that any such work on the
+    // user's own file fits: a file of 27 million points (1.7 GB) that lacks the index of
+    // points takes some 250 million steps to be given it, within a bound of 3.7 billion,
+    // where a fixed bound of 200 million let none of its tracks be read. A statement that
+    // goes on past it (a broken file whose tree of pages yields rows without end, a schema
+    // that slipped through the checks) fails with a message that names the bound.
+    static constexpr uint64_t kStatementStepsPerFileByte = 2;
 
     // Binds the manager to the database file, creating the file and the missing tables
     // (with the default online maps) as needed. The indexes that the reading statements
@@ -220,6 +227,9 @@ public:
     std::string databasePath;
     // How long a statement waits for another process's lock before it fails.
     int databaseBusyTimeoutMs = MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS;
+    // The steps every statement may take whatever the file's size (kBaseStatementSteps);
+    // tests lower it to show with small files what holds for large ones.
+    uint64_t databaseBaseStatementSteps = kBaseStatementSteps;
     // What went wrong in the latest failed database operation; cleared at each start.
     std::string lastDatabaseError;
 
@@ -241,6 +251,7 @@ private:
     void changePaintsBetweenRedraws(const std::shared_ptr<MapGenerator::AGGPaint>& paint, int red, int green,
                                     int blue, int alpha, float width);
 
+    MapCore::SqliteDatabase::OutsideFile outsideFile() const;
     bool openDatabase(MapCore::SqliteDatabase& db);
     bool databaseFailed(const std::string& what, const MapCore::SqliteStatus& status);
     int64_t insertWaypoint(MapCore::SqliteDatabase& db, const TrackWayPoint& waypoint, int64_t trackRowId);

@@ -30,8 +30,6 @@ namespace {
 using Schema = TrackDatabaseSchema;
 using ReaderIndex = TrackDatabaseSchema::ReaderIndex;
 
-const SqliteDatabase::OutsideFile OUTSIDE_FILE = {TrackManager::kMaxValueBytes, TrackManager::kMaxStatementSteps};
-
 // How long adding a missing index waits for another program's lock.
 const int kIndexLockWaitMs = 1000;
 
@@ -398,11 +396,16 @@ bool TrackManager::databaseFailed(const std::string& what, const SqliteStatus& s
     return false;
 }
 
+SqliteDatabase::OutsideFile TrackManager::outsideFile() const
+{
+    return {kMaxValueBytes, databaseBaseStatementSteps, kStatementStepsPerFileByte};
+}
+
 bool TrackManager::openDatabase(SqliteDatabase& db)
 {
     lastDatabaseError.clear();
     const SqliteStatus status =
-        db.open(databasePath, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs, OUTSIDE_FILE);
+        db.open(databasePath, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs, outsideFile());
     if (!status.ok()) {
         return databaseFailed("Cannot open the track database \"" + databasePath + "\"", status);
     }
@@ -414,7 +417,7 @@ bool TrackManager::initializeDatabase(const std::string& path)
     lastDatabaseError.clear();
     SqliteDatabase db;
     SqliteStatus status =
-        db.open(path, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs, OUTSIDE_FILE);
+        db.open(path, SqliteDatabase::OpenMode::ReadWriteCreate, databaseBusyTimeoutMs, outsideFile());
     if (!status.ok()) {
         return databaseFailed("Cannot open the track database \"" + path + "\"", status);
     }

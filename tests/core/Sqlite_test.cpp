@@ -358,6 +358,62 @@ TEST_F(SqliteTest, AFileFromOutsideRunsNoCodeOfItsSchemaAndStaysWithinItsBounds)
     }
 }
 
+// A statement of a file from outside may take a fixed number of steps and more for each
+// byte of the file: a reading of a whole table, or an index built over it, fits whatever
+// the file's size, while a query without end stops at the bound, which the message names.
+TEST_F(SqliteTest, AStatementsStepsGrowWithTheFileAndStopAtANamedBound)
+{
+    {
+        SqliteDatabase maker;
+        ASSERT_TRUE(maker.open(path("rows.db")).ok());
+        // Reading these rows takes some 80,000 steps and indexing them some 180,000, well
+        // past the fixed part below.
+        ASSERT_TRUE(maker.exec("CREATE TABLE t (v); WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                               "WHERE x < 20000) INSERT INTO t SELECT x FROM c")
+                        .ok());
+    }
+    constexpr uint64_t kBase = 10000;
+    const std::string endless =
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+    for (const uint64_t perByte : {uint64_t(0), uint64_t(2)}) {
+        SCOPED_TRACE(perByte);
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(path("rows.db"), SqliteDatabase::OpenMode::ReadWrite, 1000, {1000, kBase, perByte}).ok());
+        SqliteStatement size = db.prepare("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+        ASSERT_TRUE(size.step().isRow());
+        const uint64_t bytes = static_cast<uint64_t>(size.columnInt64(0));
+        size.finalize();
+        EXPECT_EQ(db.stepsPerStatement(), kBase + perByte * bytes);
+        std::string steps = std::to_string(db.stepsPerStatement());
+        for (size_t i = steps.size(); i > 3; i -= 3) {
+            steps.insert(i - 3, ",");
+        }
+        const std::string bound = "more than " + steps + " steps, the most one statement may take in a file of "
+            + std::to_string((bytes + 1023) / 1024) + " KiB";
+
+        const SqliteStatus scan = db.exec("SELECT count(*) FROM t WHERE v IS NOT NULL");
+        const SqliteStatus index = db.exec("CREATE INDEX t_v ON t(v)");
+        if (perByte == 0) {
+            EXPECT_EQ(scan.code(), SQLITE_INTERRUPT);
+            EXPECT_EQ(scan.message(), bound);
+            EXPECT_EQ(index.message(), bound);
+        } else {
+            EXPECT_TRUE(scan.ok()) << scan.message();
+            EXPECT_TRUE(index.ok()) << index.message();
+        }
+
+        // Row by row, and once more after the connection has gone.
+        SqliteStatement rows = db.prepare(endless);
+        for (int run = 0; run < 2; ++run) {
+            const SqliteStatus stopped = rows.execute();
+            EXPECT_EQ(stopped.code(), SQLITE_INTERRUPT);
+            EXPECT_EQ(stopped.message(), bound);
+            rows.reset();
+            db.close();
+        }
+    }
+}
+
 TEST_F(SqliteTest, StatementMayOutliveItsConnection)
 {
     SqliteStatement query;

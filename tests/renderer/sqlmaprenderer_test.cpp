@@ -2,9 +2,9 @@
 // images, missing, broken and oversized rows, and files that are not tile databases.
 #include "canvas/AGGBitmap.h"
 #include "core/SqliteDatabase.h"
+#include "core/support/RepeatingTreeDatabase.h"
 #include "renderer/SQLMapRenderer.h"
 #include "renderer/support/RenderTestSupport.h"
-#include "renderer/support/RepeatingTreeDatabase.h"
 #include "renderer/support/TileDatabaseWriter.h"
 #include "rendertheme/support/ScopedMapSettings.h"
 
@@ -240,7 +240,12 @@ TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
     // A broken tree of 7.5 MB that gives 540 million rows (some 40 s to open): opening stops
     // at the bound of a statement's steps.
     const std::string repeatingTree = folder.path() + "repeatingtree.db";
-    ASSERT_TRUE(MapGeneratorTest::RepeatingTreeDatabase::write(repeatingTree));
+    ASSERT_TRUE(TestSupport::RepeatingTreeDatabase::write(
+        repeatingTree, "tiles",
+        "CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB);"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399999) "
+        "INSERT INTO tiles SELECT i, i, i % 18, 0, NULL FROM n",
+        8192, 1000));
 
     SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
     ASSERT_TRUE(renderer.setDatabase(good));

@@ -9,8 +9,11 @@
 #include "trackreader/support/ReadOnlySqliteFile.h"
 #include "trackreader/support/TempDirectory.h"
 
+#include "core/support/RepeatingTreeDatabase.h"
+
 #include "core/CNumbers.h"
 #include "core/DownloadMapSource.h"
+#include "core/SqliteDatabase.h"
 #include "core/GpsTrack.h"
 #include "core/TrackPoint.h"
 #include "core/TrackSegment.h"
@@ -585,4 +588,92 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
         }
     }
     TrackFileSupport::setPointLimitForTests(TrackFileSupport::kMaxPoints);
+}
+
+// A statement may take more steps the larger the file is, so that the whole of the user's
+// own file can be read: here a file that lacks the index of points and holds more points
+// than a fixed budget lets one statement read (the budget's fixed part lowered from
+// kBaseStatementSteps to show with 60,000 points what holds for 27 million). Its tracks
+// read whole, read-only or not, and one that may be written gets the index on its first
+// opening. A broken tree of pages that yields rows without end stops at the bound, named.
+TEST(TrackDatabaseFromOutside, AStatementsStepsGrowWithTheFile)
+{
+    constexpr uint64_t kBase = 200000;
+    const std::string pointsOfTrackOne =
+        "SELECT count(*) FROM TRACK_POINT WHERE segment_id IN (SELECT segment_id FROM TRACK_SEGMENT WHERE track_id=1)";
+    const std::string pointIndex = "SELECT count(*) FROM sqlite_master WHERE name='index_tp_segid'";
+    TempDirectory tmp;
+    for (const bool readOnlyFile : {true, false}) {
+        SCOPED_TRACE(readOnlyFile ? "read-only" : "writable");
+        const std::string path = tmp.file(readOnlyFile ? "points-read-only.sqlite" : "points.sqlite");
+        // Ridge's second segment comes after Long's six.
+        ASSERT_TRUE(writeProgramDatabase(
+            path, "INSERT INTO TRACKS (track_id, track_name) VALUES (2, 'Long'); "
+                      + rowsOf(6, "INSERT INTO TRACK_SEGMENT (segment_id, track_id) SELECT x + 1, 2") + "; "
+                      + rowsOf(60000, "INSERT INTO TRACK_POINT (segment_id, tp_lat, tp_lon, tp_time) SELECT "
+                                      "2 + x % 6, 46 + x * 0.000001, 7.5, x")
+                      + "; INSERT INTO TRACK_SEGMENT (segment_id, track_id) VALUES (8, 1); "
+                      + rowsOf(3, "INSERT INTO TRACK_POINT (segment_id, tp_lat, tp_lon) SELECT 8, 47, 7.5")
+                      + "; DROP INDEX index_tp_segid;"));
+        {
+            // A budget of the fixed part alone could not find the points of a track.
+            MapCore::SqliteDatabase fixed;
+            ASSERT_TRUE(fixed
+                            .open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly, 1000,
+                                  {TrackManager::kMaxValueBytes, kBase, 0})
+                            .ok());
+            EXPECT_EQ(fixed.exec(pointsOfTrackOne).code(), SQLITE_INTERRUPT);
+        }
+        std::unique_ptr<ReadOnlySqliteFile> readOnly;
+        if (readOnlyFile) {
+            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
+            ASSERT_TRUE(readOnly->isReadOnly());
+        }
+        TrackManager manager;
+        manager.databaseBaseStatementSteps = kBase;
+        ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+        EXPECT_EQ(count(path, pointIndex), readOnlyFile ? 0 : 1);
+        const auto ridge = manager.getFullTrackFromDB(1);
+        ASSERT_TRUE(ridge) << manager.lastDatabaseError;
+        ASSERT_EQ(ridge->segments.size(), 2u);
+        EXPECT_EQ(ridge->segments[0]->points.size(), 2u);
+        EXPECT_EQ(ridge->segments[1]->points.size(), 3u);
+        const auto longTrack = manager.getFullTrackFromDB(2);
+        ASSERT_TRUE(longTrack) << manager.lastDatabaseError;
+        ASSERT_EQ(longTrack->segments.size(), 6u);
+        for (const auto& segment : longTrack->segments) {
+            EXPECT_EQ(segment->points.size(), 10000u);
+        }
+    }
+
+    // The points of a segment of no track, in a tree whose pages above the rows each name
+    // the same page below 160 times: a file of a few hundred KiB gives millions of rows.
+    std::string schema;
+    for (const std::string& statement : FormattedTrackDb::schemaStatements()) {
+        if (statement.find("index_tp_segid") == std::string::npos) {
+            schema += statement + (statement.back() == ' ' ? "" : " ");
+        }
+    }
+    schema += "INSERT INTO APP_SETTINGS (app_key, app_value) VALUES ('db_version', '1'); "
+              "INSERT INTO TRACKS (track_id, track_name) VALUES (1, 'Ridge'); "
+              "INSERT INTO TRACK_SEGMENT (segment_id, track_id) VALUES (1, 1); "
+        + rowsOf(10000, "INSERT INTO TRACK_POINT (segment_id, tp_lat, tp_lon) SELECT 2, 46, 7");
+    for (const bool readOnlyFile : {true, false}) {
+        SCOPED_TRACE(readOnlyFile ? "broken tree, read-only" : "broken tree, writable");
+        const std::string path = tmp.file(readOnlyFile ? "tree-read-only.sqlite" : "tree.sqlite");
+        ASSERT_TRUE(TestSupport::RepeatingTreeDatabase::write(path, "TRACK_POINT", schema, 1024, 160));
+        std::unique_ptr<ReadOnlySqliteFile> readOnly;
+        if (readOnlyFile) {
+            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
+            ASSERT_TRUE(readOnly->isReadOnly());
+        }
+        TrackManager manager;
+        manager.databaseBaseStatementSteps = kBase;
+        ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+        EXPECT_FALSE(manager.getFullTrackFromDB(1));
+        EXPECT_TRUE(std::regex_match(manager.lastDatabaseError,
+                                     std::regex("Cannot read the track \"Ridge\": more than [0-9,]+ steps, the most one "
+                                                "statement may take in a file of [0-9]+ KiB")))
+            << manager.lastDatabaseError;
+    }
 }

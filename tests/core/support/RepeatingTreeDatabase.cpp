@@ -1,4 +1,4 @@
-#include "renderer/support/RepeatingTreeDatabase.h"
+#include "core/support/RepeatingTreeDatabase.h"
 
 #include "core/SqliteDatabase.h"
 #include "core/SqliteStatement.h"
@@ -8,14 +8,10 @@
 #include <iterator>
 #include <vector>
 
-namespace MapGeneratorTest {
+namespace TestSupport {
 
 namespace {
 
-constexpr std::size_t PAGE = 8192;
-// Times each page above the rows names the page below: within the cells a page of this
-// size may hold.
-constexpr unsigned FAN_OUT = 1000;
 // Interior pages of a table's tree carry this type in the first byte of their header.
 constexpr unsigned char INTERIOR_TABLE_PAGE = 5;
 
@@ -37,21 +33,21 @@ void putBigEndian(std::vector<unsigned char>& bytes, std::size_t at, uint32_t va
 
 } // namespace
 
-bool RepeatingTreeDatabase::write(const std::string& path)
+bool RepeatingTreeDatabase::write(const std::string& path, const std::string& table,
+                                  const std::string& schemaAndRows, std::size_t pageSize, unsigned fanOut)
 {
+    // SQLite takes a page of more cells than a sixth of its bytes for a broken one.
+    if (12 + 2 * std::size_t(fanOut) > pageSize - 5 || fanOut > (pageSize - 8) / 6) {
+        return false;
+    }
     int root = 0;
     {
-        // Rows enough for a tree of three levels: a root, pages of pages, pages of rows.
         MapCore::SqliteDatabase db;
-        if (!db.open(path).ok()
-            || !db.exec("PRAGMA page_size=" + std::to_string(PAGE)
-                        + "; CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB);"
-                          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 399999) "
-                          "INSERT INTO tiles SELECT i, i, i % 18, 0, NULL FROM n")
-                    .ok()) {
+        if (!db.open(path).ok() || !db.exec("PRAGMA page_size=" + std::to_string(pageSize) + "; " + schemaAndRows).ok()) {
             return false;
         }
-        MapCore::SqliteStatement rootPage = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = 'tiles'");
+        MapCore::SqliteStatement rootPage = db.prepare("SELECT rootpage FROM sqlite_master WHERE name = ?1");
+        rootPage.bindText(1, table);
         if (!rootPage.step().isRow()) {
             return false;
         }
@@ -62,28 +58,28 @@ bool RepeatingTreeDatabase::write(const std::string& path)
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    // Down the first child of each page above the rows: each becomes FAN_OUT cells that
+    // Down the first child of each page above the rows: each becomes fanOut cells that
     // name that child, all sharing one cell at the page's end, and names it as its right
     // child too.
     uint32_t page = static_cast<uint32_t>(root);
     int levels = 0;
     for (;;) {
-        const std::size_t start = (page - 1) * PAGE;
+        const std::size_t start = (page - 1) * pageSize;
         const std::size_t header = start + (page == 1 ? 100 : 0);
-        if (page == 0 || start + PAGE > bytes.size() || bytes[header] != INTERIOR_TABLE_PAGE) {
+        if (page == 0 || start + pageSize > bytes.size() || bytes[header] != INTERIOR_TABLE_PAGE) {
             break;
         }
         const std::size_t firstCell = start + bigEndian(bytes, header + 12, 2);
         const uint32_t child = bigEndian(bytes, firstCell, 4);
-        const std::size_t cell = PAGE - 5;
+        const std::size_t cell = pageSize - 5;
         putBigEndian(bytes, start + cell, child, 4);
         bytes[start + cell + 4] = 1; // the cell's key
         putBigEndian(bytes, header + 1, 0, 2); // no free blocks
-        putBigEndian(bytes, header + 3, FAN_OUT, 2);
+        putBigEndian(bytes, header + 3, fanOut, 2);
         putBigEndian(bytes, header + 5, static_cast<uint32_t>(cell), 2);
         bytes[header + 7] = 0;
         putBigEndian(bytes, header + 8, child, 4);
-        for (unsigned i = 0; i < FAN_OUT; ++i) {
+        for (unsigned i = 0; i < fanOut; ++i) {
             putBigEndian(bytes, header + 12 + 2 * i, static_cast<uint32_t>(cell), 2);
         }
         page = child;
@@ -94,4 +90,4 @@ bool RepeatingTreeDatabase::write(const std::string& path)
     return levels >= 2 && out.good();
 }
 
-} // namespace MapGeneratorTest
+} // namespace TestSupport
