@@ -115,13 +115,18 @@ public:
     // The file comes from outside (a phone's, or anybody's), so it is opened as such
     // (SqliteDatabase::OutsideFile) and bounded as a track file is: a track read from it
     // holds at most the segments, points, waypoints and bytes of names and descriptions
-    // that TrackFileSupport allows one file; so do all the bookmarks, and a listing
-    // its segments and texts. The bounds of its own are these:
+    // that TrackFileSupport allows one file; so do all the bookmarks, and a listing its
+    // texts. The bounds of its own are these:
 
     // Most tracks one listing reads. A phone's database holds some hundreds; a listed
     // track is some 250 bytes of memory for a row of a dozen bytes in the file, so that a
     // listing at this number costs some 25 MB (a million cost 240 MB).
     static constexpr size_t kMaxListedTracks = 100000;
+    // Most segments one listing reads, of all its tracks together: a listed segment costs
+    // about what a listed track does, so this many cost some 250 MB. A phone records a
+    // segment or a few per track (a new one after each pause): 20,000 tracks of 6 segments
+    // each are 120,000. Each track of the listing holds at most what a track file may.
+    static constexpr size_t kMaxListedSegments = 1000000;
     // Most online map sources read: four are built in and a user adds a few; at this
     // number they cost a few megabytes.
     static constexpr size_t kMaxOnlineMaps = 10000;
@@ -227,9 +232,11 @@ public:
     std::string databasePath;
     // How long a statement waits for another process's lock before it fails.
     int databaseBusyTimeoutMs = MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS;
-    // The steps every statement may take whatever the file's size (kBaseStatementSteps);
-    // tests lower it to show with small files what holds for large ones.
+    // The steps every statement may take whatever the file's size (kBaseStatementSteps),
+    // and the segments a listing may hold (kMaxListedSegments); tests lower them to show
+    // with small files what holds for large ones.
     uint64_t databaseBaseStatementSteps = kBaseStatementSteps;
+    size_t databaseListedSegmentLimit = kMaxListedSegments;
     // What went wrong in the latest failed database operation; cleared at each start.
     std::string lastDatabaseError;
 

@@ -122,12 +122,16 @@ private:
 };
 
 // What one reading may take from the file, counted row by row as it is read: a track of
-// the database holds at most what one track file may, and so do all the bookmarks, or a
-// listing's segments and texts together. The texts count although the file holds them:
-// the rows of a crafted file can all point at one and the same stored text, so that a
-// file of a few megabytes lists gigabytes of names.
+// the database holds at most what one track file may, and so do all the bookmarks; a
+// listing holds at most what a list of tracks may (TrackManager::kMaxListedTracks and
+// kMaxListedSegments), and its texts together what one track file may. The texts count
+// although the file holds them: the rows of a crafted file can all point at one and the
+// same stored text, so that a file of a few megabytes lists gigabytes of names.
 class ReadBudget {
 public:
+    ReadBudget() = default;
+    explicit ReadBudget(size_t segmentLimit) : segments(segmentLimit, "track segments") {}
+
     RowBudget tracks{TrackManager::kMaxListedTracks, "tracks"};
     RowBudget segments{TrackFileSupport::kMaxSegments, "track segments"};
     RowBudget points{TrackFileSupport::pointLimit(), "points"};
@@ -855,7 +859,7 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
     }
     SqliteStatus status = query.status();
     std::vector<std::shared_ptr<GpsTrack>> read;
-    ReadBudget budget;
+    ReadBudget budget(databaseListedSegmentLimit);
     while (status.ok() && (status = query.step()).isRow()) {
         status = budget.tracks.take();
         if (!status.ok()) {

@@ -432,6 +432,7 @@ TEST(TrackDatabaseFromOutside, ALockedFileIsReadWithoutTheIndexesItLacks)
 TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
 {
     constexpr size_t kPointLimit = 1000;
+    constexpr size_t kListedSegments = 2000;
     constexpr size_t kMiB = 1024 * 1024;
     using Read = std::function<bool(TrackManager&, size_t&)>;
     const Read listing = [](TrackManager& manager, size_t& tracks) {
@@ -441,6 +442,7 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
         return ok;
     };
     const Read listedSegments = [](TrackManager& manager, size_t& segments) {
+        manager.databaseListedSegmentLimit = kListedSegments;
         std::vector<std::shared_ptr<GpsTrack>> read;
         const bool ok = manager.getListOfTracksFromDB(read);
         segments = 0;
@@ -497,11 +499,12 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
         {"tracks listed", TrackManager::kMaxListedTracks,
          [](size_t n) { return "DELETE FROM TRACKS; " + rowsOf(n, "INSERT INTO TRACKS (track_name) SELECT 't'"); },
          listing, "Cannot read the list of tracks: more than 100,000 tracks", false},
-        {"segments listed", TrackFileSupport::kMaxSegments,
+        // The listing's own bound, lowered here (it is kMaxListedSegments).
+        {"segments listed", kListedSegments,
          [](size_t n) {
              return "DELETE FROM TRACK_SEGMENT; " + rowsOf(n, "INSERT INTO TRACK_SEGMENT (track_id) SELECT 1");
          },
-         listedSegments, "Cannot read the list of tracks: more than 100,000 track segments", true},
+         listedSegments, "Cannot read the list of tracks: more than 2,000 track segments", true},
         {"segments of a track", TrackFileSupport::kMaxSegments,
          [](size_t n) {
              return "DELETE FROM TRACK_SEGMENT; DELETE FROM TRACK_POINT; "
@@ -588,6 +591,58 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
         }
     }
     TrackFileSupport::setPointLimitForTests(TrackFileSupport::kMaxPoints);
+}
+
+// A listing is bounded by what a list costs, not by what one track file may hold: 20,000
+// tracks of 6 segments, as some years of recording on a phone keep, list whole, with the
+// index of segments by track and read-only without it. A crafted track of 150,000
+// segments is listed at the cost of its segments, and not read whole.
+TEST(TrackDatabaseFromOutside, AListingIsBoundedByWhatTheListCosts)
+{
+    TempDirectory tmp;
+    for (const bool withoutIndexes : {false, true}) {
+        SCOPED_TRACE(withoutIndexes ? "read-only without indexes" : "with indexes");
+        const std::string path = tmp.file(withoutIndexes ? "years-read-only.sqlite" : "years.sqlite");
+        std::string fill =
+            "DELETE FROM TRACKS; DELETE FROM TRACK_SEGMENT; DELETE FROM TRACK_POINT; "
+            + rowsOf(20000, "INSERT INTO TRACKS (track_id, track_name) SELECT x, 'Day ' || x") + "; "
+            + rowsOf(120000, "INSERT INTO TRACK_SEGMENT (track_id, seg_name) SELECT (x + 5) / 6, 'part'")
+            + "; INSERT INTO TRACKS (track_id, track_name) VALUES (20001, 'Crafted'); "
+            + rowsOf(150000, "INSERT INTO TRACK_SEGMENT (track_id) SELECT 20001") + ";";
+        if (withoutIndexes) {
+            fill += " DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;";
+        }
+        ASSERT_TRUE(writeProgramDatabase(path, fill));
+        std::unique_ptr<ReadOnlySqliteFile> readOnly;
+        if (withoutIndexes) {
+            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
+            ASSERT_TRUE(readOnly->isReadOnly());
+        }
+        TrackManager manager;
+        ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        ASSERT_TRUE(manager.getListOfTracksFromDB(tracks)) << manager.lastDatabaseError;
+        EXPECT_EQ(manager.lastDatabaseError, "");
+        ASSERT_EQ(tracks.size(), 20001u);
+        EXPECT_EQ(tracks[0]->name, "Crafted");
+        EXPECT_EQ(tracks[0]->segments.size(), 150000u);
+        EXPECT_EQ(tracks[1]->name, "Day 20000");
+        EXPECT_EQ(tracks.back()->name, "Day 1");
+        size_t segments = 0;
+        for (size_t i = 1; i < tracks.size(); ++i) {
+            EXPECT_EQ(tracks[i]->segments.size(), 6u) << tracks[i]->name;
+            segments += tracks[i]->segments.size();
+        }
+        EXPECT_EQ(segments, 120000u);
+
+        const auto day = manager.getFullTrackFromDB(20000);
+        ASSERT_TRUE(day) << manager.lastDatabaseError;
+        EXPECT_EQ(day->segments.size(), 6u);
+        EXPECT_FALSE(manager.getFullTrackFromDB(20001));
+        EXPECT_EQ(manager.lastDatabaseError,
+                  "Cannot read the track \"Crafted\": more than 100,000 track segments, the most this program reads at "
+                  "once");
+    }
 }
 
 // A statement may take more steps the larger the file is, so that the whole of the user's
