@@ -73,10 +73,15 @@ void EditOnlineMapsDBDialog::reloadOnlineMapsFromDB()
         return;
     }
     onlineMaps = std::move(read);
-    const QSignalBlocker blocker(ui->listWidget);
-    for (const auto& source : onlineMaps)
-        ui->listWidget->addItem(QString::fromStdString(source->name));
-    ui->listWidget->setCurrentRow(-1);
+    {
+        const QSignalBlocker blocker(ui->listWidget);
+        for (const auto& source : onlineMaps)
+            ui->listWidget->addItem(QString::fromStdString(source->name));
+        ui->listWidget->setCurrentRow(-1);
+    }
+    // The rest is listed; what was left out is told.
+    if (!trackManager->lastDatabaseError.empty())
+        showDatabaseError(tr("Some online maps of the database could not be listed."));
 }
 
 void EditOnlineMapsDBDialog::listBoxRowChanged(int row)

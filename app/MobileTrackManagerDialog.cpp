@@ -264,6 +264,8 @@ void MobileTrackManagerDialog::reloadTrackList()
     }
     if (!ok)
         showDatabaseError(tr("Error while reading the tracks from the database."));
+    else if (trackManager && !trackManager->lastDatabaseError.empty())
+        showDatabaseError(tr("Some tracks of the database could not be listed."));
     // No track is current any more: the waypoint list follows.
     reloadWaypoints();
 }
@@ -288,9 +290,14 @@ void MobileTrackManagerDialog::reloadWaypoints()
     QStringList names;
     for (const auto& waypoint : waypoints)
         names << fromUtf8(waypoint->name);
-    const QSignalBlocker blocker(ui->listWaypoints);
-    fillList(ui->listWaypoints, names);
-    ui->listWaypoints->setCurrentRow(-1);
+    {
+        const QSignalBlocker blocker(ui->listWaypoints);
+        fillList(ui->listWaypoints, names);
+        ui->listWaypoints->setCurrentRow(-1);
+    }
+    // The rest is listed; what was left out is told.
+    if (!trackManager->lastDatabaseError.empty())
+        showDatabaseError(tr("Some waypoints of the database could not be listed."));
 }
 
 int64_t MobileTrackManagerDialog::getCurrentTrackId(bool* hasTrack) const

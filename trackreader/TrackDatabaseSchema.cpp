@@ -2,6 +2,7 @@
 
 #include "core/SqliteStatement.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace MapTrack {
@@ -415,6 +416,35 @@ bool TrackDatabaseSchema::hasUsableIndex(const SqliteDatabase& db, ReaderIndex w
     std::string collation;
     const std::string column = firstColumn(db, object.name, &collation, status);
     return status.isRow() && sameName(column, object.columns.front()) && sameName(collation, "BINARY");
+}
+
+std::string TrackDatabaseSchema::rowIdName(const SqliteDatabase& db, const std::string& table)
+{
+    {
+        SqliteStatement query = db.prepare("SELECT wr FROM pragma_table_list(?1) WHERE schema='main'");
+        query.bindText(1, table);
+        if (!query.step().isRow() || query.columnInt(0) != 0) {
+            return {};
+        }
+    }
+    std::vector<std::string> columns;
+    SqliteStatement query = db.prepare("SELECT name FROM pragma_table_xinfo(?1, 'main')");
+    query.bindText(1, table);
+    SqliteStatus status = query.status();
+    while (status.ok() && (status = query.step()).isRow()) {
+        columns.push_back(query.columnText(0));
+    }
+    if (!status.ok()) {
+        return {};
+    }
+    for (const char* name : {"rowid", "_rowid_", "oid"}) {
+        if (std::none_of(columns.begin(), columns.end(), [name](const std::string& column) {
+                return sameName(column, name);
+            })) {
+            return name;
+        }
+    }
+    return {};
 }
 
 bool TrackDatabaseSchema::isPlainDefault(const std::string& text)

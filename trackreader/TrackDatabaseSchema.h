@@ -55,6 +55,11 @@ public:
     // written to can lack it.
     static bool hasUsableIndex(const MapCore::SqliteDatabase& db, ReaderIndex index);
 
+    // A name under which the statements may read the row id of the table: the first of
+    // SQLite's three (rowid, _rowid_, oid) that no column of the table takes for itself.
+    // Empty for a table without row ids, or one whose columns take all three.
+    static std::string rowIdName(const MapCore::SqliteDatabase& db, const std::string& table);
+
     // The DEFAULT text of a column (as SQLite reports it) is a plain value: a number, a
     // text, a blob, NULL, TRUE, FALSE or the current time or date.
     static bool isPlainDefault(const std::string& text);

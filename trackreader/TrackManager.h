@@ -110,7 +110,10 @@ public:
     // --- Track database ---
     // Every database operation opens its own connection on databasePath and closes it
     // before returning, so nothing stays locked between calls. A failure is returned
-    // (-1, false or an empty pointer) and described in lastDatabaseError.
+    // (-1, false or an empty pointer) and described in lastDatabaseError. The readers of
+    // lists (tracks, waypoints and bookmarks, online maps) leave out a row that holds a
+    // value past kMaxValueBytes and list the rest: they succeed, and lastDatabaseError
+    // then says which rows they left out.
     //
     // The file comes from outside (a phone's, or anybody's), so it is opened as such
     // (SqliteDatabase::OutsideFile) and bounded as a track file is: a track read from it
@@ -130,8 +133,9 @@ public:
     // Most online map sources read: four are built in and a user adds a few; at this
     // number they cost a few megabytes.
     static constexpr size_t kMaxOnlineMaps = 10000;
-    // Longest value or row of the file; a longer one fails its statement. A row the
-    // program writes holds at most three texts of TrackFileSupport::kMaxElementText (a
+    // Longest value of the file; one is not read, and the row that holds it is not either:
+    // a listing leaves the row out and says so, a track or waypoint read whole fails. A row
+    // the program writes holds at most three texts of TrackFileSupport::kMaxElementText (a
     // waypoint's name, description and link); real ones hold a few hundred bytes.
     static constexpr int kMaxValueBytes = 4 * 1024 * 1024;
     // Most steps of SQLite's machine for one statement (SqliteStepBudget): this many
@@ -139,12 +143,11 @@ public:
     static constexpr uint64_t kBaseStatementSteps = 200000000;
     // ... and this many more for each byte of the file. Reading a whole table, or adding
     // an index to it, takes some 0.15 steps a byte of the file with the rows this program
-    // writes and at most 0.75 with rows of nothing but NULLs, so that any such work on the
-    // user's own file fits: a file of 27 million points (1.7 GB) that lacks the index of
-    // points takes some 250 million steps to be given it, within a bound of 3.7 billion,
-    // where a fixed bound of 200 million let none of its tracks be read. A statement that
-    // goes on past it (a broken file whose tree of pages yields rows without end, a schema
-    // that slipped through the checks) fails with a message that names the bound.
+    // writes and at most 0.75 with rows of nothing but NULLs, so that any such work of the
+    // user's own file fits, with the index of points that a file of 27 million points
+    // lacks (0.15 steps a byte, some 270 million). A statement that goes on past it (a
+    // broken file whose tree of pages yields rows without end, a schema that slipped
+    // through the checks) fails with a message that names the bound.
     static constexpr uint64_t kStatementStepsPerFileByte = 2;
 
     // Binds the manager to the database file, creating the file and the missing tables
@@ -171,7 +174,8 @@ public:
     bool updateWaypointInDB(const std::shared_ptr<TrackWayPoint>& waypoint) override;
     bool deleteWaypointFromDB(int64_t rowId) override;
     // Appends the waypoints of the track (-1: the bookmarks, which get the bookmark
-    // kind); on failure the vector is left as it was.
+    // kind); on failure the vector is left as it was. A waypoint holding a value past
+    // kMaxValueBytes is left out, and lastDatabaseError says so.
     bool getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>>& waypoints, bool visibleOnly,
                             int64_t trackRowId, int unused = 0) override;
 
@@ -187,11 +191,14 @@ public:
     // Appends the stored sources ordered by name (byte by byte), then by id; also rows
     // stored elsewhere with a URL that is not http or https (so that they can be
     // deleted): check a URL with DownloadMapSource::isAcceptedUrl before fetching from it.
+    // A source holding a value past kMaxValueBytes is left out, and lastDatabaseError
+    // says so.
     bool getOnlineMapsFromDB(std::vector<std::shared_ptr<MapGenerator::DownloadMapSource>>& sources);
     bool removeOnlineMapFromDB(int64_t id);
 
     // Appends every stored track, newest first, each with its segment rows but without
-    // points and waypoints; on failure the vector is left as it was.
+    // points and waypoints; on failure the vector is left as it was. A track or segment
+    // holding a value past kMaxValueBytes is left out, and lastDatabaseError says so.
     bool getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>& tracks, int unused = 0);
     // The stored track with its waypoints, segments and points in the order they were
     // stored; an empty pointer when there is no such track or it cannot be read.
@@ -237,7 +244,8 @@ public:
     // with small files what holds for large ones.
     uint64_t databaseBaseStatementSteps = kBaseStatementSteps;
     size_t databaseListedSegmentLimit = kMaxListedSegments;
-    // What went wrong in the latest failed database operation; cleared at each start.
+    // What went wrong in the latest failed database operation, or what the latest list
+    // left out; cleared at each start.
     std::string lastDatabaseError;
 
     // The track last shown as a route, and the last line shown.

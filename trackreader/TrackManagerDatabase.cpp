@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -166,6 +168,258 @@ int16_t courseFromColumn(double value)
     return static_cast<int16_t>(value);
 }
 
+// Rows that a listing left out because each holds a value longer than the file may give
+// (TrackManager::kMaxValueBytes): such a value fails the statement that comes to it, before
+// it is read, so the listing notes the row and goes on after it.
+class LeftOut {
+public:
+    // The kinds of rows, in the order the message names them: each the word for one row
+    // and for several.
+    explicit LeftOut(std::initializer_list<std::pair<const char*, const char*>> kinds)
+    {
+        for (const auto& kind : kinds) {
+            m_kinds.push_back(Kind{kind.first, kind.second, {}});
+        }
+    }
+
+    void add(size_t kind, int64_t rowId) { m_kinds.at(kind).rowIds.push_back(rowId); }
+    bool empty() const
+    {
+        return std::all_of(m_kinds.begin(), m_kinds.end(), [](const Kind& kind) { return kind.rowIds.empty(); });
+    }
+
+    // What the user is told, naming the rows by their ids (a name may be the long value).
+    std::string message() const
+    {
+        constexpr size_t kShownIds = 10;
+        std::vector<std::string> parts;
+        size_t rows = 0;
+        for (const Kind& kind : m_kinds) {
+            if (kind.rowIds.empty()) {
+                continue;
+            }
+            std::vector<int64_t> ids = kind.rowIds;
+            std::sort(ids.begin(), ids.end());
+            rows += ids.size();
+            const size_t shown = std::min(ids.size(), kShownIds);
+            std::string part = std::string("the ") + (ids.size() == 1 ? kind.one : kind.many) + " of row id"
+                + (ids.size() == 1 ? " " : "s ");
+            for (size_t i = 0; i < shown; ++i) {
+                if (i > 0) {
+                    part += i + 1 == shown && shown == ids.size() ? " and " : ", ";
+                }
+                part += std::to_string(ids[i]);
+            }
+            if (shown < ids.size()) {
+                part += " and " + TrackFileSupport::groupedDigits(ids.size() - shown) + " more";
+            }
+            parts.push_back(part);
+        }
+        std::string text = "Not listed: ";
+        for (size_t i = 0; i < parts.size(); ++i) {
+            text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+        }
+        return text + (rows == 1 ? ", which holds a value" : ", which hold values") + " longer than "
+            + valueBoundText() + ", the most this program reads.";
+    }
+
+    static std::string valueBoundText()
+    {
+        return std::to_string(TrackManager::kMaxValueBytes / (1024 * 1024)) + " MiB";
+    }
+
+private:
+    struct Kind {
+        const char* one;
+        const char* many;
+        std::vector<int64_t> rowIds;
+    };
+    std::vector<Kind> m_kinds;
+};
+
+// A reading of a table's rows in the order of their row ids, the order in which SQLite
+// keeps them: nothing is sorted before the first row comes, and the reading can go on
+// after any row. A reading that may leave rows out (leaveOut) does so with a row that holds
+// a value past the bound, and goes on after it; the others fail there, naming the bound.
+// A table without row ids is read in SQLite's order and cannot leave rows out.
+class RowReader {
+public:
+    struct Query {
+        std::string table;
+        // The columns read; the row id is read after them, as the last column.
+        std::string columns;
+        // The table, or the table named with its index.
+        std::string from;
+        // Conditions on the row, their parameters ?1, ?2, ... bound at start; may be empty.
+        std::string where;
+        bool descending;
+    };
+    // Where the rows left out go: they count against the budget of the rows read, and
+    // are told as rows of the kind.
+    struct LeaveOut {
+        RowBudget* budget;
+        LeftOut* leftOut;
+        size_t kind;
+    };
+    using Bind = std::function<SqliteStatus(SqliteStatement&)>;
+
+    RowReader(const SqliteDatabase& db, Query query, const LeaveOut* leaveOut = nullptr)
+        : m_db(db), m_query(std::move(query)), m_rowId(Schema::rowIdName(db, m_query.table))
+    {
+        if (leaveOut && !m_rowId.empty()) {
+            m_leaveOut = *leaveOut;
+            m_leavesOut = true;
+        }
+    }
+
+    // Starts the reading (again) with the conditions' parameters bound by bind.
+    SqliteStatus start(Bind bind)
+    {
+        m_bind = std::move(bind);
+        m_haveLast = false;
+        return run(statement(false, false), 0);
+    }
+
+    // The next row (isRow, its columns in row()), or the end, or why the reading failed.
+    SqliteStatus next()
+    {
+        for (;;) {
+            if (!m_current) {
+                return m_status;
+            }
+            const SqliteStatus status = m_current->step();
+            if (status.isRow()) {
+                if (!m_rowId.empty()) {
+                    m_last = m_current->columnInt64(m_current->columnCount() - 1);
+                    m_haveLast = true;
+                }
+                return status;
+            }
+            if (status.code() != SQLITE_TOOBIG) {
+                return status;
+            }
+            const SqliteStatus tooLong(SQLITE_TOOBIG, "a value longer than " + LeftOut::valueBoundText()
+                                                          + ", the most this program reads");
+            if (!m_leavesOut) {
+                return tooLong;
+            }
+            // The row that failed is the first after the last one read.
+            SqliteStatement& find = statement(m_haveLast, true);
+            SqliteStatus found = run(find, m_last);
+            m_current = nullptr;
+            if (found.ok()) {
+                found = find.step();
+            }
+            if (!found.isRow()) {
+                return found.ok() ? tooLong : found;
+            }
+            const int64_t rowId = find.columnInt64(0);
+            find.reset();
+            // That row read on its own fails as well, unless SQLite sorted before the first
+            // row, where any row may have failed: then the reading fails rather than
+            // leave out a row it could read.
+            SqliteStatement& check = statement(true, false, true);
+            SqliteStatus alone = run(check, rowId, false);
+            m_current = nullptr;
+            if (alone.ok()) {
+                alone = check.step();
+                check.reset();
+            }
+            if (alone.code() != SQLITE_TOOBIG) {
+                return alone.ok() ? tooLong : alone;
+            }
+            const SqliteStatus taken = m_leaveOut.budget->take();
+            if (!taken.ok()) {
+                return taken;
+            }
+            m_leaveOut.leftOut->add(m_leaveOut.kind, rowId);
+            m_last = rowId;
+            m_haveLast = true;
+            const SqliteStatus resumed = run(statement(true, false), rowId);
+            if (!resumed.ok()) {
+                return resumed;
+            }
+        }
+    }
+
+    const SqliteStatement& row() const { return *m_current; }
+
+private:
+    // The reading; with afterRow, the reading after the row :after; with rowIdOnly, the
+    // row id of the first row it reads; with oneRow, the row :after alone.
+    std::string sql(bool afterRow, bool rowIdOnly, bool oneRow) const
+    {
+        if (oneRow) {
+            return "SELECT " + m_query.columns + " FROM " + m_query.table + " WHERE " + m_rowId + " = :after";
+        }
+        std::string text = "SELECT " + (rowIdOnly ? m_rowId : m_query.columns)
+            + (rowIdOnly || m_rowId.empty() ? "" : ", " + m_rowId) + " FROM " + m_query.from;
+        std::string conditions = m_query.where.empty() ? std::string() : "(" + m_query.where + ")";
+        if (afterRow) {
+            conditions += (conditions.empty() ? "" : " AND ") + m_rowId + (m_query.descending ? " < " : " > ") + ":after";
+        }
+        if (!conditions.empty()) {
+            text += " WHERE " + conditions;
+        }
+        if (!m_rowId.empty()) {
+            text += " ORDER BY " + m_rowId + (m_query.descending ? " DESC" : "");
+        }
+        return rowIdOnly ? text + " LIMIT 1" : text;
+    }
+
+    SqliteStatement& statement(bool afterRow, bool rowIdOnly, bool oneRow = false)
+    {
+        const int which = oneRow ? 4 : (afterRow ? 2 : 0) + (rowIdOnly ? 1 : 0);
+        if (!m_prepared[which]) {
+            m_statements[which] = m_db.prepare(sql(afterRow, rowIdOnly, oneRow));
+            m_prepared[which] = true;
+        }
+        return m_statements[which];
+    }
+
+    // Makes the statement current, bound anew: the conditions' parameters unless told
+    // not to, and `after` to its :after, if it has one.
+    SqliteStatus run(SqliteStatement& statement, int64_t after, bool conditions = true)
+    {
+        statement.reset();
+        m_status = m_bind && conditions ? m_bind(statement) : statement.status();
+        const int afterIndex = statement.parameterIndex(":after");
+        if (m_status.ok() && afterIndex > 0) {
+            m_status = statement.bindInt64(afterIndex, after);
+        }
+        m_current = m_status.ok() ? &statement : nullptr;
+        return m_status;
+    }
+
+    const SqliteDatabase& m_db;
+    Query m_query;
+    std::string m_rowId;
+    bool m_leavesOut = false;
+    LeaveOut m_leaveOut{};
+    Bind m_bind;
+    SqliteStatement m_statements[5];
+    bool m_prepared[5] = {false, false, false, false, false};
+    SqliteStatement* m_current = nullptr;
+    SqliteStatus m_status;
+    int64_t m_last = 0;
+    bool m_haveLast = false;
+};
+
+SqliteStatus bindRowId(SqliteStatement& statement, int64_t rowId)
+{
+    Binder bind(statement);
+    bind.integer(rowId);
+    return bind.status();
+}
+
+// Puts the items appended after `from` in the order of their row ids.
+template <typename Item>
+void sortByRowId(std::vector<std::shared_ptr<Item>>& items, size_t from = 0)
+{
+    std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(from), items.end(),
+                     [](const auto& a, const auto& b) { return a->dbRowId < b->dbRowId; });
+}
+
 // The readers below find rows by their track or segment through the program's indexes,
 // named in the statements: statistics a file stores (sqlite_stat1) could otherwise make
 // SQLite read the whole table for every track or segment instead. A file that may not be
@@ -184,25 +438,26 @@ std::string indexedBy(const SqliteDatabase& db, ReaderIndex index)
     return indexedBy(index, Schema::hasUsableIndex(db, index));
 }
 
+// The waypoints of the track (-1: the bookmarks), in the order of their row ids. With
+// leftOut, a waypoint holding a value past the bound is left out, not the reading.
 SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool visibleOnly,
-                           std::vector<std::shared_ptr<TrackWayPoint>>& out, ReadBudget& budget)
+                           std::vector<std::shared_ptr<TrackWayPoint>>& out, ReadBudget& budget, LeftOut* leftOut)
 {
-    std::string sql = "SELECT poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, "
-                      "poi_visible FROM POI"
-        + indexedBy(db, ReaderIndex::WaypointsOfTrack) + " WHERE track_id=?1";
-    if (visibleOnly) {
-        sql += " AND poi_visible=1";
-    }
-    sql += " ORDER BY poi_id";
-    SqliteStatement query = db.prepare(sql);
-    Binder bind(query);
-    bind.integer(trackRowId);
-    SqliteStatus status = bind.status();
-    while (status.ok() && (status = query.step()).isRow()) {
+    const RowReader::LeaveOut leaveOut{&budget.waypoints, leftOut, 0};
+    RowReader rows(db,
+                   {"POI",
+                    "poi_id, poi_name, poi_desc, poi_lat, poi_lon, poi_alt, poi_time, poi_type, poi_url, poi_visible",
+                    "POI" + indexedBy(db, ReaderIndex::WaypointsOfTrack),
+                    visibleOnly ? "track_id=?1 AND poi_visible=1" : "track_id=?1", false},
+                   leftOut ? &leaveOut : nullptr);
+    const size_t first = out.size();
+    SqliteStatus status = rows.start([trackRowId](SqliteStatement& query) { return bindRowId(query, trackRowId); });
+    while (status.ok() && (status = rows.next()).isRow()) {
         status = budget.waypoints.take();
         if (!status.ok()) {
             break;
         }
+        const SqliteStatement& query = rows.row();
         auto waypoint = std::make_shared<TrackWayPoint>(
             query.columnDouble(3), query.columnDouble(4), static_cast<float>(query.columnDouble(5)),
             query.columnInt64(6), query.columnText(1), query.columnText(2), query.columnInt64(0),
@@ -218,17 +473,19 @@ SqliteStatus readWaypoints(const SqliteDatabase& db, int64_t trackRowId, bool vi
         }
         out.push_back(std::move(waypoint));
     }
+    sortByRowId(out, first);
     return status;
 }
 
-const char* const SEGMENT_COLUMNS = "SELECT segment_id, seg_distance, seg_time, seg_duration, seg_name, "
-                                    "seg_description, seg_avgspeed, seg_ascent, seg_descent";
+const char* const SEGMENT_COLUMNS = "segment_id, seg_distance, seg_time, seg_duration, seg_name, seg_description, "
+                                    "seg_avgspeed, seg_ascent, seg_descent";
 
-// The segments of one track (?1), without points; through the index when the file has it.
-std::string segmentsOfTrackSql(bool indexed)
+// The reading of the segments of one track (?1), without points; through the index when
+// the file has it.
+RowReader::Query segmentsOfTrack(bool indexed)
 {
-    return std::string(SEGMENT_COLUMNS) + " FROM TRACK_SEGMENT" + indexedBy(ReaderIndex::SegmentsOfTrack, indexed)
-        + " WHERE track_id=?1 ORDER BY segment_id";
+    return {"TRACK_SEGMENT", SEGMENT_COLUMNS,
+            "TRACK_SEGMENT" + indexedBy(ReaderIndex::SegmentsOfTrack, indexed), "track_id=?1", false};
 }
 
 // A segment from a row of SEGMENT_COLUMNS, its texts taken from the budget; the
@@ -253,31 +510,30 @@ std::shared_ptr<TrackSegment> segmentFromRow(const SqliteStatement& query, ReadB
     return status.ok() ? segment : nullptr;
 }
 
-// Runs the prepared segment query (segmentsOfTrackSql) for one track and appends its
-// segment rows.
-SqliteStatus readSegments(SqliteStatement& query, int64_t trackRowId, std::vector<std::shared_ptr<TrackSegment>>& out,
+// Reads the segment rows of one track with the reader (segmentsOfTrack) and appends them
+// in the order of their row ids.
+SqliteStatus readSegments(RowReader& rows, int64_t trackRowId, std::vector<std::shared_ptr<TrackSegment>>& out,
                           ReadBudget& budget)
 {
-    query.reset();
-    Binder bind(query);
-    bind.integer(trackRowId);
-    SqliteStatus status = bind.status();
-    while (status.ok() && (status = query.step()).isRow()) {
-        auto segment = segmentFromRow(query, budget, status);
+    const size_t first = out.size();
+    SqliteStatus status = rows.start([trackRowId](SqliteStatement& query) { return bindRowId(query, trackRowId); });
+    while (status.ok() && (status = rows.next()).isRow()) {
+        auto segment = segmentFromRow(rows.row(), budget, status);
         if (!segment) {
             break;
         }
         out.push_back(std::move(segment));
     }
+    sortByRowId(out, first);
     return status;
 }
 
-// Reads every row of the query into the list of the owners whose row id its column
+// Reads every row of the reader into the list of the owners whose row id its column
 // `ownerColumn` holds, then puts each list in the order of its items' row ids, as reading
 // owner by owner gives. `make` makes the row's item, or nothing with the status that says
 // why.
 template <typename Owner, typename Item, typename Make>
-SqliteStatus readIntoOwners(SqliteStatement& query, SqliteStatus status, int ownerColumn,
+SqliteStatus readIntoOwners(RowReader& rows, SqliteStatus status, int ownerColumn,
                             const std::vector<std::shared_ptr<Owner>>& owners,
                             std::vector<std::shared_ptr<Item>> Owner::*list, Make make)
 {
@@ -285,13 +541,13 @@ SqliteStatus readIntoOwners(SqliteStatement& query, SqliteStatus status, int own
     for (const auto& owner : owners) {
         byRowId[owner->dbRowId].push_back(owner.get());
     }
-    while (status.ok() && (status = query.step()).isRow()) {
-        const auto found = byRowId.find(query.columnInt64(ownerColumn));
+    while (status.ok() && (status = rows.next()).isRow()) {
+        const auto found = byRowId.find(rows.row().columnInt64(ownerColumn));
         if (found == byRowId.end()) {
             continue;
         }
         for (Owner* owner : found->second) {
-            std::shared_ptr<Item> item = make(status);
+            std::shared_ptr<Item> item = make(rows.row(), status);
             if (!item) {
                 return status;
             }
@@ -300,8 +556,7 @@ SqliteStatus readIntoOwners(SqliteStatement& query, SqliteStatus status, int own
     }
     if (status.ok()) {
         for (const auto& owner : owners) {
-            std::stable_sort(((*owner).*list).begin(), ((*owner).*list).end(),
-                             [](const auto& a, const auto& b) { return a->dbRowId < b->dbRowId; });
+            sortByRowId((*owner).*list);
         }
     }
     return status;
@@ -309,11 +564,14 @@ SqliteStatus readIntoOwners(SqliteStatement& query, SqliteStatus status, int own
 
 // The segments of all the listed tracks in one reading of the table.
 SqliteStatus readSegmentsOfTracks(const SqliteDatabase& db, const std::vector<std::shared_ptr<GpsTrack>>& tracks,
-                                  ReadBudget& budget)
+                                  ReadBudget& budget, const RowReader::LeaveOut& leaveOut)
 {
-    SqliteStatement query = db.prepare(std::string(SEGMENT_COLUMNS) + ", track_id FROM TRACK_SEGMENT");
-    return readIntoOwners(query, query.status(), 9, tracks, &GpsTrack::segments,
-                          [&query, &budget](SqliteStatus& status) { return segmentFromRow(query, budget, status); });
+    RowReader rows(db, {"TRACK_SEGMENT", std::string(SEGMENT_COLUMNS) + ", track_id", "TRACK_SEGMENT", "", false},
+                   &leaveOut);
+    return readIntoOwners(rows, rows.start(nullptr), 9, tracks, &GpsTrack::segments,
+                          [&budget](const SqliteStatement& row, SqliteStatus& status) {
+                              return segmentFromRow(row, budget, status);
+                          });
 }
 
 std::shared_ptr<TrackPoint> pointFromRow(const SqliteStatement& query)
@@ -325,39 +583,48 @@ std::shared_ptr<TrackPoint> pointFromRow(const SqliteStatement& query)
                                         static_cast<float>(query.columnDouble(6)), query.columnInt64(7));
 }
 
-const char* const POINT_COLUMNS = "SELECT tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, tp_id";
+const char* const POINT_COLUMNS = "tp_lat, tp_lon, tp_alt, tp_time, tp_speed, tp_course, tp_distance, tp_id";
 
 // Appends the points of the track's segments, in the order of their row ids; the
 // stored statistics are kept as they are, not recomputed.
-SqliteStatus readPoints(const SqliteDatabase& db, int64_t trackRowId,
-                        const std::vector<std::shared_ptr<TrackSegment>>& segments, ReadBudget& budget)
+SqliteStatus readPoints(const SqliteDatabase& db, const std::vector<std::shared_ptr<TrackSegment>>& segments,
+                        ReadBudget& budget)
 {
     if (Schema::hasUsableIndex(db, ReaderIndex::PointsOfSegment)) {
-        SqliteStatement query = db.prepare(std::string(POINT_COLUMNS) + " FROM TRACK_POINT"
+        SqliteStatement query = db.prepare("SELECT " + std::string(POINT_COLUMNS) + " FROM TRACK_POINT"
                                            + indexedBy(ReaderIndex::PointsOfSegment, true)
                                            + " WHERE segment_id=?1 ORDER BY tp_id");
         SqliteStatus status = query.status();
         for (size_t i = 0; status.ok() && i < segments.size(); ++i) {
             TrackSegment& segment = *segments[i];
             query.reset();
-            Binder bind(query);
-            bind.integer(segment.dbRowId);
-            status = bind.status();
+            status = bindRowId(query, segment.dbRowId);
             while (status.ok() && (status = query.step()).isRow() && (status = budget.points.take()).ok()) {
                 segment.points.push_back(pointFromRow(query));
             }
         }
         return status;
     }
-    SqliteStatement query = db.prepare(std::string(POINT_COLUMNS)
-                                       + ", segment_id FROM TRACK_POINT WHERE segment_id IN (SELECT segment_id "
-                                         "FROM TRACK_SEGMENT WHERE track_id=?1)");
-    Binder bind(query);
-    bind.integer(trackRowId);
-    return readIntoOwners(query, bind.status(), 8, segments, &TrackSegment::points,
-                          [&query, &budget](SqliteStatus& status) {
+    if (segments.empty()) {
+        return SqliteStatus::success();
+    }
+    // The range of the track's segment ids costs a row two comparisons, where a look-up in
+    // the list of them would cost a search; the rows of other segments within the range,
+    // if any, are passed over below.
+    const auto byRowId = [](const auto& a, const auto& b) { return a->dbRowId < b->dbRowId; };
+    const int64_t lowest = (*std::min_element(segments.begin(), segments.end(), byRowId))->dbRowId;
+    const int64_t highest = (*std::max_element(segments.begin(), segments.end(), byRowId))->dbRowId;
+    RowReader rows(db, {"TRACK_POINT", std::string(POINT_COLUMNS) + ", segment_id", "TRACK_POINT",
+                        "segment_id BETWEEN ?1 AND ?2", false});
+    const SqliteStatus started = rows.start([lowest, highest](SqliteStatement& query) {
+        Binder bind(query);
+        bind.integer(lowest).integer(highest);
+        return bind.status();
+    });
+    return readIntoOwners(rows, started, 8, segments, &TrackSegment::points,
+                          [&budget](const SqliteStatement& row, SqliteStatus& status) {
                               status = budget.points.take();
-                              return status.ok() ? pointFromRow(query) : nullptr;
+                              return status.ok() ? pointFromRow(row) : nullptr;
                           });
 }
 
@@ -693,11 +960,15 @@ bool TrackManager::getWaypointsFromDB(std::vector<std::shared_ptr<TrackWayPoint>
     }
     std::vector<std::shared_ptr<TrackWayPoint>> read;
     ReadBudget budget;
-    const SqliteStatus status = readWaypoints(db, trackRowId, visibleOnly, read, budget);
+    LeftOut leftOut({trackRowId == -1 ? std::make_pair("bookmark", "bookmarks") : std::make_pair("waypoint", "waypoints")});
+    const SqliteStatus status = readWaypoints(db, trackRowId, visibleOnly, read, budget, &leftOut);
     if (!status.ok()) {
         return databaseFailed("Cannot read the waypoints", status);
     }
     waypoints.insert(waypoints.end(), read.begin(), read.end());
+    if (!leftOut.empty()) {
+        lastDatabaseError = leftOut.message();
+    }
     return true;
 }
 
@@ -791,12 +1062,18 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<DownloadMapSo
     // Read in the table's own order and sorted once kept: an ORDER BY that no index
     // covers makes SQLite read and sort the whole table before the first row, so that
     // the budgets below would come too late.
-    SqliteStatement query = db.prepare("SELECT map_id, om_name, om_url, om_min_zoom, om_max_zoom, om_useragent, "
-                                       "om_imgformat, om_copyright, om_download FROM ONLINE_MAPS");
-    SqliteStatus status = query.status();
-    std::vector<std::shared_ptr<DownloadMapSource>> read;
     ReadBudget budget;
-    while (status.ok() && (status = query.step()).isRow()) {
+    LeftOut leftOut({{"online map", "online maps"}});
+    const RowReader::LeaveOut leaveOut{&budget.onlineMaps, &leftOut, 0};
+    RowReader rows(db,
+                   {"ONLINE_MAPS",
+                    "map_id, om_name, om_url, om_min_zoom, om_max_zoom, om_useragent, om_imgformat, om_copyright, "
+                    "om_download",
+                    "ONLINE_MAPS", "", false},
+                   &leaveOut);
+    SqliteStatus status = rows.start(nullptr);
+    std::vector<std::shared_ptr<DownloadMapSource>> read;
+    while (status.ok() && (status = rows.next()).isRow()) {
         status = budget.onlineMaps.take();
         if (!status.ok()) {
             break;
@@ -804,9 +1081,10 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<DownloadMapSo
         // Rows with another scheme (stored by an older program or another edition) are
         // listed too, so that they can be corrected or deleted; whoever fetches tiles
         // checks the URL with DownloadMapSource::isAcceptedUrl first.
+        const SqliteStatement& row = rows.row();
         auto source = std::make_shared<DownloadMapSource>(
-            query.columnText(1), query.columnText(2), query.columnInt(3), query.columnInt(4), query.columnText(5), query.columnText(6),
-            query.columnText(7), query.columnInt(8) != 0, query.columnInt64(0));
+            row.columnText(1), row.columnText(2), row.columnInt(3), row.columnInt(4), row.columnText(5),
+            row.columnText(6), row.columnText(7), row.columnInt(8) != 0, row.columnInt64(0));
         status = budget.takeText(
             {&source->name, &source->url, &source->userAgent, &source->imageFormat, &source->copyright});
         if (!status.ok()) {
@@ -822,6 +1100,9 @@ bool TrackManager::getOnlineMapsFromDB(std::vector<std::shared_ptr<DownloadMapSo
         return std::tie(a->name, a->id) < std::tie(b->name, b->id);
     });
     sources.insert(sources.end(), read.begin(), read.end());
+    if (!leftOut.empty()) {
+        lastDatabaseError = leftOut.message();
+    }
     return true;
 }
 
@@ -850,29 +1131,30 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
     if (!openDatabase(db)) {
         return false;
     }
-    SqliteStatement query =
-        db.prepare("SELECT track_id, track_name, track_description, track_time FROM TRACKS ORDER BY track_id DESC");
-    const bool segmentsIndexed = Schema::hasUsableIndex(db, ReaderIndex::SegmentsOfTrack);
-    SqliteStatement segmentQuery;
-    if (segmentsIndexed) {
-        segmentQuery = db.prepare(segmentsOfTrackSql(true));
-    }
-    SqliteStatus status = query.status();
-    std::vector<std::shared_ptr<GpsTrack>> read;
     ReadBudget budget(databaseListedSegmentLimit);
-    while (status.ok() && (status = query.step()).isRow()) {
+    LeftOut leftOut({{"track", "tracks"}, {"segment", "segments"}});
+    const RowReader::LeaveOut trackLeftOut{&budget.tracks, &leftOut, 0};
+    const RowReader::LeaveOut segmentLeftOut{&budget.segments, &leftOut, 1};
+    RowReader rows(db, {"TRACKS", "track_id, track_name, track_description, track_time", "TRACKS", "", true},
+                   &trackLeftOut);
+    const bool segmentsIndexed = Schema::hasUsableIndex(db, ReaderIndex::SegmentsOfTrack);
+    RowReader segmentRows(db, segmentsOfTrack(segmentsIndexed), &segmentLeftOut);
+    SqliteStatus status = rows.start(nullptr);
+    std::vector<std::shared_ptr<GpsTrack>> read;
+    while (status.ok() && (status = rows.next()).isRow()) {
         status = budget.tracks.take();
         if (!status.ok()) {
             break;
         }
+        const SqliteStatement& row = rows.row();
         auto track = std::make_shared<GpsTrack>();
-        track->dbRowId = query.columnInt64(0);
-        track->name = query.columnText(1);
-        track->description = query.columnText(2);
-        track->time = query.columnInt64(3);
+        track->dbRowId = row.columnInt64(0);
+        track->name = row.columnText(1);
+        track->description = row.columnText(2);
+        track->time = row.columnInt64(3);
         status = budget.takeText({&track->name, &track->description});
         if (status.ok() && segmentsIndexed) {
-            status = readSegments(segmentQuery, track->dbRowId, track->segments, budget);
+            status = readSegments(segmentRows, track->dbRowId, track->segments, budget);
         }
         if (!status.ok()) {
             break;
@@ -880,12 +1162,18 @@ bool TrackManager::getListOfTracksFromDB(std::vector<std::shared_ptr<GpsTrack>>&
         read.push_back(std::move(track));
     }
     if (status.ok() && !segmentsIndexed) {
-        status = readSegmentsOfTracks(db, read, budget);
+        status = readSegmentsOfTracks(db, read, budget, segmentLeftOut);
     }
     if (!status.ok()) {
         return databaseFailed("Cannot read the list of tracks", status);
     }
+    // Newest first: in the order of the row ids, unless a table of another spelling keeps
+    // its track ids apart from them.
+    std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a->dbRowId > b->dbRowId; });
     tracks.insert(tracks.end(), read.begin(), read.end());
+    if (!leftOut.empty()) {
+        lastDatabaseError = leftOut.message();
+    }
     return true;
 }
 
@@ -918,15 +1206,14 @@ std::shared_ptr<GpsTrack> TrackManager::getFullTrackFromDB(int64_t rowId)
     ReadBudget budget;
     status = budget.takeText({&track->name, &track->description});
     if (status.ok()) {
-        status = readWaypoints(db, rowId, false, track->waypoints, budget);
+        status = readWaypoints(db, rowId, false, track->waypoints, budget, nullptr);
     }
     if (status.ok()) {
-        SqliteStatement segments =
-            db.prepare(segmentsOfTrackSql(Schema::hasUsableIndex(db, ReaderIndex::SegmentsOfTrack)));
+        RowReader segments(db, segmentsOfTrack(Schema::hasUsableIndex(db, ReaderIndex::SegmentsOfTrack)));
         status = readSegments(segments, rowId, track->segments, budget);
     }
     if (status.ok()) {
-        status = readPoints(db, rowId, track->segments, budget);
+        status = readPoints(db, track->segments, budget);
     }
     if (!status.ok()) {
         databaseFailed("Cannot read the track \"" + track->name + "\"", status);

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -257,6 +258,25 @@ TEST_F(EditOnlineMapsDBDialogTest, AnUnreadableDatabaseIsReported)
     dialog->form()->btnAddMapToList->click();
     ASSERT_GE(messages().size(), 2u);
     EXPECT_TRUE(messages()[1].text.startsWith(QStringLiteral("Error while adding the online map.")));
+}
+
+// A source holding a value past the bound of the file's values is left out, the rest
+// listed, and the user told which.
+TEST_F(EditOnlineMapsDBDialogTest, ASourcePastTheValueBoundIsLeftOutAndTold)
+{
+    {
+        TestSupport::FormattedTrackDb db(manager->databasePath);
+        ASSERT_TRUE(db.run("INSERT INTO ONLINE_MAPS (map_id, om_name, om_url, om_copyright) VALUES (9, 'Huge', "
+                           "'https://huge.example.org/', printf('%.*c', "
+                           + std::to_string(MapTrack::TrackManager::kMaxValueBytes + 1) + ", 'x'))"));
+    }
+    const auto dialog = makeDialog();
+    EXPECT_EQ(rowsOf(dialog->form()->listWidget), kDefaultNames);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, QStringLiteral("Error"));
+    EXPECT_EQ(messages()[0].text, QStringLiteral("Some online maps of the database could not be listed.\n\nNot "
+                                                 "listed: the online map of row id 9, which holds a value longer "
+                                                 "than 4 MiB, the most this program reads."));
 }
 
 // A picture for a person to look at. Run under xvfb-run with QT_QPA_PLATFORM=xcb.

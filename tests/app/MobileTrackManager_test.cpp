@@ -361,6 +361,36 @@ TEST_F(MobileTrackManagerTest, AMobileDatabaseListsItsTracksWaypointsAndBookmark
     EXPECT_EQ(waypointTrack->waypoints[0], dialog->listedWaypoints()[1]);
 }
 
+// A track or bookmark holding a value past the bound of the file's values is left out,
+// the rest listed, and the user told which.
+TEST_F(MobileTrackManagerTest, ARowPastTheValueBoundIsLeftOutOfItsListAndTold)
+{
+    const QString file = mobileDatabase();
+    {
+        TestSupport::FormattedTrackDb db(file.toStdString());
+        const std::string longText =
+            "printf('%.*c', " + std::to_string(MapTrack::TrackManager::kMaxValueBytes + 1) + ", 'x')";
+        ASSERT_TRUE(db.run("INSERT INTO TRACKS (track_id, track_name) VALUES (40, " + longText + ")"));
+        ASSERT_TRUE(db.run("INSERT INTO POI (poi_id, track_id, poi_name, poi_desc, poi_visible) VALUES (50, -1, "
+                           "'Long', " + longText + ", 1)"));
+    }
+    open(file);
+    EXPECT_EQ(rowsOf(ui().listTracks), (QStringList{"Hut", "Ridge 'up'", "Lake"}));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, QStringLiteral("Error"));
+    const QString bound = QStringLiteral(", which holds a value longer than 4 MiB, the most this program reads.");
+    EXPECT_EQ(messages()[0].text, QStringLiteral("Some tracks of the database could not be listed.\n\nNot listed: the "
+                                                 "track of row id 40")
+                                      + bound);
+
+    ui().cbxShowBookmarks->setChecked(true);
+    EXPECT_EQ(rowsOf(ui().listWaypoints), (QStringList{"Home", "Work"}));
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1].text, QStringLiteral("Some waypoints of the database could not be listed.\n\nNot listed: "
+                                                 "the bookmark of row id 50")
+                                      + bound);
+}
+
 TEST_F(MobileTrackManagerTest, ASecondOpeningReplacesTheFirstAndAFailedOneLeavesNothingUsable)
 {
     open(mobileDatabase());

@@ -9,6 +9,7 @@
 #include "trackreader/support/ReadOnlySqliteFile.h"
 #include "trackreader/support/TempDirectory.h"
 
+#include "core/support/PeakMemory.h"
 #include "core/support/RepeatingTreeDatabase.h"
 
 #include "core/CNumbers.h"
@@ -24,6 +25,9 @@
 
 #include <cstdio>
 #include <functional>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <regex>
 #include <string>
@@ -263,59 +267,60 @@ TEST(TrackDatabaseFromOutside, WhatWouldRunInTheProgramsStatementsIsRefused)
         const char* name;
         std::string change;
         std::string refusal; // empty when the file opens
-        bool lists;
+        std::string notListed; // what the listing says it left out
     } cases[] = {
         {"view for TRACKS",
          "DROP TABLE TRACKS; CREATE VIEW TRACKS AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
          "SELECT x AS track_id, printf('%.*c', 10000, 'x') AS track_name, '' AS track_description, 0 AS track_time "
          "FROM c",
-         "TRACKS is a view, not a table", false},
+         "TRACKS is a view, not a table", ""},
         {"virtual table for POI",
          "DROP TABLE POI; CREATE VIRTUAL TABLE POI USING fts5(track_id, poi_name, poi_desc, poi_lat, poi_lon, "
          "poi_alt, poi_time, poi_type, poi_url, poi_visible);",
-         "POI is a virtual table, not an ordinary one", false},
+         "POI is a virtual table, not an ordinary one", ""},
         {"view under an index's name",
          "DROP INDEX index_poi_trackid; CREATE VIEW index_poi_trackid AS SELECT 1;",
-         "index_poi_trackid is a view, not an index", false},
+         "index_poi_trackid is a view, not an index", ""},
         {"generated name",
          "DROP TABLE TRACKS; CREATE TABLE TRACKS (track_id INTEGER PRIMARY KEY AUTOINCREMENT, track_name TEXT "
          "GENERATED ALWAYS AS (printf('%.*c', 10000, 'x')) VIRTUAL, track_description TEXT, track_time INTEGER);",
-         "the column TRACKS.\"track_name\" is generated", false},
+         "the column TRACKS.\"track_name\" is generated", ""},
         {"generated column added",
          "ALTER TABLE POI ADD COLUMN poi_big TEXT GENERATED ALWAYS AS (printf('%.*c', 3000000, 'x')) VIRTUAL;",
-         "the column POI.\"poi_big\" is generated", false},
+         "the column POI.\"poi_big\" is generated", ""},
         {"check",
          "DROP TABLE POI; CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, "
          "poi_name TEXT, poi_desc TEXT, poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, "
          "poi_type INTEGER, poi_url TEXT, poi_visible INTEGER, "
          "CHECK (length(printf('%.*c', 1000000, poi_name)) > 0));",
-         "the table POI has a CHECK constraint", false},
+         "the table POI has a CHECK constraint", ""},
         {"default of a function",
          "DROP TABLE POI; CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, "
          "poi_name TEXT, poi_desc TEXT, poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, "
          "poi_type INTEGER, poi_url TEXT DEFAULT (printf('%.*c', 1000000, 'x')), poi_visible INTEGER);",
-         "the column POI.\"poi_url\" has a DEFAULT that is not a plain value", false},
+         "the column POI.\"poi_url\" has a DEFAULT that is not a plain value", ""},
         {"index of the program's name on another column",
          "DROP INDEX index_tp_segid; CREATE INDEX index_tp_segid ON TRACK_POINT(tp_lat);",
-         "the index index_tp_segid is not on TRACK_POINT(segment_id)", false},
+         "the index index_tp_segid is not on TRACK_POINT(segment_id)", ""},
         {"index of an expression, with a long name",
          "CREATE INDEX " + longName + " ON TRACK_POINT(printf('%.*c', 100000, 'x'));",
-         "the index \"" + longName.substr(0, 64) + "...\" on TRACK_POINT indexes an expression", false},
+         "the index \"" + longName.substr(0, 64) + "...\" on TRACK_POINT indexes an expression", ""},
         {"index with a condition",
          "CREATE INDEX recent ON TRACK_POINT(tp_time) WHERE printf('%.*c', 100000, 'x') <> '';",
-         "the index \"recent\" on TRACK_POINT has a WHERE clause", false},
+         "the index \"recent\" on TRACK_POINT has a WHERE clause", ""},
         {"column missing",
          "DROP TABLE POI; CREATE TABLE POI (poi_id INTEGER PRIMARY KEY AUTOINCREMENT, track_id INTEGER, "
          "poi_name TEXT, poi_desc TEXT, poi_lat NUMERIC, poi_lon NUMERIC, poi_alt NUMERIC, poi_time INTEGER, "
          "poi_type INTEGER, poi_visible INTEGER);",
-         "the table POI lacks the column poi_url", false},
+         "the table POI lacks the column poi_url", ""},
         {"trigger that deletes the waypoints", "CREATE TRIGGER wipe AFTER INSERT ON TRACKS BEGIN DELETE FROM POI; END;",
-         "", true},
+         "", ""},
         {"missing indexes",
-         "DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;", "", true},
+         "DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;", "", ""},
+        // The name is not read; the track is left out of the list.
         {"over-long name",
          CNumbers::format("UPDATE TRACKS SET track_name = printf('%%.*c', %d, 'x');", TrackManager::kMaxValueBytes + 1),
-         "", false},
+         "", "Not listed: the track of row id 1, which holds a value longer than 4 MiB, the most this program reads."},
     };
     TempDirectory tmp;
     for (const auto& c : cases) {
@@ -334,11 +339,9 @@ TEST(TrackDatabaseFromOutside, WhatWouldRunInTheProgramsStatementsIsRefused)
         EXPECT_EQ(count(path, "SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'index_%'"), 4);
 
         std::vector<std::shared_ptr<GpsTrack>> tracks;
-        EXPECT_EQ(manager.getListOfTracksFromDB(tracks), c.lists) << manager.lastDatabaseError.substr(0, 200);
-        if (!c.lists) {
-            EXPECT_EQ(manager.lastDatabaseError, "Cannot read the list of tracks: string or blob too big");
-            continue;
-        }
+        ASSERT_TRUE(manager.getListOfTracksFromDB(tracks)) << manager.lastDatabaseError.substr(0, 200);
+        EXPECT_EQ(tracks.size(), c.notListed.empty() ? 1u : 0u);
+        EXPECT_EQ(manager.lastDatabaseError, c.notListed);
         EXPECT_GT(manager.addTrackToDB(importedTrack(), false, false), 0) << manager.lastDatabaseError;
         std::vector<std::shared_ptr<TrackWayPoint>> bookmarks;
         ASSERT_TRUE(manager.getWaypointsFromDB(bookmarks, false, -1));
@@ -731,4 +734,88 @@ TEST(TrackDatabaseFromOutside, AStatementsStepsGrowWithTheFile)
                                                 "statement may take in a file of [0-9]+ KiB")))
             << manager.lastDatabaseError;
     }
+}
+
+// A row holding one value past kMaxValueBytes costs that row, not its list: the list
+// gives the rest and says what it left out, and the long value is not read. A track read
+// whole fails on one.
+TEST(TrackDatabaseFromOutside, OneValuePastItsBoundCostsItsRowNotItsList)
+{
+    const std::string longText = CNumbers::format("printf('%%.*c', %d, 'x')", TrackManager::kMaxValueBytes + 1);
+    const std::string fill =
+        "DELETE FROM POI; "
+        "INSERT INTO POI (poi_id, track_id, poi_name, poi_visible) VALUES (1, -1, 'Hut', 1), (3, -1, 'Spring', 1), "
+        "(7, 3, 'Pier', 1); "
+        "INSERT INTO POI (poi_id, track_id, poi_name, poi_desc, poi_visible) VALUES (2, -1, 'Bridge', "
+        + longText + ", 1); INSERT INTO POI (poi_id, track_id, poi_name, poi_url, poi_visible) VALUES (8, 3, 'Dock', "
+        + longText + ", 1); "
+        "INSERT INTO TRACKS (track_id, track_name) VALUES (2, " + longText + "), (3, 'Lake'); "
+        "INSERT INTO TRACK_SEGMENT (segment_id, track_id, seg_name) VALUES (10, 3, 'Shore'), (11, 3, "
+        + longText + "); "
+        "INSERT INTO ONLINE_MAPS (om_name, om_url, om_copyright) VALUES ('Topo', 'https://topo.example/', "
+        + longText + ");";
+    TempDirectory tmp;
+    for (const bool withoutIndexes : {false, true}) {
+        SCOPED_TRACE(withoutIndexes ? "read-only without indexes" : "with indexes");
+        const std::string path = tmp.file(withoutIndexes ? "long-read-only.sqlite" : "long.sqlite");
+        ASSERT_TRUE(writeProgramDatabase(
+            path, fill + (withoutIndexes ? " DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; "
+                                           "DROP INDEX index_tp_segid;"
+                                         : "")));
+        std::unique_ptr<ReadOnlySqliteFile> readOnly;
+        if (withoutIndexes) {
+            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
+            ASSERT_TRUE(readOnly->isReadOnly());
+        }
+        TrackManager manager;
+        ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+        const std::string bound = ", which holds a value longer than 4 MiB, the most this program reads.";
+
+        std::vector<std::shared_ptr<TrackWayPoint>> bookmarks;
+        ASSERT_TRUE(manager.getWaypointsFromDB(bookmarks, false, -1)) << manager.lastDatabaseError;
+        ASSERT_EQ(bookmarks.size(), 2u);
+        EXPECT_EQ(bookmarks[0]->name, "Hut");
+        EXPECT_EQ(bookmarks[1]->name, "Spring");
+        EXPECT_EQ(manager.lastDatabaseError, "Not listed: the bookmark of row id 2" + bound);
+        std::vector<std::shared_ptr<TrackWayPoint>> waypoints;
+        ASSERT_TRUE(manager.getWaypointsFromDB(waypoints, true, 3)) << manager.lastDatabaseError;
+        ASSERT_EQ(waypoints.size(), 1u);
+        EXPECT_EQ(waypoints[0]->name, "Pier");
+        EXPECT_EQ(manager.lastDatabaseError, "Not listed: the waypoint of row id 8" + bound);
+
+        std::vector<std::shared_ptr<GpsTrack>> tracks;
+        ASSERT_TRUE(manager.getListOfTracksFromDB(tracks)) << manager.lastDatabaseError;
+        ASSERT_EQ(tracks.size(), 2u);
+        EXPECT_EQ(tracks[0]->name, "Lake");
+        ASSERT_EQ(tracks[0]->segments.size(), 1u);
+        EXPECT_EQ(tracks[0]->segments[0]->name, "Shore");
+        EXPECT_EQ(tracks[1]->name, "Ridge");
+        EXPECT_EQ(manager.lastDatabaseError, "Not listed: the track of row id 2 and the segment of row id 11, which "
+                                             "hold values longer than 4 MiB, the most this program reads.");
+
+        std::vector<std::shared_ptr<DownloadMapSource>> maps;
+        ASSERT_TRUE(manager.getOnlineMapsFromDB(maps)) << manager.lastDatabaseError;
+        EXPECT_EQ(maps.size(), 4u);
+        EXPECT_EQ(manager.lastDatabaseError, "Not listed: the online map of row id 5" + bound);
+
+        EXPECT_FALSE(manager.getFullTrackFromDB(3));
+        EXPECT_EQ(manager.lastDatabaseError,
+                  "Cannot read the track \"Lake\": a value longer than 4 MiB, the most this program reads");
+        ASSERT_TRUE(manager.getFullTrackFromDB(1)) << manager.lastDatabaseError;
+    }
+
+    // A value of 64 MiB costs no more memory than one of 4 MiB: neither is read.
+    const std::string path = tmp.file("huge.sqlite");
+    ASSERT_TRUE(writeProgramDatabase(path, "UPDATE TRACKS SET track_name = printf('%.*c', 67108864, 'x');"));
+    TrackManager manager;
+    ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    TestSupport::PeakMemory peak;
+    ASSERT_TRUE(peak.start()) << peak.error();
+    std::vector<std::shared_ptr<GpsTrack>> tracks;
+    EXPECT_TRUE(manager.getListOfTracksFromDB(tracks)) << manager.lastDatabaseError;
+    EXPECT_LT(peak.growth(), 16LL << 20);
+    EXPECT_TRUE(tracks.empty());
 }
