@@ -11,6 +11,7 @@
 #include "core/MapSettings.h"
 #include "mapreader/FileOpenResult.h"
 #include "mapview/MapViewPosition.h"
+#include "renderer/SQLMapRenderer.h"
 #include "rendertheme/RenderThemeHandler.h"
 #include "trackreader/TrackManager.h"
 #include "ui_MainWindow.h"
@@ -283,8 +284,16 @@ QString MainWindow::mapOpenErrorText(int type, const std::shared_ptr<MapReader::
     if (type != MapGenerator::MapJobProcessor::MAP_TYPE_VECTOR_FILE) {
         const QString unsupported = tr("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite "
                                        "(.sdlitedb) offline maps are supported.");
-        return result ? unsupported + QStringLiteral("\n\n") + tr("The file is no SQLite tile database.")
-                      : unsupported + QStringLiteral("\n\n") + tr("The file does not exist or cannot be read.");
+        if (!result)
+            return unsupported + QStringLiteral("\n\n") + tr("The file does not exist or cannot be read.");
+        // A damaged tile database is one all the same, and is told as such.
+        const std::string damaged = MapGenerator::SQLMapRenderer::DAMAGED_TILE_DATABASE;
+        const std::string& message = result->getErrorMessage();
+        if (message.compare(0, damaged.size(), damaged) == 0)
+            return tr("Error while opening map file!") + QStringLiteral("\n\n")
+                + tr("The SQLite tile database is damaged (%1).")
+                      .arg(QString::fromStdString(message.substr(damaged.size())));
+        return unsupported + QStringLiteral("\n\n") + tr("The file is no SQLite tile database.");
     }
     // The reader's reasons are terse fixed texts; the common ones get a sentence a user
     // can act on, the rare ones are named as they are.

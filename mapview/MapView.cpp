@@ -158,8 +158,9 @@ std::shared_ptr<MapReader::FileOpenResult> MapView::checkSource(MapJobProcessor:
     if (type == MapJobProcessor::MAP_TYPE_SQLITE_TILES) {
         if (!isReadable(name))
             return nullptr;
-        if (!SQLMapRenderer(MapJobProcessor::MAP_TYPE_SQLITE_TILES).setDatabase(name))
-            return std::make_shared<MapReader::FileOpenResult>("no SQLite tile database");
+        std::string whyNot;
+        if (!SQLMapRenderer(MapJobProcessor::MAP_TYPE_SQLITE_TILES).setDatabase(name, &whyNot))
+            return std::make_shared<MapReader::FileOpenResult>(whyNot);
     }
     return MapReader::FileOpenResult::SUCCESS;
 }

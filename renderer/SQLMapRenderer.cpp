@@ -4,6 +4,8 @@
 #include "core/CoordinatesUtil.h"
 #include "renderer/MapGeneratorJob.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace MapGenerator {
@@ -42,7 +44,54 @@ bool hasStoredColumnsOnly(const MapCore::SqliteDatabase& database)
     }
 }
 
+// The stored zooms a reading has seen.
+struct ZoomRange {
+    int64_t highest = 0;
+    int64_t lowest = 0;
+    int64_t rows = 0;
+
+    void add(int64_t z)
+    {
+        highest = rows == 0 ? z : std::max(highest, z);
+        lowest = rows == 0 ? z : std::min(lowest, z);
+        ++rows;
+    }
+};
+
+// Reads z row by row until the end, or until a damaged page stops the reading; the status
+// says which.
+MapCore::SqliteStatus readZooms(const MapCore::SqliteDatabase& database, const char* sql, ZoomRange& range)
+{
+    MapCore::SqliteStatement query = database.prepare(sql);
+    MapCore::SqliteStatus status = query.status();
+    while (status.ok() && (status = query.step()).isRow()) {
+        // As max() and min() do, NULLs are passed over.
+        if (!query.isNull(0)) {
+            range.add(query.columnInt64(0));
+        }
+    }
+    return status;
+}
+
+bool refuse(std::string* whyNot, const std::string& reason)
+{
+    if (whyNot) {
+        *whyNot = reason;
+    }
+    return false;
+}
+
+// A status that tells a damaged file: a page SQLite found broken, or a tree of pages that
+// yields more rows than the step bound lets a file of its size give.
+bool isDamage(const MapCore::SqliteStatus& status)
+{
+    return status.code() == SQLITE_CORRUPT || status.code() == SQLITE_INTERRUPT;
+}
+
 } // namespace
+
+const char* const SQLMapRenderer::NO_TILE_DATABASE = "no SQLite tile database";
+const char* const SQLMapRenderer::DAMAGED_TILE_DATABASE = "damaged SQLite tile database: ";
 
 SQLMapRenderer::SQLMapRenderer(MapType type) : MapJobProcessor(type) {}
 
@@ -56,39 +105,73 @@ int SQLMapRenderer::storedZoom(uint8_t zoomLevel) const
     return mapType == MAP_TYPE_SQLITE_TILES ? kInvertedZoomBase - zoomLevel : zoomLevel;
 }
 
-bool SQLMapRenderer::setDatabase(const std::string& path)
+bool SQLMapRenderer::setDatabase(const std::string& path, std::string* whyNot)
 {
     // An empty path would open a private temporary database.
     if (path.empty()) {
-        return false;
+        return refuse(whyNot, NO_TILE_DATABASE);
     }
     MapCore::SqliteDatabase database;
     const MapCore::SqliteDatabase::OutsideFile outside = {MAX_VALUE_BYTES, BASE_STATEMENT_STEPS,
                                                           STATEMENT_STEPS_PER_FILE_BYTE};
-    if (!database.open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly,
-                       MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS, outside)) {
-        return false;
+    const MapCore::SqliteStatus opened = database.open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly,
+                                                       MapCore::SqliteDatabase::DEFAULT_BUSY_TIMEOUT_MS, outside);
+    if (!opened.ok()) {
+        return refuse(whyNot, isDamage(opened) ? DAMAGED_TILE_DATABASE + opened.message() : NO_TILE_DATABASE);
     }
     if (!database.tableExists("tiles") || !hasStoredColumnsOnly(database)) {
-        return false;
+        return refuse(whyNot, NO_TILE_DATABASE);
     }
     MapCore::SqliteStatement select = database.prepare("SELECT image FROM tiles WHERE x=?1 AND y=?2 AND z=?3");
     if (!select.isValid()) {
-        return false;
+        return refuse(whyNot, NO_TILE_DATABASE);
     }
 
-    // A table that cannot be read to its end (broken, or past the step bound) is no tile
-    // source.
+    ZoomRange zooms;
     MapCore::SqliteStatement range = database.prepare("SELECT max(z), min(z) FROM tiles");
-    if (!range.isValid() || !range.step().isRow()) {
-        return false;
+    MapCore::SqliteStatus status = range.isValid() ? range.step() : range.status();
+    if (status.isRow()) {
+        // An empty table gives NULLs, read as 0 like any stored zoom.
+        zooms.highest = range.columnInt64(0, 0);
+        zooms.lowest = range.columnInt64(1, 0);
+    } else if (status.code() == SQLITE_CORRUPT) {
+        // A damaged page on the way: the zooms of the rows before it, and of those after
+        // it read from the end, in the order of the usual key (x, y, z) or else of the
+        // table. Each reading stops at the damage, or at the step bound, which refuses
+        // the file.
+        ZoomRange readable;
+        ZoomRange fromEnd;
+        status = readZooms(database, "SELECT z FROM tiles", readable);
+        if (status.code() != SQLITE_INTERRUPT) {
+            status = readZooms(database, "SELECT z FROM tiles ORDER BY x DESC, y DESC, z DESC", fromEnd);
+        }
+        if (status.code() != SQLITE_INTERRUPT && fromEnd.rows == 0) {
+            status = readZooms(database, "SELECT z FROM tiles ORDER BY rowid DESC", fromEnd);
+        }
+        if (status.code() == SQLITE_INTERRUPT) {
+            return refuse(whyNot, DAMAGED_TILE_DATABASE + status.message());
+        }
+        for (const ZoomRange& part : {readable, fromEnd}) {
+            if (part.rows > 0) {
+                zooms.add(part.highest);
+                zooms.add(part.lowest);
+            }
+        }
+        if (zooms.rows == 0) {
+            return refuse(whyNot, DAMAGED_TILE_DATABASE + range.status().message());
+        }
+        status = MapCore::SqliteStatus::success();
     }
-    // An empty table gives NULLs, read as 0 like any stored zoom.
+    // A table that cannot be read to its end for another reason (past the step bound
+    // above all) is no tile source.
+    if (!status.ok()) {
+        return refuse(whyNot, isDamage(status) ? DAMAGED_TILE_DATABASE + status.message() : NO_TILE_DATABASE);
+    }
     // Any 64-bit value may be stored (a REAL reads as its nearest one); bounded first,
     // so that turning the inverted convention round cannot overflow.
     const auto bounded = [](int64_t z) { return std::min<int64_t>(std::max<int64_t>(z, -kZoomBound), kZoomBound); };
-    const int64_t highest = bounded(range.columnInt64(0, 0));
-    const int64_t lowest = bounded(range.columnInt64(1, 0));
+    const int64_t highest = bounded(zooms.highest);
+    const int64_t lowest = bounded(zooms.lowest);
     const bool inverted = mapType == MAP_TYPE_SQLITE_TILES;
     const uint8_t maxZoom = clampZoom(inverted ? kInvertedZoomBase - lowest : highest);
     const uint8_t startZoom = clampZoom(inverted ? kInvertedZoomBase - highest : lowest);

@@ -40,16 +40,24 @@ public:
     // not open, or the tile is not drawn.
     static constexpr uint64_t STATEMENT_STEPS_PER_FILE_BYTE = 2;
 
+    // Why setDatabase refused a file: it is no tile database, or it is a damaged one, and
+    // then what SQLite or the step bound said follows the prefix.
+    static const char* const NO_TILE_DATABASE;
+    static const char* const DAMAGED_TILE_DATABASE;
+
     explicit SQLMapRenderer(MapType type);
     ~SQLMapRenderer() override;
 
     // Opens the database read-only as a file from outside (SqliteDatabase::OutsideFile)
-    // and takes its zoom range. False, with the renderer unchanged, when the file is
-    // missing, is not an SQLite database or has no "tiles" table of stored columns alone:
-    // a column computed from an expression costs what the expression asks each time a row
-    // is read, and opening reads every row; the step bound does not see inside one
-    // expression.
-    bool setDatabase(const std::string& path);
+    // and takes its zoom range. False, with the renderer unchanged and whyNot (when
+    // given) set, when the file is missing, is not an SQLite database or has no "tiles"
+    // table of stored columns alone: a column computed from an expression costs what the
+    // expression asks each time a row is read, and opening reads every row; the step
+    // bound does not see inside one expression. A file damaged on the way to some of its
+    // tiles opens with the zoom range of the tiles that can be read, and serves those; one
+    // of which none can be read, or whose tree of pages yields rows past the step bound,
+    // is refused as damaged.
+    bool setDatabase(const std::string& path, std::string* whyNot = nullptr);
 
     // Decodes the tile's image into the bitmap, resized to it when the sizes differ;
     // false when the tile has no image or it cannot be decoded.

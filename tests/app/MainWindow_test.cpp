@@ -276,6 +276,15 @@ TEST_F(MainWindowTest, FailedMapIsReportedWithItsReasonAndTheOpenMapStays)
     const QString typeError = QStringLiteral("Error while opening map file! Only Mapsforge (.map) and OSMDroid SQLite "
                                              "(.sdlitedb) offline maps are supported.\n\n");
     const QString cutShort = QStringLiteral("The file is cut short or damaged: its size is not the one its header gives.");
+    // A tile database whose first page (its list of tables) a broken copy overwrote.
+    QByteArray damagedTiles;
+    {
+        QFile made(writeTileDatabase(folder.filePath(QStringLiteral("made.sqlitedb")), qRgb(0x30, 0xA0, 0x40)));
+        ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+        damagedTiles = made.readAll();
+        ASSERT_GT(damagedTiles.size(), 4096);
+        damagedTiles.replace(100, 3996, QByteArray(3996, '\xff'));
+    }
     const struct {
         const char* name;
         QByteArray content; // null: no file
@@ -288,6 +297,8 @@ TEST_F(MainWindowTest, FailedMapIsReportedWithItsReasonAndTheOpenMapStays)
         {"empty.map", QByteArray(""), mapError + "The file is not a Mapsforge map file."},
         {"gone.map", QByteArray(), mapError + "The file does not exist or cannot be read."},
         {"notes.sqlitedb", "Shopping list\n", typeError + "The file is no SQLite tile database."},
+        {"damaged.sqlitedb", damagedTiles,
+         mapError + "The SQLite tile database is damaged (database disk image is malformed)."},
     };
     for (const auto& c : cases) {
         if (QLatin1String(c.name) == QLatin1String("real-half.map") && real.isEmpty())

@@ -55,6 +55,39 @@ bool fileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// Overwrites the page with bytes no page holds, as a failing disk or a broken copy leaves
+// one: the middle leaf of the table or index (in the order of its keys), or, with
+// `root`, the page its tree starts at. False when the file has no such page.
+bool damagePage(const std::string& path, const std::string& object, bool root = false)
+{
+    int64_t page = 0;
+    int64_t pageSize = 0;
+    {
+        MapCore::SqliteDatabase db;
+        if (!db.open(path, MapCore::SqliteDatabase::OpenMode::ReadOnly).ok())
+            return false;
+        MapCore::SqliteStatement size = db.prepare("PRAGMA page_size");
+        if (!size.step().isRow())
+            return false;
+        pageSize = size.columnInt64(0);
+        MapCore::SqliteStatement pages =
+            db.prepare(root ? "SELECT rootpage FROM sqlite_master WHERE name=?1"
+                            : "SELECT pageno FROM dbstat WHERE name=?1 AND pagetype='leaf'");
+        pages.bindText(1, object);
+        std::vector<int64_t> found;
+        while (pages.step().isRow())
+            found.push_back(pages.columnInt64(0));
+        if (found.empty())
+            return false;
+        page = found[found.size() / 2];
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((page - 1) * pageSize);
+    const std::string garbage(static_cast<size_t>(pageSize), '\xff');
+    file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    return file.good();
+}
+
 class SqlTiles : public ::testing::Test {
 protected:
     // A tile database with the given rows; the table is left out when rows is null.
@@ -247,12 +280,38 @@ TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
         "INSERT INTO tiles SELECT i, i, i % 18, 0, NULL FROM n",
         8192, 1000));
 
+    // A file that is an SQLite database but damaged from its first page on.
+    const std::string schemaPage = database("schemapage.db", &rows);
+    {
+        std::fstream file(schemaPage, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        const std::string overwritten(3996, '\xff');
+        file.write(overwritten.data(), static_cast<std::streamsize>(overwritten.size()));
+    }
+
     SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
     ASSERT_TRUE(renderer.setDatabase(good));
-    const std::string failures[] = {noTable, garbage, missing, "", computedImage, computedZoom, repeatingTree};
-    for (const std::string& path : failures) {
+    const std::string noTiles = SQLMapRenderer::NO_TILE_DATABASE;
+    const std::string damaged = SQLMapRenderer::DAMAGED_TILE_DATABASE;
+    const struct {
+        std::string path;
+        std::string whyNot; // its beginning
+    } failures[] = {
+        {noTable, noTiles},
+        {garbage, noTiles},
+        {missing, noTiles},
+        {"", noTiles},
+        {computedImage, noTiles},
+        {computedZoom, noTiles},
+        {repeatingTree, damaged + "more than "},
+        {schemaPage, damaged + "database disk image is malformed"},
+    };
+    for (const auto& failure : failures) {
+        const std::string& path = failure.path;
         SCOPED_TRACE(path);
-        EXPECT_FALSE(renderer.setDatabase(path));
+        std::string whyNot;
+        EXPECT_FALSE(renderer.setDatabase(path, &whyNot));
+        EXPECT_EQ(whyNot.substr(0, failure.whyNot.size()), failure.whyNot);
         // The database opened before still serves, with its zoom range.
         EXPECT_EQ(renderer.getZoomLevelMax(), 17 - 3);
         EXPECT_EQ(renderer.getStartZoomLevel(), 17 - 5);
@@ -273,6 +332,60 @@ TEST_F(SqlTiles, FilesThatAreNoTileDatabaseFailAndChangeNothing)
     EXPECT_FALSE(renderer.isOpen());
     auto bitmap = RenderFixtures::tileBitmap();
     EXPECT_FALSE(renderer.executeJob(job(4, 7, 12), bitmap));
+}
+
+// A file damaged on the way of the zoom range (a leaf of the key's index, or of a table
+// without a key) opens with the zooms of the rows that can be read and draws the tiles it
+// can reach; one of which nothing can be read is refused as damaged, not as no tile
+// database.
+TEST_F(SqlTiles, APartlyDamagedFileOpensWithWhatCanBeRead)
+{
+    // 3,000 tiles of zoom levels 8 to 14 in turn, some 12 leaves of the key's index and 75
+    // of the table.
+    std::vector<Row> rows;
+    for (int64_t i = 0; i < 3000; ++i)
+        rows.push_back({i, i, 3 + i % 7, MapGeneratorTest::solidPng(4, 4, i == 0 ? SQL_GREEN : SQL_BLUE)});
+    const std::string keyed = database("keyed.db", &rows);
+    ASSERT_TRUE(damagePage(keyed, "sqlite_autoindex_tiles_1"));
+    const std::string unkeyed = folder.path() + "unkeyed.db";
+    {
+        MapCore::SqliteDatabase db;
+        ASSERT_TRUE(db.open(unkeyed).ok());
+        ASSERT_TRUE(db.exec("CREATE TABLE tiles (x INTEGER, y INTEGER, z INTEGER, s INTEGER, image BLOB); BEGIN").ok());
+        MapCore::SqliteStatement insert = db.prepare("INSERT INTO tiles VALUES (?1, ?1, ?2, 0, ?3)");
+        for (const Row& row : rows) {
+            insert.reset();
+            ASSERT_TRUE(insert.bindInt64(1, row.x).ok() && insert.bindInt64(2, row.z).ok()
+                        && insert.bindBlob(3, row.image.data(), row.image.size()).ok() && insert.execute().ok());
+        }
+        insert.finalize();
+        ASSERT_TRUE(db.exec("COMMIT").ok());
+    }
+    const std::string unkeyedBroken = folder.path() + "unkeyedbroken.db";
+    {
+        std::ifstream in(unkeyed, std::ios::binary);
+        std::ofstream(unkeyedBroken, std::ios::binary) << in.rdbuf();
+    }
+    ASSERT_TRUE(damagePage(unkeyed, "tiles"));
+    ASSERT_TRUE(damagePage(unkeyedBroken, "tiles", true));
+
+    for (const std::string& path : {keyed, unkeyed}) {
+        SCOPED_TRACE(path);
+        SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
+        std::string whyNot;
+        ASSERT_TRUE(renderer.setDatabase(path, &whyNot)) << whyNot;
+        EXPECT_EQ(renderer.getZoomLevelMax(), 14);
+        EXPECT_EQ(renderer.getStartZoomLevel(), 8);
+        auto bitmap = RenderFixtures::tileBitmap();
+        EXPECT_TRUE(renderer.executeJob(job(0, 0, 14), bitmap));
+        EXPECT_EQ(Pixels::at(*bitmap, 100, 100), SQL_GREEN);
+    }
+
+    SQLMapRenderer renderer(SQLMapRenderer::MAP_TYPE_SQLITE_TILES);
+    std::string whyNot;
+    EXPECT_FALSE(renderer.setDatabase(unkeyedBroken, &whyNot));
+    EXPECT_EQ(whyNot, std::string(SQLMapRenderer::DAMAGED_TILE_DATABASE) + "database disk image is malformed");
+    EXPECT_FALSE(renderer.isOpen());
 }
 
 TEST_F(SqlTiles, ReadingLeavesTheFileUnchanged)
