@@ -73,6 +73,18 @@ MapCore::SqliteStatus readZooms(const MapCore::SqliteDatabase& database, const c
     return status;
 }
 
+// Whether the tiles table has an index that begins with x, y and z, such as the key of
+// the usual layout: it reads the table's zooms from its end without sorting first.
+bool hasKeyIndex(const MapCore::SqliteDatabase& database)
+{
+    MapCore::SqliteStatement query = database.prepare(
+        "SELECT 1 FROM pragma_index_list('tiles') AS list WHERE "
+        "(SELECT name FROM pragma_index_info(list.name) WHERE seqno = 0) = 'x' COLLATE NOCASE AND "
+        "(SELECT name FROM pragma_index_info(list.name) WHERE seqno = 1) = 'y' COLLATE NOCASE AND "
+        "(SELECT name FROM pragma_index_info(list.name) WHERE seqno = 2) = 'z' COLLATE NOCASE");
+    return query.step().isRow();
+}
+
 bool refuse(std::string* whyNot, const std::string& reason)
 {
     if (whyNot) {
@@ -136,13 +148,13 @@ bool SQLMapRenderer::setDatabase(const std::string& path, std::string* whyNot)
         zooms.lowest = range.columnInt64(1, 0);
     } else if (status.code() == SQLITE_CORRUPT) {
         // A damaged page on the way: the zooms of the rows before it, and of those after
-        // it read from the end, in the order of the usual key (x, y, z) or else of the
-        // table. Each reading stops at the damage, or at the step bound, which refuses
-        // the file.
+        // it read from the end, in the order of the usual key (x, y, z) where an index
+        // keeps it, or else of the table. Each reading stops at the damage, or at the step
+        // bound, which refuses the file.
         ZoomRange readable;
         ZoomRange fromEnd;
         status = readZooms(database, "SELECT z FROM tiles", readable);
-        if (status.code() != SQLITE_INTERRUPT) {
+        if (status.code() != SQLITE_INTERRUPT && hasKeyIndex(database)) {
             status = readZooms(database, "SELECT z FROM tiles ORDER BY x DESC, y DESC, z DESC", fromEnd);
         }
         if (status.code() != SQLITE_INTERRUPT && fromEnd.rows == 0) {
