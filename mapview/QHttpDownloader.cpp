@@ -154,6 +154,10 @@ QHttpDownloader::QHttpDownloader(QObject* parent) : QObject(parent)
 
     CURL* easy = m_easy.get();
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A name lookup runs in a thread of libcurl's that cannot be stopped. A request that is
+    // replaced, dropped or timed out leaves it to end on its own instead of waiting for it,
+    // which on a network whose name server does not answer is many seconds.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &QHttpDownloader::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &QHttpDownloader::onHeader);

@@ -31,7 +31,8 @@ struct curl_slist;
 //
 // The transfers are libcurl's, driven from this thread's event loop through its multi
 // interface (a socket notifier per socket and one timer), so that no thread waits on the
-// network and host names resolve in the background. libcurl speaks the protocol and
+// network and host names resolve in the background; a request dropped during its lookup
+// leaves the lookup to end on its own. libcurl speaks the protocol and
 // bounds what a reply's head may cost; it falls back from one address of a host to the
 // next, answers a server's or a proxy's challenge in the scheme asked for, checks TLS
 // against the system's trusted certificates and takes its proxies from the environment
