@@ -580,6 +580,15 @@ bool QHttpDownloader::finishTransfer(int result)
     }
     if (result != CURLE_OK) {
         const auto code = static_cast<CURLcode>(result);
+        // A server or proxy that lets a kept connection go as the request arrives costs
+        // that request a new connection. libcurl sends it again by itself, but only five
+        // times in the life of a transfer handle, and this one lives as long as the
+        // downloader.
+        const bool connectionLost =
+            code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING;
+        if (connectionLost && !m_attempt.replyStarted && mayResend()) {
+            return resend();
+        }
         if (code == CURLE_FILESIZE_EXCEEDED) {
             failCurrent("Reply too large, aborting.");
         } else if (code == CURLE_PARTIAL_FILE) {
@@ -597,14 +606,7 @@ bool QHttpDownloader::finishTransfer(int result)
     // stands where the reply to the next request is read: that request goes once more,
     // on a new connection.
     if (status == 408 && !m_exchange.resent && connectionWasReused()) {
-        m_exchange.resent = true;
-        m_downloadedData.clear();
-        m_reportedBodyBytes = -1;
-        if (startTransfer(true)) {
-            return true;
-        }
-        failCurrent("Cannot send the request again, aborting.");
-        return false;
+        return resend();
     }
     stopTimers();
     m_active = false;
@@ -656,6 +658,27 @@ bool QHttpDownloader::followRedirect(int status)
         return false;
     }
     return true;
+}
+
+bool QHttpDownloader::mayResend() const
+{
+    // A form is not sent twice by the downloader: the server may have acted on it before it
+    // let the connection go.
+    long headerBytes = 0;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_HEADER_SIZE, &headerBytes);
+    return !m_exchange.resent && !m_exchange.post && headerBytes == 0 && connectionWasReused();
+}
+
+bool QHttpDownloader::resend()
+{
+    m_exchange.resent = true;
+    m_downloadedData.clear();
+    m_reportedBodyBytes = -1;
+    if (startTransfer(true)) {
+        return true;
+    }
+    failCurrent("Cannot send the request again, aborting.");
+    return false;
 }
 
 bool QHttpDownloader::connectionWasReused() const

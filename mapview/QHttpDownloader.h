@@ -196,6 +196,10 @@ private:
     bool startTransfer(bool freshConnection);
     void stopTransfer();
     bool connectionWasReused() const;
+    // Whether the request went out on a kept connection that ended before any byte of the
+    // reply came, and may go once more on a new one: a GET not sent again yet.
+    bool mayResend() const;
+    bool resend();
     void stopTimers();
     void startStallWindow();
     void failCurrent(const char* reason);

@@ -820,6 +820,33 @@ TEST_F(QHttpDownloaderTest, KeptConnectionLetGoBeforeTheNextRequestCostsNoReques
     }
 }
 
+// A server (or a proxy) may let a kept connection go just as it reads the next request,
+// with a close or a reset, before any byte of the reply. However often that happens in a
+// downloader's life, each such request goes once more on a new connection and succeeds.
+TEST_F(QHttpDownloaderTest, EveryRequestOnAKeptConnectionLetGoGoesOnceMore)
+{
+    constexpr int kRequests = 15;
+    for (const bool reset : {false, true}) {
+        const char* const what = reset ? "reset" : "closed";
+        TestHttpServer local;
+        ASSERT_TRUE(local.start());
+        local.setKeepAlive(true, true);
+        local.setResetOnHangUp(reset);
+        local.serveTiles(16);
+        QHttpDownloader downloader;
+        LogCapture log;
+        int finished = 0;
+        for (int i = 0; i < kRequests; ++i) {
+            const Outcome outcome = get(downloader, local.url(QStringLiteral("/5/%1/7.png").arg(i)));
+            finished += outcome.finished;
+            EXPECT_EQ(outcome.finished, 1) << what << ", request " << i << ": " << log.all();
+        }
+        EXPECT_EQ(finished, kRequests) << what;
+        EXPECT_EQ(local.requestCount(), kRequests) << what;
+        EXPECT_EQ(local.connectionCount(), kRequests) << what;
+    }
+}
+
 // A kept connection that went silent, its packets dropped without a close, costs one
 // time-out and a new connection, not the request.
 TEST_F(QHttpDownloaderTest, SilentKeptConnectionCostsOneTimeOutNotTheRequest)

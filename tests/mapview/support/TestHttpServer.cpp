@@ -280,6 +280,13 @@ void TestHttpServer::serveNext(QTcpSocket* socket)
     connection.buffer.remove(0, used);
     if (m_hangUpOnReuse && connection.served > 0) {
         connection.buffer.clear();
+        if (m_resetOnHangUp) {
+            // A close with nothing left to send and no linger time resets the connection.
+            const linger reset{1, 0};
+            ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            socket->abort();
+            return;
+        }
         socket->disconnectFromHost();
         return;
     }

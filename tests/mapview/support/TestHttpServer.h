@@ -88,6 +88,8 @@ public:
     // already been answered is not answered: the connection is closed, as a server does
     // whose idle connection ends just as the request arrives.
     void setKeepAlive(bool keepAlive, bool hangUpOnReuse = false);
+    // With hangUpOnReuse, the connection is reset instead of closed.
+    void setResetOnHangUp(bool reset) { m_resetOnHangUp = reset; }
     // A request that comes on a connection that has already been answered is read and
     // neither answered nor recorded, and the connection stays open: a connection whose
     // packets are dropped on the way.
@@ -156,6 +158,7 @@ private:
     bool m_tls = false;
     bool m_keepAlive = false;
     bool m_hangUpOnReuse = false;
+    bool m_resetOnHangUp = false;
     bool m_silentOnReuse = false;
     HttpAuthenticator m_authenticator;
     int m_connectionCount = 0;
