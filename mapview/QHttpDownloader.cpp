@@ -507,7 +507,13 @@ bool QHttpDownloader::afterCurl()
 
 void QHttpDownloader::takeHeaderLine(const char* data, size_t bytes)
 {
-    m_receivedBytes += static_cast<qint64>(bytes);
+    // A head counts toward the stall bytes once it is whole: one that trickles a line now
+    // and then, and never ends, would otherwise hold the request for the transfer limit.
+    m_attempt.headBytes += static_cast<qint64>(bytes);
+    if ((bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n')) {
+        m_receivedBytes += m_attempt.headBytes;
+        m_attempt.headBytes = 0;
+    }
     // Each head begins with its status line: an interim reply, a challenge that libcurl
     // answers, a proxy's reply to its tunnel and the reply itself each start afresh.
     if (bytes >= 5 && qstrncmp(data, "HTTP/", 5) == 0) {

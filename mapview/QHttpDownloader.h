@@ -149,6 +149,8 @@ private:
         bool redirecting = false;
         // Body bytes of the current reply, also of one passed over.
         qint64 replyBodyBytes = 0;
+        // Bytes of the head being read, not yet counted as received.
+        qint64 headBytes = 0;
         // Why the downloader stopped the transfer from a callback, or nullptr.
         const char* refusal = nullptr;
     };

@@ -408,26 +408,34 @@ TEST_F(QHttpDownloaderTest, SlowButSteadyTransferIsNotTimedOut)
 
 // A server that sends a byte now and then would hold the request, and the tiles queued
 // behind it, for the whole transfer limit: each time-out must bring the stall bytes. It
-// fails as a time-out does, long before the transfer limit.
+// fails as a time-out does, long before the transfer limit. So does a reply head that
+// trickles line after line and never ends: a head counts once it is whole.
 TEST_F(QHttpDownloaderTest, TrickledReplyIsStoppedAsStalled)
 {
     TestHttpServer::Response trickle = TestHttpServer::ok(QByteArray(2000, 't'));
     trickle.dripBytes = 1;
     trickle.dripIntervalMs = 20;
     server.setResponse("/trickle", trickle);
+    // Some 500 bytes of header lines come within a time-out, 50 KB in all.
+    TestHttpServer::Response endlessHead = raw("HTTP/1.1 200 OK\r\n" + headerLines(5000));
+    endlessHead.dripBytes = 20;
+    endlessHead.dripIntervalMs = 20;
+    server.setResponse("/endless-head", endlessHead);
 
-    QHttpDownloader downloader;
-    EXPECT_EQ(downloader.getStallBytes(), 2048);
-    downloader.setTimeout(500);
-    downloader.setStallBytes(100); // some 25 bytes come within a time-out
-    downloader.setTransferLimit(kDownloadWaitMs / 2);
-    LogCapture log;
-    const Outcome outcome = get(downloader, server.url("/trickle"));
-    EXPECT_EQ(outcome.failed, 1);
-    EXPECT_EQ(outcome.finished, 0);
-    EXPECT_LT(outcome.body.size(), 200);
-    EXPECT_TRUE(log.contains("Timeout, aborting.")) << log.all();
-    EXPECT_FALSE(downloader.isBusy());
+    for (const char* path : {"/trickle", "/endless-head"}) {
+        QHttpDownloader downloader;
+        EXPECT_EQ(downloader.getStallBytes(), 2048);
+        downloader.setTimeout(500);
+        downloader.setStallBytes(100); // some 25 body bytes come within a time-out
+        downloader.setTransferLimit(kDownloadWaitMs / 2);
+        LogCapture log;
+        const Outcome outcome = get(downloader, server.url(QString::fromLatin1(path)));
+        EXPECT_EQ(outcome.failed, 1) << path;
+        EXPECT_EQ(outcome.finished, 0) << path;
+        EXPECT_LT(outcome.body.size(), 200) << path;
+        EXPECT_TRUE(log.contains("Timeout, aborting.")) << path << ": " << log.all();
+        EXPECT_FALSE(downloader.isBusy()) << path;
+    }
 }
 
 TEST_F(QHttpDownloaderTest, RedirectWithinTheSameOriginIsFollowed)

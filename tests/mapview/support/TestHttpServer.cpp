@@ -351,10 +351,16 @@ void TestHttpServer::releaseStalled(const Response& response)
 void TestHttpServer::answer(QTcpSocket* socket, const Response& response)
 {
     Connection& connection = m_connections[socket];
-    if (!response.raw.isEmpty()) {
+    const bool drips = response.dripBytes > 0 && response.dripIntervalMs > 0;
+    if (!response.raw.isEmpty() && !drips) {
         connection.closeAfterAnswer = true;
         socket->write(response.raw);
         finishAnswer(socket);
+        return;
+    }
+    if (!response.raw.isEmpty()) {
+        connection.closeAfterAnswer = true;
+        drip(socket, response.raw, response);
         return;
     }
     const bool isChunked = response.chunkBytes > 0;
@@ -388,17 +394,23 @@ void TestHttpServer::answer(QTcpSocket* socket, const Response& response)
         finishAnswer(socket);
         return;
     }
-    if (response.dripBytes > 0 && response.dripIntervalMs > 0) {
-        connection.pending = body;
-        connection.dripBytes = response.dripBytes;
-        connection.dripTimer = new QTimer(socket);
-        connect(connection.dripTimer, &QTimer::timeout, this, [this, socket]() { dripNext(socket); });
-        connection.dripTimer->start(response.dripIntervalMs);
-        dripNext(socket);
+    if (drips) {
+        drip(socket, body, response);
         return;
     }
     socket->write(body);
     finishAnswer(socket);
+}
+
+void TestHttpServer::drip(QTcpSocket* socket, const QByteArray& bytes, const Response& response)
+{
+    Connection& connection = m_connections[socket];
+    connection.pending = bytes;
+    connection.dripBytes = response.dripBytes;
+    connection.dripTimer = new QTimer(socket);
+    connect(connection.dripTimer, &QTimer::timeout, this, [this, socket]() { dripNext(socket); });
+    connection.dripTimer->start(response.dripIntervalMs);
+    dripNext(socket);
 }
 
 void TestHttpServer::dripNext(QTcpSocket* socket)

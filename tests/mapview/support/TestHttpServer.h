@@ -55,8 +55,8 @@ public:
         // a page of its own.
         QByteArray requiredCookie;
         QByteArray locationWithoutCookie;
-        // Sent as it is in place of a reply made of the fields above; the connection is
-        // closed after it.
+        // Sent as it is in place of a reply made of the fields above (in pieces when
+        // dripBytes is set); the connection is closed after it.
         QByteArray raw;
     };
 
@@ -150,6 +150,7 @@ private:
     void serveNext(QTcpSocket* socket);
     Response responseFor(const QByteArray& path) const;
     void answer(QTcpSocket* socket, const Response& response);
+    void drip(QTcpSocket* socket, const QByteArray& bytes, const Response& response);
     void dripNext(QTcpSocket* socket);
     void finishAnswer(QTcpSocket* socket);
     void forget(QTcpSocket* socket);
