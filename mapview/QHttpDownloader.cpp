@@ -3,6 +3,7 @@
 #include "core/MapSettings.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QLocale>
 #include <QNetworkRequest>
 #include <QSocketNotifier>
@@ -107,6 +108,34 @@ bool isEncodingNotAskedFor(const QByteArray& contentEncoding, bool onlyIdentity)
 // challenge. Not all of libcurl's: NTLM through winbind starts a helper program, and
 // Negotiate would hand the user's Kerberos tickets to any server that asks for them.
 constexpr unsigned long CHALLENGE_SCHEMES = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
+
+// The proxy that a request for the URL goes through, as the environment names it, or an
+// empty array for none. The names looked at are libcurl's, and https takes the http proxy
+// when no other is named, as Qt's network classes do: on a network where only the proxy
+// reaches out, that is the way for every address. The upper-case HTTP_PROXY is never read, since a
+// web server running a program passes a request's "Proxy" header on under that name.
+// Addresses on this machine are reached directly, which a proxy cannot do for it;
+// no_proxy (or NO_PROXY) is libcurl's to apply.
+QByteArray proxyFor(const QUrl& url)
+{
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.startsWith(QLatin1String("localhost."), Qt::CaseInsensitive) || QHostAddress(host).isLoopback()) {
+        return QByteArray();
+    }
+    static const char* const forHttps[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "http_proxy"};
+    static const char* const forHttp[] = {"http_proxy", "all_proxy", "ALL_PROXY"};
+    const bool secure = isSecure(url);
+    const char* const* begin = secure ? std::begin(forHttps) : std::begin(forHttp);
+    const char* const* end = secure ? std::end(forHttps) : std::end(forHttp);
+    for (const char* const* name = begin; name != end; ++name) {
+        const QByteArray value = qgetenv(*name);
+        if (!value.isEmpty()) {
+            return value;
+        }
+    }
+    return QByteArray();
+}
 
 void initialiseCurlOnce()
 {
@@ -344,6 +373,10 @@ bool QHttpDownloader::startTransfer(bool freshConnection)
         curl_easy_setopt(easy, CURLOPT_PASSWORD, nullptr);
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     }
+
+    // An empty name means no proxy, whatever the environment says.
+    const QByteArray proxy = proxyFor(m_exchange.url);
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
 
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::max<qint64>(m_maxBodySize, 0)));
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, freshConnection ? 1L : 0L);

@@ -9,12 +9,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -875,8 +877,8 @@ TEST_F(QHttpDownloaderTest, SilentKeptConnectionCostsOneTimeOutNotTheRequest)
     EXPECT_EQ(local.connectionCount(), 2);
 }
 
-// The test's own certificate authority and server certificate for 127.0.0.1, made with the
-// openssl command; empty when it is not installed.
+// The test's own certificate authority and server certificate for 127.0.0.1 and
+// tiles.test, made with the openssl command; empty when it is not installed.
 struct TestCertificate {
     QSslCertificate certificate;
     QSslKey key;
@@ -898,7 +900,7 @@ TestCertificate makeTestCertificate()
                             QStringLiteral("-out"), folder.filePath(QStringLiteral("cert.pem")),
                             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
                             QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                            QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                            QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:tiles.test")});
     if (!process.waitForFinished(kDownloadWaitMs) || process.exitCode() != 0) {
         return made;
     }
@@ -1104,23 +1106,124 @@ TEST_F(QHttpDownloaderTest, ProxyAskingForDigestGetsDigest)
 {
     TestProxy proxy(HttpAuthenticator(HttpAuthenticator::Scheme::Digest, "relay", "pr0xy"));
     ASSERT_TRUE(proxy.start());
+    proxy.addHost(QStringLiteral("tiles.test"), QStringLiteral("127.0.0.1"));
     const ScopedEnvironment httpProxy(
         "http_proxy", "http://relay:pr0xy@127.0.0.1:" + QByteArray::number(proxy.port()));
     const ScopedEnvironment noProxy("no_proxy", QByteArray());
     const ScopedEnvironment noProxyUpper("NO_PROXY", QByteArray());
     server.setResponse("/3/4/2.png", TestHttpServer::ok("through the proxy"));
+    const QString url = QStringLiteral("http://tiles.test:%1/3/4/2.png").arg(server.port());
 
     QHttpDownloader downloader;
     LogCapture log;
-    const Outcome outcome = get(downloader, server.url("/3/4/2.png"));
+    const Outcome outcome = get(downloader, url);
     EXPECT_EQ(outcome.finished, 1) << log.all();
     EXPECT_EQ(outcome.body, "through the proxy");
     ASSERT_EQ(proxy.requests().size(), 2);
     EXPECT_TRUE(proxy.requests()[0].header("Proxy-Authorization").isEmpty());
     EXPECT_TRUE(proxy.requests()[1].header("Proxy-Authorization").startsWith("Digest "));
-    EXPECT_EQ(proxy.requests()[1].path, server.url("/3/4/2.png").toLatin1());
+    EXPECT_EQ(proxy.requests()[1].path, url.toLatin1());
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_FALSE(server.requests()[0].hasHeader("Proxy-Authorization"));
+}
+
+// A port of 127.0.0.1 on which nothing listens, as at a proxy that is down.
+quint16 portWithoutListener()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// Proxies are taken from the environment as users set them: https goes through the http
+// proxy when none of its own is named, the upper-case HTTP_PROXY (which a web server sets
+// from a request's header for the programs it runs) is not read, and no_proxy names hosts
+// reached directly. So are this machine's own addresses, which no proxy can reach for it.
+TEST_F(QHttpDownloaderTest, ProxyIsTheEnvironmentsAndThisMachineIsReachedDirectly)
+{
+    const TestCertificate made = makeTestCertificate();
+    if (made.certificate.isNull() || made.key.isNull()) {
+        GTEST_SKIP() << "the openssl command is needed to make a test certificate";
+    }
+    TestHttpServer secure;
+    ASSERT_TRUE(secure.startTls(made.certificate, made.key));
+    secure.setDefaultResponse(TestHttpServer::ok("secure"));
+    server.setDefaultResponse(TestHttpServer::ok("plain"));
+    TestHttpServer ipv6;
+    const bool hasIpv6 = ipv6.start(QHostAddress(QHostAddress::LocalHostIPv6));
+    ipv6.setDefaultResponse(TestHttpServer::ok("plain"));
+    TestProxy proxy{HttpAuthenticator()};
+    ASSERT_TRUE(proxy.start());
+    proxy.addHost(QStringLiteral("tiles.test"), QStringLiteral("127.0.0.1"));
+    const QByteArray live = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+    const QByteArray dead = "http://127.0.0.1:" + QByteArray::number(portWithoutListener());
+    const QString plainPort = QString::number(server.port());
+    const QString securePort = QString::number(secure.port());
+    const QString plainName = QStringLiteral("http://tiles.test:%1/1/1/1.png").arg(plainPort);
+    const QString secureName = QStringLiteral("https://tiles.test:%1/1/1/1.png").arg(securePort);
+
+    enum class Way { Proxy, Direct, Fails };
+    const struct {
+        const char* what;
+        const char* variable; // the one proxy variable set
+        QByteArray proxy;
+        const char* noProxy;
+        QString url;
+        Way way;
+    } cases[] = {
+        {"http through http_proxy", "http_proxy", live, nullptr, plainName, Way::Proxy},
+        {"https through http_proxy, none of its own named", "http_proxy", live, nullptr, secureName, Way::Proxy},
+        {"https through https_proxy", "https_proxy", live, nullptr, secureName, Way::Proxy},
+        {"https through a dead http_proxy", "http_proxy", dead, nullptr, secureName, Way::Fails},
+        {"http, HTTP_PROXY not read", "HTTP_PROXY", live, nullptr, plainName, Way::Direct},
+        {"https, HTTP_PROXY not read", "HTTP_PROXY", live, nullptr, secureName, Way::Direct},
+        {"http, host in no_proxy", "http_proxy", live, "tiles.test", plainName, Way::Direct},
+        {"https, host in no_proxy", "http_proxy", live, "example.org,tiles.test", secureName, Way::Direct},
+        {"127.0.0.1", "http_proxy", dead, nullptr, server.url(QStringLiteral("/1/1/1.png")), Way::Direct},
+        {"https to 127.0.0.1", "http_proxy", dead, nullptr, secure.url(QStringLiteral("/1/1/1.png")), Way::Direct},
+        {"localhost", "http_proxy", dead, nullptr, QStringLiteral("http://localhost:%1/1/1/1.png").arg(plainPort),
+         Way::Direct},
+        {"::1", "http_proxy", dead, nullptr,
+         QStringLiteral("http://[::1]:%1/1/1/1.png").arg(hasIpv6 ? ipv6.port() : 0), Way::Direct},
+    };
+    for (const auto& c : cases) {
+        if (c.url.contains(QLatin1String("[::1]")) && !hasIpv6) {
+            std::printf("%s: skipped, no [::1] on this machine's loopback\n", c.what);
+            continue;
+        }
+        std::vector<std::unique_ptr<ScopedEnvironment>> environment;
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "NO_PROXY"}) {
+            environment.push_back(
+                std::make_unique<ScopedEnvironment>(name, qstrcmp(name, c.variable) == 0 ? c.proxy : QByteArray()));
+        }
+        environment.push_back(std::make_unique<ScopedEnvironment>(
+            "no_proxy", c.noProxy != nullptr ? QByteArray(c.noProxy) : QByteArray()));
+        const int proxyRequests = proxy.requests().size();
+        const int served = server.requestCount() + secure.requestCount() + ipv6.requestCount();
+
+        QHttpDownloader downloader;
+        downloader.setTrustedCertificatesForTests(made.certificate.toPem());
+        downloader.setResolveOverrides({QStringLiteral("tiles.test:%1:127.0.0.1").arg(plainPort),
+                                        QStringLiteral("tiles.test:%1:127.0.0.1").arg(securePort)});
+        LogCapture log;
+        const Outcome outcome = get(downloader, c.url);
+        EXPECT_EQ(outcome.finished, c.way == Way::Fails ? 0 : 1) << c.what << ": " << log.all();
+        EXPECT_EQ(proxy.requests().size() > proxyRequests, c.way == Way::Proxy) << c.what;
+        EXPECT_EQ(server.requestCount() + secure.requestCount() + ipv6.requestCount() - served,
+                  c.way == Way::Fails ? 0 : 1)
+            << c.what;
+        if (c.way == Way::Proxy && proxy.requests().size() > proxyRequests) {
+            const TestProxy::Request& request = proxy.requests().last();
+            const bool tunnel = c.url.startsWith(QLatin1String("https:"));
+            EXPECT_EQ(request.method, tunnel ? QByteArray("CONNECT") : QByteArray("GET")) << c.what;
+            EXPECT_EQ(request.path, tunnel ? "tiles.test:" + securePort.toLatin1() : c.url.toLatin1()) << c.what;
+        }
+    }
 }
 
 // https goes through such a proxy in a tunnel: the CONNECT carries the proxy's Digest
@@ -1136,22 +1239,25 @@ TEST_F(QHttpDownloaderTest, HttpsThroughAProxyAskingForDigest)
     secure.setResponse("/7/66/42.png", TestHttpServer::ok("secure tile through the proxy"));
     TestProxy proxy(HttpAuthenticator(HttpAuthenticator::Scheme::Digest, "relay", "pr0xy"));
     ASSERT_TRUE(proxy.start());
+    proxy.addHost(QStringLiteral("tiles.test"), QStringLiteral("127.0.0.1"));
     const ScopedEnvironment httpsProxy(
         "https_proxy", "http://relay:pr0xy@127.0.0.1:" + QByteArray::number(proxy.port()));
     const ScopedEnvironment noProxy("no_proxy", QByteArray());
     const ScopedEnvironment noProxyUpper("NO_PROXY", QByteArray());
 
+    const QString url = QStringLiteral("https://tiles.test:%1/7/66/42.png").arg(secure.port());
+
     QHttpDownloader untrusting;
-    EXPECT_EQ(get(untrusting, secure.url("/7/66/42.png")).failed, 1);
+    EXPECT_EQ(get(untrusting, url).failed, 1);
     EXPECT_EQ(secure.requestCount(), 0);
 
     QHttpDownloader downloader;
     downloader.setTrustedCertificatesForTests(made.certificate.toPem());
     LogCapture log;
-    const Outcome outcome = get(downloader, secure.url("/7/66/42.png"));
+    const Outcome outcome = get(downloader, url);
     EXPECT_EQ(outcome.finished, 1) << log.all();
     EXPECT_EQ(outcome.body, "secure tile through the proxy");
-    const QByteArray target = "127.0.0.1:" + QByteArray::number(secure.port());
+    const QByteArray target = "tiles.test:" + QByteArray::number(secure.port());
     QList<QByteArray> answers;
     for (const auto& request : proxy.requests()) {
         EXPECT_EQ(request.method, "CONNECT");

@@ -110,9 +110,14 @@ TestHttpServer::~TestHttpServer()
 
 bool TestHttpServer::start()
 {
+    return start(QHostAddress(QHostAddress::LocalHost));
+}
+
+bool TestHttpServer::start(const QHostAddress& address)
+{
     m_server = std::make_unique<QTcpServer>();
     connect(m_server.get(), &QTcpServer::newConnection, this, &TestHttpServer::acceptConnections);
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(address, 0);
 }
 
 bool TestHttpServer::startTls(const QSslCertificate& certificate, const QSslKey& key)

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+class QHostAddress;
 class QSslCertificate;
 class QSslKey;
 class QTcpSocket;
@@ -76,7 +77,8 @@ public:
     explicit TestHttpServer(QObject* parent = nullptr);
     ~TestHttpServer() override;
 
-    // Listens on 127.0.0.1 at a port the system picks.
+    // Listens on 127.0.0.1 (or the address given) at a port the system picks.
+    bool start(const QHostAddress& address);
     bool start();
     // The same, speaking TLS with the certificate and key.
     bool startTls(const QSslCertificate& certificate, const QSslKey& key);

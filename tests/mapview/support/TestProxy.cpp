@@ -114,8 +114,8 @@ void TestProxy::openTunnel(QTcpSocket* client, const Request& request)
             client->disconnectFromHost();
         }
     });
-    upstream->connectToHost(QString::fromLatin1(request.path.left(colon)),
-                            static_cast<quint16>(request.path.mid(colon + 1).toUInt()));
+    const QString host = QString::fromLatin1(request.path.left(colon));
+    upstream->connectToHost(m_hosts.value(host, host), static_cast<quint16>(request.path.mid(colon + 1).toUInt()));
 }
 
 void TestProxy::forward(QTcpSocket* client, const Request& request)
@@ -139,7 +139,7 @@ void TestProxy::forward(QTcpSocket* client, const Request& request)
         client->write(upstream->readAll());
         client->disconnectFromHost();
     });
-    upstream->connectToHost(url.host(), static_cast<quint16>(url.port(80)));
+    upstream->connectToHost(m_hosts.value(url.host(), url.host()), static_cast<quint16>(url.port(80)));
 }
 
 void TestProxy::forget(QTcpSocket* client)

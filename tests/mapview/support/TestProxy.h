@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QString>
 #include <QTcpServer>
 
 #include <map>
@@ -35,6 +37,8 @@ public:
 
     bool start();
     quint16 port() const;
+    // Requests for the host name go to the address (one of the loopback interface).
+    void addHost(const QString& name, const QString& address) { m_hosts.insert(name, address); }
     const QList<Request>& requests() const { return m_requests; }
 
 private:
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     std::map<QTcpSocket*, Client> m_clients;
     QList<Request> m_requests;
+    QMap<QString, QString> m_hosts;
 };
 
 } // namespace MapGeneratorTest
