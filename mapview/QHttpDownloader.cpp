@@ -3,6 +3,7 @@
 #include "core/MapSettings.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QHostAddress>
 #include <QLocale>
 #include <QNetworkRequest>
@@ -201,6 +202,12 @@ QHttpDownloader::QHttpDownloader(QObject* parent) : QObject(parent)
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The system's trusted certificates come from its bundle file alone, which libcurl
+    // reads once and keeps for the connections that follow. With the folder of the same
+    // certificates that Debian's libcurl names besides, it would read and parse the whole
+    // bundle again for every new connection.
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr);
 }
 
 QHttpDownloader::~QHttpDownloader()
@@ -390,12 +397,8 @@ bool QHttpDownloader::startTransfer(bool freshConnection)
     }
     m_resolveList.reset(resolve);
     curl_easy_setopt(easy, CURLOPT_RESOLVE, resolve);
-    if (!m_testCertificates.isEmpty()) {
-        curl_blob blob{};
-        blob.data = const_cast<char*>(m_testCertificates.constData());
-        blob.len = static_cast<size_t>(m_testCertificates.size());
-        blob.flags = CURL_BLOB_COPY;
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    if (!m_testCertificatesFile.isEmpty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, QFile::encodeName(m_testCertificatesFile).constData());
     }
 
     m_attempt = Attempt();

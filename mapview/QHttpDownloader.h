@@ -82,10 +82,10 @@ public:
     // give a name addresses of the loopback interface. The program resolves every name
     // through the system.
     void setResolveOverrides(const QStringList& entries) { m_resolveOverrides = entries; }
-    // For tests only: the certificates (PEM) that https servers are checked against in
-    // place of the system's trusted ones, so that a test's own authority can sign a local
-    // server's certificate. The program always uses the system's.
-    void setTrustedCertificatesForTests(const QByteArray& pem) { m_testCertificates = pem; }
+    // For tests only: a file of the certificates (PEM) that https servers are checked
+    // against in place of the system's trusted ones, so that a test's own authority can
+    // sign a local server's certificate. The program always uses the system's.
+    void setTrustedCertificatesForTests(const QString& file) { m_testCertificatesFile = file; }
 
     // Drops the request under way without reporting it; the downloader takes the next
     // request as usual.
@@ -225,7 +225,7 @@ private:
     quint64 m_requestSerial = 0;
     int m_lastHttpStatus = 0;
     QStringList m_resolveOverrides;
-    QByteArray m_testCertificates;
+    QString m_testCertificatesFile;
 
     bool m_active = false;
     Exchange m_exchange;

@@ -25,6 +25,7 @@
 #include <zlib.h>
 
 #include <netinet/in.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -877,49 +878,97 @@ TEST_F(QHttpDownloaderTest, SilentKeptConnectionCostsOneTimeOutNotTheRequest)
     EXPECT_EQ(local.connectionCount(), 2);
 }
 
-// The test's own certificate authority and server certificate for 127.0.0.1 and
-// tiles.test, made with the openssl command; empty when it is not installed.
-struct TestCertificate {
-    QSslCertificate certificate;
-    QSslKey key;
-};
+// The test's own certificates, made with the openssl command in a folder that lives as long
+// as this: certificates signed by one key for 127.0.0.1 and tiles.test, for another name
+// only, and for 127.0.0.1 and tiles.test but expired since yesterday. Each is its own
+// authority; a downloader trusts those written to a file for it. Null when the command is
+// not installed.
+class TestCertificates {
+public:
+    TestCertificates()
+    {
+        m_openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+        if (m_openssl.isEmpty() || !m_folder.isValid()
+            || !run({QStringLiteral("genpkey"), QStringLiteral("-algorithm"), QStringLiteral("EC"),
+                     QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                     QStringLiteral("-out"), path("key.pem")})) {
+            return;
+        }
+        QFile keyFile(path("key.pem"));
+        if (keyFile.open(QIODevice::ReadOnly)) {
+            key = QSslKey(keyFile.readAll(), QSsl::Ec);
+        }
+        const QString names = QStringLiteral("IP:127.0.0.1,DNS:tiles.test");
+        certificate = sign("valid", names, 2);
+        wrongName = sign("elsewhere", QStringLiteral("DNS:elsewhere.test"), 2);
+        expired = sign("expired", names, -1);
+    }
 
-TestCertificate makeTestCertificate()
-{
-    TestCertificate made;
-    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    QTemporaryDir folder;
-    if (openssl.isEmpty() || !folder.isValid()) {
-        return made;
+    bool isNull() const { return key.isNull() || certificate.isNull() || wrongName.isNull() || expired.isNull(); }
+
+    // A file of the certificate, to be trusted.
+    QString trustFile(const QSslCertificate& trusted)
+    {
+        const QString file = path(QByteArray("trusted-" + QByteArray::number(++m_files) + ".pem").constData());
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(trusted.toPem()) < 0) {
+            return QString();
+        }
+        return file;
     }
-    QProcess process;
-    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                            QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                            QStringLiteral("-keyout"), folder.filePath(QStringLiteral("key.pem")),
-                            QStringLiteral("-out"), folder.filePath(QStringLiteral("cert.pem")),
-                            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                            QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                            QStringLiteral("subjectAltName=IP:127.0.0.1,DNS:tiles.test")});
-    if (!process.waitForFinished(kDownloadWaitMs) || process.exitCode() != 0) {
-        return made;
+
+    QSslKey key;
+    QSslCertificate certificate;
+    QSslCertificate wrongName;
+    QSslCertificate expired;
+
+private:
+    QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+
+    bool run(const QStringList& arguments) const
+    {
+        QProcess process;
+        process.start(m_openssl, arguments);
+        return process.waitForFinished(kDownloadWaitMs) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
     }
-    QFile certificate(folder.filePath(QStringLiteral("cert.pem")));
-    QFile key(folder.filePath(QStringLiteral("key.pem")));
-    if (certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly)) {
-        made.certificate = QSslCertificate(certificate.readAll());
-        made.key = QSslKey(key.readAll(), QSsl::Ec);
+
+    // A certificate for the subject's alternative names, valid from now for the days given
+    // (expired since yesterday for -1).
+    QSslCertificate sign(const char* name, const QString& altNames, int days) const
+    {
+        const QString base = QString::fromLatin1(name);
+        QFile extensions(m_folder.filePath(base + QStringLiteral(".ext")));
+        if (!extensions.open(QIODevice::WriteOnly)
+            || extensions.write("subjectAltName=" + altNames.toLatin1() + "\n") < 0) {
+            return QSslCertificate();
+        }
+        extensions.close();
+        const QString request = m_folder.filePath(base + QStringLiteral(".csr"));
+        const QString certificateFile = m_folder.filePath(base + QStringLiteral(".pem"));
+        if (!run({QStringLiteral("req"), QStringLiteral("-new"), QStringLiteral("-key"), path("key.pem"),
+                  QStringLiteral("-subj"), QStringLiteral("/CN=") + base, QStringLiteral("-out"), request})
+            || !run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), request,
+                     QStringLiteral("-signkey"), path("key.pem"), QStringLiteral("-days"), QString::number(days),
+                     QStringLiteral("-extfile"), extensions.fileName(), QStringLiteral("-out"), certificateFile})) {
+            return QSslCertificate();
+        }
+        QFile in(certificateFile);
+        return in.open(QIODevice::ReadOnly) ? QSslCertificate(in.readAll()) : QSslCertificate();
     }
-    return made;
-}
+
+    QString m_openssl;
+    QTemporaryDir m_folder;
+    int m_files = 0;
+};
 
 // https is read over TLS with the system's trust: a certificate nobody trusts fails the
 // request before it is sent; a trusted one carries requests on one connection.
 TEST_F(QHttpDownloaderTest, HttpsNeedsATrustedCertificate)
 {
-    const TestCertificate made = makeTestCertificate();
-    if (made.certificate.isNull() || made.key.isNull()) {
-        GTEST_SKIP() << "the openssl command is needed to make a test certificate";
+    TestCertificates made;
+    if (made.isNull()) {
+        GTEST_SKIP() << "the openssl command is needed to make test certificates";
     }
     TestHttpServer secure;
     ASSERT_TRUE(secure.startTls(made.certificate, made.key));
@@ -935,7 +984,7 @@ TEST_F(QHttpDownloaderTest, HttpsNeedsATrustedCertificate)
 
     const int connectionsBefore = secure.connectionCount();
     QHttpDownloader trustingDownloader;
-    trustingDownloader.setTrustedCertificatesForTests(made.certificate.toPem());
+    trustingDownloader.setTrustedCertificatesForTests(made.trustFile(made.certificate));
     const Outcome first = get(trustingDownloader, secure.url("/tile.png"));
     const Outcome second = get(trustingDownloader, secure.url("/tile.png"));
 
@@ -943,6 +992,111 @@ TEST_F(QHttpDownloaderTest, HttpsNeedsATrustedCertificate)
     EXPECT_EQ(second.body, "secure tile");
     EXPECT_EQ(secure.requestCount(), 2);
     EXPECT_EQ(secure.connectionCount() - connectionsBefore, 1);
+}
+
+// What is trusted stays as strict as the system's check makes it: a certificate of an
+// authority not trusted, one for another name and one that has expired fail the request
+// before it is sent.
+TEST_F(QHttpDownloaderTest, HttpsRefusesUntrustedWrongNameAndExpiredCertificates)
+{
+    TestCertificates made;
+    if (made.isNull()) {
+        GTEST_SKIP() << "the openssl command is needed to make test certificates";
+    }
+    const struct {
+        const char* what;
+        const QSslCertificate& presented;
+        const QSslCertificate& trusted;
+        const char* host;
+        bool finishes;
+    } cases[] = {
+        {"trusted, by address", made.certificate, made.certificate, "127.0.0.1", true},
+        {"trusted, by name", made.certificate, made.certificate, "tiles.test", true},
+        {"authority not trusted", made.certificate, made.wrongName, "127.0.0.1", false},
+        {"another name", made.wrongName, made.wrongName, "127.0.0.1", false},
+        {"expired", made.expired, made.expired, "tiles.test", false},
+    };
+    for (const auto& c : cases) {
+        TestHttpServer secure;
+        ASSERT_TRUE(secure.startTls(c.presented, made.key)) << c.what;
+        secure.setDefaultResponse(TestHttpServer::ok("secure tile"));
+        QHttpDownloader downloader;
+        downloader.setTrustedCertificatesForTests(made.trustFile(c.trusted));
+        downloader.setResolveOverrides({QStringLiteral("tiles.test:%1:127.0.0.1").arg(secure.port())});
+        LogCapture log;
+        const Outcome outcome =
+            get(downloader, QStringLiteral("https://%1:%2/1/2/3.png").arg(QLatin1String(c.host)).arg(secure.port()));
+        EXPECT_EQ(outcome.finished, c.finishes ? 1 : 0) << c.what << ": " << log.all();
+        EXPECT_EQ(secure.requestCount(), c.finishes ? 1 : 0) << c.what;
+    }
+}
+
+// The opens of a file, counted by the system as they happen.
+class FileOpenCounter {
+public:
+    explicit FileOpenCounter(const QString& file) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watching = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(file).constData(), IN_OPEN) >= 0;
+    }
+    ~FileOpenCounter()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileOpenCounter(const FileOpenCounter&) = delete;
+    FileOpenCounter& operator=(const FileOpenCounter&) = delete;
+
+    bool isWatching() const { return m_watching; }
+    // Opens since the last call. The system makes one event of opens that follow each other
+    // unread, so a count is taken whenever one could have happened.
+    int opens()
+    {
+        alignas(inotify_event) char buffer[4096];
+        int count = 0;
+        ssize_t got = 0;
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                count += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+    bool m_watching = false;
+};
+
+// The trusted certificates are read once for a downloader, not at every new connection:
+// tiles from a server that closes each connection cost a handshake each, not a reading of
+// the whole trust store.
+TEST_F(QHttpDownloaderTest, TrustedCertificatesAreReadOnceForManyConnections)
+{
+    TestCertificates made;
+    if (made.isNull()) {
+        GTEST_SKIP() << "the openssl command is needed to make test certificates";
+    }
+    TestHttpServer secure;
+    ASSERT_TRUE(secure.startTls(made.certificate, made.key));
+    secure.serveTiles(16);
+    const QString trusted = made.trustFile(made.certificate);
+    FileOpenCounter counter(trusted);
+    ASSERT_TRUE(counter.isWatching());
+
+    constexpr int kTiles = 20;
+    QHttpDownloader downloader;
+    downloader.setTrustedCertificatesForTests(trusted);
+    LogCapture log;
+    int reads = counter.opens();
+    for (int i = 0; i < kTiles; ++i) {
+        EXPECT_EQ(get(downloader, secure.url(QStringLiteral("/9/%1/5.png").arg(i))).finished, 1) << i << log.all();
+        reads += counter.opens();
+    }
+    EXPECT_EQ(secure.connectionCount(), kTiles);
+    EXPECT_EQ(reads, 1);
 }
 
 // A listening socket on [::1] at the port that drops every connection attempt: its queue
@@ -1145,9 +1299,9 @@ quint16 portWithoutListener()
 // reached directly. So are this machine's own addresses, which no proxy can reach for it.
 TEST_F(QHttpDownloaderTest, ProxyIsTheEnvironmentsAndThisMachineIsReachedDirectly)
 {
-    const TestCertificate made = makeTestCertificate();
-    if (made.certificate.isNull() || made.key.isNull()) {
-        GTEST_SKIP() << "the openssl command is needed to make a test certificate";
+    TestCertificates made;
+    if (made.isNull()) {
+        GTEST_SKIP() << "the openssl command is needed to make test certificates";
     }
     TestHttpServer secure;
     ASSERT_TRUE(secure.startTls(made.certificate, made.key));
@@ -1207,7 +1361,7 @@ TEST_F(QHttpDownloaderTest, ProxyIsTheEnvironmentsAndThisMachineIsReachedDirectl
         const int served = server.requestCount() + secure.requestCount() + ipv6.requestCount();
 
         QHttpDownloader downloader;
-        downloader.setTrustedCertificatesForTests(made.certificate.toPem());
+        downloader.setTrustedCertificatesForTests(made.trustFile(made.certificate));
         downloader.setResolveOverrides({QStringLiteral("tiles.test:%1:127.0.0.1").arg(plainPort),
                                         QStringLiteral("tiles.test:%1:127.0.0.1").arg(securePort)});
         LogCapture log;
@@ -1230,9 +1384,9 @@ TEST_F(QHttpDownloaderTest, ProxyIsTheEnvironmentsAndThisMachineIsReachedDirectl
 // answer, and the server's certificate is checked at the far end as without a proxy.
 TEST_F(QHttpDownloaderTest, HttpsThroughAProxyAskingForDigest)
 {
-    const TestCertificate made = makeTestCertificate();
-    if (made.certificate.isNull() || made.key.isNull()) {
-        GTEST_SKIP() << "the openssl command is needed to make a test certificate";
+    TestCertificates made;
+    if (made.isNull()) {
+        GTEST_SKIP() << "the openssl command is needed to make test certificates";
     }
     TestHttpServer secure;
     ASSERT_TRUE(secure.startTls(made.certificate, made.key));
@@ -1252,7 +1406,7 @@ TEST_F(QHttpDownloaderTest, HttpsThroughAProxyAskingForDigest)
     EXPECT_EQ(secure.requestCount(), 0);
 
     QHttpDownloader downloader;
-    downloader.setTrustedCertificatesForTests(made.certificate.toPem());
+    downloader.setTrustedCertificatesForTests(made.trustFile(made.certificate));
     LogCapture log;
     const Outcome outcome = get(downloader, url);
     EXPECT_EQ(outcome.finished, 1) << log.all();
