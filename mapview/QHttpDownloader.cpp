@@ -181,7 +181,11 @@ QHttpDownloader::QHttpDownloader(QObject* parent) : QObject(parent)
     curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &QHttpDownloader::onCurlTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+    setHandleOptions();
+}
 
+void QHttpDownloader::setHandleOptions()
+{
     CURL* easy = m_easy.get();
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // A name lookup runs in a thread of libcurl's that cannot be stopped. A request that is
@@ -316,6 +320,7 @@ void QHttpDownloader::startRequest(Exchange exchange)
         exchange.user = exchange.url.userName(QUrl::FullyDecoded).toUtf8();
         exchange.password = exchange.url.password(QUrl::FullyDecoded).toUtf8();
     }
+    forgetAuthenticationOfOthers(exchange);
     m_exchange = exchange;
     m_active = true;
     startStallWindow();
@@ -329,6 +334,25 @@ void QHttpDownloader::startRequest(Exchange exchange)
         m_active = false;
         qDebug() << "Cannot start a transfer to" << loggableUrl(m_exchange.url);
         failSoon();
+    }
+}
+
+void QHttpDownloader::forgetAuthenticationOfOthers(const Exchange& exchange)
+{
+    // libcurl keeps on its transfer handle what it learned of a server's authentication:
+    // the scheme it asked for, a Digest nonce. With the next server's user name and
+    // password it would answer at once, before that server asks, and a Basic answer is the
+    // password in the clear. So that is forgotten when a request goes to another origin
+    // than the one given credentials before; the handle keeps its cookies, its connections
+    // and everything else.
+    if (m_easy && m_credentialsOrigin.isValid() && !isSameOrigin(m_credentialsOrigin, exchange.url)) {
+        curl_easy_reset(m_easy.get());
+        setHandleOptions();
+        m_credentialsOrigin = QUrl();
+    }
+    if (!exchange.user.isEmpty()) {
+        m_credentialsOrigin = exchange.url.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery
+                                                    | QUrl::RemoveFragment);
     }
 }
 

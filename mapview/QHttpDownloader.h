@@ -192,8 +192,11 @@ private:
     void takeHeaderLine(const char* data, size_t bytes);
     const char* judgeHead();
 
+    // The options of the transfer handle that every request shares.
+    void setHandleOptions();
     void beginRequest();
     void startRequest(Exchange exchange);
+    void forgetAuthenticationOfOthers(const Exchange& exchange);
     // Hands the exchange to libcurl; false when libcurl refused it.
     bool startTransfer(bool freshConnection);
     void stopTransfer();
@@ -238,6 +241,9 @@ private:
     std::unique_ptr<void, CurlMultiDeleter> m_multi;
     std::unique_ptr<void, CurlEasyDeleter> m_easy;
     bool m_easyInMulti = false;
+    // The origin given credentials since the handle last forgot what it learned of
+    // authentication; invalid for none.
+    QUrl m_credentialsOrigin;
     CurlList m_requestHeaders;
     CurlList m_resolveList;
     QTimer m_curlTimer;

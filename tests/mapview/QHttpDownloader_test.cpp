@@ -1225,6 +1225,45 @@ TEST_F(QHttpDownloaderTest, CredentialsOfTheUrlGoOnlyWhenAskedInTheSchemeAsked)
     }
 }
 
+// What one server asked for is no answer for the next: after a server has asked for the
+// user name and password of its address, those of another address go to that server only
+// once it asks too, over plain http as well. The first server's cookies and kept
+// connection serve it again afterwards.
+TEST_F(QHttpDownloaderTest, CredentialsGoOnlyToTheServerThatAskedForThem)
+{
+    using Scheme = HttpAuthenticator::Scheme;
+    for (const Scheme firstScheme : {Scheme::Basic, Scheme::Digest}) {
+        const char* const what = firstScheme == Scheme::Basic ? "after Basic" : "after Digest";
+        TestHttpServer first;
+        ASSERT_TRUE(first.start());
+        first.setKeepAlive(true);
+        first.requireAuthorization(HttpAuthenticator(firstScheme, "walker", "s3cret"));
+        TestHttpServer::Response withCookie = TestHttpServer::ok("first", "text/plain");
+        withCookie.headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("visit=1; Path=/")));
+        first.setDefaultResponse(withCookie);
+        TestHttpServer second;
+        ASSERT_TRUE(second.start());
+        second.requireAuthorization(HttpAuthenticator(Scheme::Basic, "hiker", "tr41l"));
+        second.setDefaultResponse(TestHttpServer::ok("second", "text/plain"));
+        const QString firstUrl = QStringLiteral("http://walker:s3cret@127.0.0.1:%1/profile").arg(first.port());
+        const QString secondUrl = QStringLiteral("http://hiker:tr41l@127.0.0.1:%1/route").arg(second.port());
+
+        QHttpDownloader downloader;
+        LogCapture log;
+        EXPECT_EQ(get(downloader, firstUrl).body, "first") << what << ": " << log.all();
+        EXPECT_EQ(get(downloader, secondUrl).body, "second") << what << ": " << log.all();
+        ASSERT_EQ(second.requestCount(), 2) << what;
+        EXPECT_FALSE(second.requests()[0].hasHeader("Authorization")) << what << ": sent before it was asked for";
+        EXPECT_TRUE(second.requests()[1].header("Authorization").startsWith("Basic ")) << what;
+
+        first.clearRecords();
+        EXPECT_EQ(get(downloader, firstUrl).body, "first") << what << ": " << log.all();
+        ASSERT_GE(first.requestCount(), 1) << what;
+        EXPECT_EQ(first.requests()[0].header("Cookie"), "visit=1") << what;
+        EXPECT_EQ(first.connectionCount(), 1) << what;
+    }
+}
+
 // Sets an environment variable, or removes it, for the life of this object.
 class ScopedEnvironment {
 public:
