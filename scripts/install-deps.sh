@@ -9,7 +9,7 @@ build-essential cmake pkg-config git ccache
 qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5opengl5-dev qttools5-dev-tools
 libagg-dev libfreetype-dev libexpat1-dev libsqlite3-dev sqlite3
 libjsoncpp-dev libqwt-qt5-dev libutfcpp-dev liblodepng-dev
-libjpeg62-turbo-dev libzip-dev zlib1g-dev libcurl4-openssl-dev ca-certificates
+libjpeg62-turbo-dev libzip-dev zlib1g-dev libcurl4-openssl-dev libssl-dev ca-certificates openssl
 libgtest-dev libgmock-dev libbenchmark-dev libmimalloc-dev
 fonts-dejavu-core fonts-dejavu-extra fonts-unifont
 libxml2-utils locales-all xvfb xauth x11-utils poppler-utils
