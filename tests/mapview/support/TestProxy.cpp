@@ -1,6 +1,7 @@
 #include "mapview/support/TestProxy.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -93,6 +94,8 @@ void TestProxy::openTunnel(QTcpSocket* client, const Request& request)
     // The target in the authority form, host:port.
     const int colon = request.path.lastIndexOf(':');
     auto* upstream = new QTcpSocket(client);
+    // Straight to the target: Qt would otherwise take the environment's proxy, this one.
+    upstream->setProxy(QNetworkProxy::NoProxy);
     Client& state = m_clients[client];
     state.upstream = upstream;
     connect(upstream, &QTcpSocket::connected, this, [this, upstream, client]() {
@@ -131,6 +134,7 @@ void TestProxy::forward(QTcpSocket* client, const Request& request)
     }
     head += "Connection: close\r\n\r\n";
     auto* upstream = new QTcpSocket(client);
+    upstream->setProxy(QNetworkProxy::NoProxy);
     m_clients[client].upstream = upstream;
     const QByteArray body = request.body;
     connect(upstream, &QTcpSocket::connected, this, [upstream, head, body]() { upstream->write(head + body); });
