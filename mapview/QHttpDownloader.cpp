@@ -113,10 +113,10 @@ constexpr unsigned long CHALLENGE_SCHEMES = CURLAUTH_BASIC | CURLAUTH_DIGEST | C
 // The proxy that a request for the URL goes through, as the environment names it, or an
 // empty array for none. The names looked at are libcurl's, and https takes the http proxy
 // when no other is named, as Qt's network classes do: on a network where only the proxy
-// reaches out, that is the way for every address. The upper-case HTTP_PROXY is never read, since a
-// web server running a program passes a request's "Proxy" header on under that name.
-// Addresses on this machine are reached directly, which a proxy cannot do for it;
-// no_proxy (or NO_PROXY) is libcurl's to apply.
+// reaches out, that is the way for every address. The upper-case HTTP_PROXY is never
+// read, since a web server running a program passes a request's "Proxy" header on under
+// that name. Addresses on this machine are reached directly, which a proxy cannot do for
+// it; no_proxy (or NO_PROXY) is libcurl's to apply.
 QByteArray proxyFor(const QUrl& url)
 {
     const QString host = url.host();
@@ -207,9 +207,9 @@ void QHttpDownloader::setHandleOptions()
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // The system's trusted certificates come from its bundle file alone, which libcurl
-    // reads once and keeps for the connections that follow. With the folder of the same
-    // certificates that Debian's libcurl names besides, it would read and parse the whole
-    // bundle again for every new connection.
+    // reads once and keeps (for a day) for the connections that follow. With the folder of
+    // the same certificates that Debian's libcurl names besides, it would read and parse
+    // the whole bundle again for every new connection.
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(easy, CURLOPT_PROXY_CAPATH, nullptr);
 }

@@ -32,14 +32,14 @@ struct curl_slist;
 // The transfers are libcurl's, driven from this thread's event loop through its multi
 // interface (a socket notifier per socket and one timer), so that no thread waits on the
 // network and host names resolve in the background; a request dropped during its lookup
-// leaves the lookup to end on its own. libcurl speaks the protocol and
-// bounds what a reply's head may cost; it falls back from one address of a host to the
-// next, answers a server's or a proxy's challenge in the scheme asked for, checks TLS
-// against the system's trusted certificates and takes its proxies from the environment
-// (http_proxy, https_proxy, no_proxy). The downloader adds the budgets of a request:
-// body size, stall, overall time, redirects (same origin only, followed here) and the
-// encodings asked for. One connection and the cookies the servers set are kept for the
-// downloader's life, in memory only.
+// leaves the lookup to end on its own. libcurl speaks the protocol and bounds what a
+// reply's head may cost; it falls back from one address of a host to the next, answers a
+// server's or a proxy's challenge in the scheme asked for, checks TLS against the
+// system's trusted certificates and applies no_proxy. The downloader chooses the proxy
+// from the environment (this machine's own addresses directly), and adds the budgets of a
+// request: body size, stall, overall time, redirects (same origin only, followed here)
+// and the encodings asked for. One connection and the cookies the servers set are kept
+// for the downloader's life, in memory only.
 //
 // Bodies are asked for unencoded, so that the size limit counts the bytes that are held.
 class QHttpDownloader : public QObject {
