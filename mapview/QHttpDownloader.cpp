@@ -182,6 +182,11 @@ QHttpDownloader::QHttpDownloader(QObject* parent) : QObject(parent)
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &QHttpDownloader::onCurlTimer);
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     setHandleOptions();
+    // The cookie engine without a file: cookies live as long as this downloader. A cookie
+    // line switches it on (this one holds no cookie) and, unlike a file name, leaves
+    // nothing among the handle's options, which forgetting what it learned of
+    // authentication would drop without freeing.
+    curl_easy_setopt(m_easy.get(), CURLOPT_COOKIELIST, "Set-Cookie:");
 }
 
 void QHttpDownloader::setHandleOptions()
@@ -200,8 +205,6 @@ void QHttpDownloader::setHandleOptions()
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // Redirects are followed here, so that each hop is judged before it is made.
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    // The cookie engine without a file: cookies live as long as this downloader.
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CHALLENGE_SCHEMES));
     curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
