@@ -323,6 +323,14 @@ bool fetchAll(QHttpDownloader& downloader, const TileServer& server, const std::
     return !failed;
 }
 
+// The bytes and tiles a run of iterations brought.
+void countTiles(benchmark::State& state, std::int64_t bytes)
+{
+    state.SetBytesProcessed(bytes);
+    state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTiles,
+                                                   benchmark::Counter::kIsRate);
+}
+
 void BM_SequentialSmallTiles(benchmark::State& state)
 {
     MapGeneratorTest::ensureCoreApplication();
@@ -340,9 +348,7 @@ void BM_SequentialSmallTiles(benchmark::State& state)
             return;
         }
     }
-    state.SetBytesProcessed(bytes);
-    state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTiles,
-                                                   benchmark::Counter::kIsRate);
+    countTiles(state, bytes);
     state.counters["connections"] = server.connections();
 }
 BENCHMARK(BM_SequentialSmallTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -380,9 +386,7 @@ void BM_SequentialHttpsTilesNewConnectionEveryFifth(benchmark::State& state)
             return;
         }
     }
-    state.SetBytesProcessed(bytes);
-    state.counters["tiles/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kTiles,
-                                                   benchmark::Counter::kIsRate);
+    countTiles(state, bytes);
     state.counters["connections/iteration"] =
         static_cast<double>(server.connections()) / static_cast<double>(state.iterations());
 }

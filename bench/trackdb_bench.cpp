@@ -90,6 +90,16 @@ void BM_ReadTrackOf100000Points(benchmark::State& state)
 }
 BENCHMARK(BM_ReadTrackOf100000Points)->Unit(benchmark::kMillisecond);
 
+// Opens the file for the manager; a failure skips the benchmark with its reason.
+bool opened(benchmark::State& state, MapTrack::TrackManager& manager, const std::string& path)
+{
+    if (!manager.initializeDatabase(path)) {
+        state.SkipWithError(manager.lastDatabaseError.c_str());
+        return false;
+    }
+    return true;
+}
+
 // A track of 1,000 segments of 100 points, beside 9 other such tracks, read back whole
 // from a file that has the index of points by segment (index:1), and from one that lacks
 // it and may not be written to (index:0), whose points are then found by one reading of
@@ -131,8 +141,7 @@ void BM_ReadTrackOf1000Segments(benchmark::State& state)
     }
     TestSupport::ReadOnlySqliteFile readOnly(path);
     MapTrack::TrackManager manager;
-    if (!manager.initializeDatabase(path)) {
-        state.SkipWithError(manager.lastDatabaseError.c_str());
+    if (!opened(state, manager, path)) {
         return;
     }
     for (auto _ : state) {
@@ -196,8 +205,7 @@ void BM_ListTracks(benchmark::State& state)
     }
     TestSupport::ReadOnlySqliteFile readOnly(path);
     MapTrack::TrackManager manager;
-    if (!manager.initializeDatabase(path)) {
-        state.SkipWithError(manager.lastDatabaseError.c_str());
+    if (!opened(state, manager, path)) {
         return;
     }
     for (auto _ : state) {
@@ -254,8 +262,7 @@ void BM_ReadTrackWithoutPointIndex(benchmark::State& state)
     const int64_t rowId = points == 100 ? 1 : 2;
     TestSupport::ReadOnlySqliteFile readOnly(path);
     MapTrack::TrackManager manager;
-    if (!manager.initializeDatabase(path)) {
-        state.SkipWithError(manager.lastDatabaseError.c_str());
+    if (!opened(state, manager, path)) {
         return;
     }
     for (auto _ : state) {

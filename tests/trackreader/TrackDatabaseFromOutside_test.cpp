@@ -74,6 +74,19 @@ bool writeProgramDatabase(const std::string& path, const std::string& change)
     return change.empty() || db.run(change);
 }
 
+// What leaves a program database without the indexes its readers go by.
+const std::string kWithoutReaderIndexes =
+    " DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;";
+
+// Keeps the file read-only, when asked to, for as long as the holder lives.
+void holdReadOnly(const std::string& path, bool readOnly, std::unique_ptr<ReadOnlySqliteFile>& holder)
+{
+    if (readOnly) {
+        holder = std::make_unique<ReadOnlySqliteFile>(path);
+        ASSERT_TRUE(holder->isReadOnly());
+    }
+}
+
 int64_t count(const std::string& path, const std::string& query)
 {
     sqlite3* db = nullptr;
@@ -180,7 +193,7 @@ TEST(TrackDatabaseFromOutside, OtherSpellingsAndLaterVersionsOpenAndRead)
          false},
         {"read-only, lacking index_tp_segid", asWritten, "DROP INDEX index_tp_segid;", true},
         {"read-only version 2, lacking every index the readers use", asWritten,
-         version2 + "DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;", true},
+         version2 + kWithoutReaderIndexes, true},
     };
     TempDirectory tmp;
     for (const auto& v : variants) {
@@ -211,10 +224,7 @@ TEST(TrackDatabaseFromOutside, OtherSpellingsAndLaterVersionsOpenAndRead)
             ASSERT_EQ(db.lastError(), "");
         }
         std::unique_ptr<ReadOnlySqliteFile> readOnly;
-        if (v.readOnly) {
-            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
-            ASSERT_TRUE(readOnly->isReadOnly());
-        }
+        ASSERT_NO_FATAL_FAILURE(holdReadOnly(path, v.readOnly, readOnly));
         const std::string before = TestSupport::readWholeFile(path);
 
         TrackManager manager;
@@ -569,14 +579,11 @@ TEST(TrackDatabaseFromOutside, WhatOneReadingTakesIsBoundedAsATrackFileIs)
                 const std::string path = tmp.file(std::string(c.name) + std::to_string(held) + ".sqlite");
                 std::string fill = c.fill(held);
                 if (withoutIndexes) {
-                    fill += "; DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;";
+                    fill += ";" + kWithoutReaderIndexes;
                 }
                 ASSERT_TRUE(writeProgramDatabase(path, fill));
                 std::unique_ptr<ReadOnlySqliteFile> readOnly;
-                if (withoutIndexes) {
-                    readOnly = std::make_unique<ReadOnlySqliteFile>(path);
-                    ASSERT_TRUE(readOnly->isReadOnly());
-                }
+                ASSERT_NO_FATAL_FAILURE(holdReadOnly(path, withoutIndexes, readOnly));
                 TrackManager manager;
                 ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
                 size_t read = 0;
@@ -613,14 +620,11 @@ TEST(TrackDatabaseFromOutside, AListingIsBoundedByWhatTheListCosts)
             + "; INSERT INTO TRACKS (track_id, track_name) VALUES (20001, 'Crafted'); "
             + rowsOf(150000, "INSERT INTO TRACK_SEGMENT (track_id) SELECT 20001") + ";";
         if (withoutIndexes) {
-            fill += " DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; DROP INDEX index_tp_segid;";
+            fill += kWithoutReaderIndexes;
         }
         ASSERT_TRUE(writeProgramDatabase(path, fill));
         std::unique_ptr<ReadOnlySqliteFile> readOnly;
-        if (withoutIndexes) {
-            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
-            ASSERT_TRUE(readOnly->isReadOnly());
-        }
+        ASSERT_NO_FATAL_FAILURE(holdReadOnly(path, withoutIndexes, readOnly));
         TrackManager manager;
         ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
         std::vector<std::shared_ptr<GpsTrack>> tracks;
@@ -683,10 +687,7 @@ TEST(TrackDatabaseFromOutside, AStatementsStepsGrowWithTheFile)
             EXPECT_EQ(fixed.exec(pointsOfTrackOne).code(), SQLITE_INTERRUPT);
         }
         std::unique_ptr<ReadOnlySqliteFile> readOnly;
-        if (readOnlyFile) {
-            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
-            ASSERT_TRUE(readOnly->isReadOnly());
-        }
+        ASSERT_NO_FATAL_FAILURE(holdReadOnly(path, readOnlyFile, readOnly));
         TrackManager manager;
         manager.databaseBaseStatementSteps = kBase;
         ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
@@ -721,10 +722,7 @@ TEST(TrackDatabaseFromOutside, AStatementsStepsGrowWithTheFile)
         const std::string path = tmp.file(readOnlyFile ? "tree-read-only.sqlite" : "tree.sqlite");
         ASSERT_TRUE(TestSupport::RepeatingTreeDatabase::write(path, "TRACK_POINT", schema, 1024, 160));
         std::unique_ptr<ReadOnlySqliteFile> readOnly;
-        if (readOnlyFile) {
-            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
-            ASSERT_TRUE(readOnly->isReadOnly());
-        }
+        ASSERT_NO_FATAL_FAILURE(holdReadOnly(path, readOnlyFile, readOnly));
         TrackManager manager;
         manager.databaseBaseStatementSteps = kBase;
         ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
@@ -758,15 +756,9 @@ TEST(TrackDatabaseFromOutside, OneValuePastItsBoundCostsItsRowNotItsList)
     for (const bool withoutIndexes : {false, true}) {
         SCOPED_TRACE(withoutIndexes ? "read-only without indexes" : "with indexes");
         const std::string path = tmp.file(withoutIndexes ? "long-read-only.sqlite" : "long.sqlite");
-        ASSERT_TRUE(writeProgramDatabase(
-            path, fill + (withoutIndexes ? " DROP INDEX index_poi_trackid; DROP INDEX index_seg_trackid; "
-                                           "DROP INDEX index_tp_segid;"
-                                         : "")));
+        ASSERT_TRUE(writeProgramDatabase(path, fill + (withoutIndexes ? kWithoutReaderIndexes : "")));
         std::unique_ptr<ReadOnlySqliteFile> readOnly;
-        if (withoutIndexes) {
-            readOnly = std::make_unique<ReadOnlySqliteFile>(path);
-            ASSERT_TRUE(readOnly->isReadOnly());
-        }
+        ASSERT_NO_FATAL_FAILURE(holdReadOnly(path, withoutIndexes, readOnly));
         TrackManager manager;
         ASSERT_TRUE(manager.initializeDatabase(path)) << manager.lastDatabaseError;
         const std::string bound = ", which holds a value longer than 4 MiB, the most this program reads.";
