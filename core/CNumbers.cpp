@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <locale.h>
 #include <vector>
 
@@ -82,6 +83,19 @@ std::string CNumbers::format(const char* fmt, ...)
     std::string result = vformat(fmt, args);
     va_end(args);
     return result;
+}
+
+std::string CNumbers::groupedDigits(uint64_t number)
+{
+    const std::string digits = std::to_string(number);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 } // namespace MapCore

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 namespace MapCore {
@@ -24,6 +25,10 @@ public:
     // printf-style formatting in the C locale.
     static std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     static std::string vformat(const char* fmt, va_list args);
+
+    // The number with a comma between groups of three digits, as a user reads it in a
+    // message.
+    static std::string groupedDigits(uint64_t number);
 };
 
 } // namespace MapCore

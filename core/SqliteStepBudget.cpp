@@ -1,5 +1,7 @@
 #include "core/SqliteStepBudget.h"
 
+#include "core/CNumbers.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -15,23 +17,14 @@ namespace {
 // wraps at a call.
 constexpr uint64_t kLongestInterval = uint64_t(1) << 20;
 
-std::string groupedDigits(uint64_t number)
-{
-    std::string digits = std::to_string(number);
-    for (size_t i = digits.size(); i > 3; i -= 3) {
-        digits.insert(i - 3, ",");
-    }
-    return digits;
-}
-
 std::string shownSize(uint64_t bytes)
 {
     constexpr uint64_t kKiB = 1024;
     constexpr uint64_t kMiB = kKiB * kKiB;
     if (bytes < kMiB) {
-        return groupedDigits((bytes + kKiB - 1) / kKiB) + " KiB";
+        return CNumbers::groupedDigits((bytes + kKiB - 1) / kKiB) + " KiB";
     }
-    return groupedDigits((bytes + kMiB / 2) / kMiB) + " MiB";
+    return CNumbers::groupedDigits((bytes + kMiB / 2) / kMiB) + " MiB";
 }
 
 } // namespace
@@ -55,7 +48,7 @@ void SqliteStepBudget::setFileBytes(uint64_t bytes)
 
 std::string SqliteStepBudget::message() const
 {
-    std::string text = "more than " + groupedDigits(m_steps) + " steps, the most one statement may take";
+    std::string text = "more than " + CNumbers::groupedDigits(m_steps) + " steps, the most one statement may take";
     if (m_fileBytes > 0) {
         text += " in a file of " + shownSize(m_fileBytes);
     }

@@ -655,7 +655,7 @@ bool QHttpDownloader::finishTransfer(int result)
         // downloader.
         const bool connectionLost =
             code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR || code == CURLE_GOT_NOTHING;
-        if (connectionLost && !m_attempt.replyStarted && mayResend()) {
+        if (connectionLost && mayResend()) {
             return resend();
         }
         if (code == CURLE_FILESIZE_EXCEEDED) {
@@ -733,9 +733,7 @@ bool QHttpDownloader::mayResend() const
 {
     // A form is not sent twice by the downloader: the server may have acted on it before it
     // let the connection go.
-    long headerBytes = 0;
-    curl_easy_getinfo(m_easy.get(), CURLINFO_HEADER_SIZE, &headerBytes);
-    return !m_exchange.resent && !m_exchange.post && headerBytes == 0 && connectionWasReused();
+    return !m_exchange.resent && !m_exchange.post && !m_attempt.replyStarted && connectionWasReused();
 }
 
 bool QHttpDownloader::resend()

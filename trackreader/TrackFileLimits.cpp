@@ -1,5 +1,7 @@
 #include "trackreader/TrackFileLimits.h"
 
+#include "core/CNumbers.h"
+
 namespace MapTrack {
 
 namespace {
@@ -15,19 +17,19 @@ std::string refusalReason(const std::string& path, TrackFileLimits::Refusal refu
     case Refusal::Points:
         return S::tooManyPointsReason(path);
     case Refusal::Waypoints:
-        return file + "holds more than " + S::groupedDigits(S::kMaxWaypoints)
+        return file + "holds more than " + MapCore::CNumbers::groupedDigits(S::kMaxWaypoints)
             + " waypoints, the most this program reads.";
     case Refusal::Segments:
-        return file + "holds more than " + S::groupedDigits(S::kMaxSegments)
+        return file + "holds more than " + MapCore::CNumbers::groupedDigits(S::kMaxSegments)
             + " tracks, routes and track segments, the most this program reads.";
     case Refusal::Placemarks:
-        return file + "holds more than " + S::groupedDigits(S::kMaxSegments)
+        return file + "holds more than " + MapCore::CNumbers::groupedDigits(S::kMaxSegments)
             + " placemarks, the most this program reads.";
     case Refusal::Text:
         return file + "holds more than " + std::to_string(S::kMaxText / (1024 * 1024))
             + " MiB of names and descriptions, the most this program reads.";
     case Refusal::Depth:
-        return file + "nests elements more than " + S::groupedDigits(S::kMaxDepth)
+        return file + "nests elements more than " + MapCore::CNumbers::groupedDigits(S::kMaxDepth)
             + " deep, the most this program reads.";
     case Refusal::Declarations:
         return file + "declares entities or attribute defaults of its own, which this program does not read.";

@@ -91,19 +91,6 @@ std::atomic<size_t> s_pointLimit{TrackFileSupport::kMaxPoints};
 
 } // namespace
 
-std::string TrackFileSupport::groupedDigits(size_t number)
-{
-    const std::string digits = std::to_string(number);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            grouped += ',';
-        }
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
 size_t TrackFileSupport::pointLimit()
 {
     return s_pointLimit.load(std::memory_order_relaxed);
@@ -116,7 +103,7 @@ void TrackFileSupport::setPointLimitForTests(size_t limit)
 
 std::string TrackFileSupport::tooManyPointsReason(const std::string& path)
 {
-    return "The file \"" + baseName(path) + "\" holds more than " + groupedDigits(pointLimit())
+    return "The file \"" + baseName(path) + "\" holds more than " + MapCore::CNumbers::groupedDigits(pointLimit())
         + " points, the most this program reads.";
 }
 

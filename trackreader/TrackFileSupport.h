@@ -72,9 +72,6 @@ public:
     // points; it names the file and the limit.
     static std::string tooManyPointsReason(const std::string& path);
 
-    // The number with a comma between groups of three digits, as the user reads it.
-    static std::string groupedDigits(size_t number);
-
     // The characters after the last "/" or "\\" (the whole path when it has neither).
     static std::string baseName(const std::string& path);
 

@@ -110,7 +110,7 @@ public:
     SqliteStatus take()
     {
         if (m_left == 0) {
-            return SqliteStatus(SQLITE_TOOBIG, "more than " + TrackFileSupport::groupedDigits(m_limit) + " " + m_rows
+            return SqliteStatus(SQLITE_TOOBIG, "more than " + CNumbers::groupedDigits(m_limit) + " " + m_rows
                                                    + ", the most this program reads at once");
         }
         --m_left;
@@ -211,7 +211,7 @@ public:
                 part += std::to_string(ids[i]);
             }
             if (shown < ids.size()) {
-                part += " and " + TrackFileSupport::groupedDigits(ids.size() - shown) + " more";
+                part += " and " + CNumbers::groupedDigits(ids.size() - shown) + " more";
             }
             parts.push_back(part);
         }

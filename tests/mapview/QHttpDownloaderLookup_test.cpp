@@ -5,6 +5,7 @@
 #include "mapview/support/CoreApplication.h"
 #include "mapview/support/TestHttpServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,6 +66,13 @@ void letHeldLookupsGo()
     g_changed.wait_for(lock, kHeldLookupBound, []() { return g_lookupsUnderWay == 0; });
 }
 
+// Lookups that start from now on are held again.
+void holdLookups()
+{
+    const std::lock_guard<std::mutex> lock(g_mutex);
+    g_letGo = false;
+}
+
 } // namespace
 
 extern "C" int getaddrinfo(const char* name, const char* service, const addrinfo* hints, addrinfo** result)
@@ -93,8 +101,7 @@ protected:
         MapGeneratorTest::ensureCoreApplication();
         ASSERT_TRUE(server.start());
         server.setResponse("/next", TestHttpServer::ok("next", "text/plain"));
-        const std::lock_guard<std::mutex> lock(g_mutex);
-        g_letGo = false;
+        holdLookups();
     }
 
     void TearDown() override
@@ -150,9 +157,14 @@ TEST_F(QHttpDownloaderLookupTest, RequestsInALookupAreDroppedWithoutWaitingForIt
             EXPECT_EQ(downloader->m_downloadedData, "next") << c.what;
             EXPECT_GE(lookupsUnderWay(), 1) << c.what;
         } else if (downloader) {
-            QTest::qWait(50);
+            // Whatever the dropped request could still report would come once its lookup
+            // has ended, from the events that follow.
+            letHeldLookupsGo();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             EXPECT_EQ(finished.count() + failed.count(), 0) << c.what;
             EXPECT_FALSE(downloader->isBusy()) << c.what;
+            holdLookups();
         }
     }
 }

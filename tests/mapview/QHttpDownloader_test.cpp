@@ -962,16 +962,27 @@ private:
     int m_files = 0;
 };
 
+// Tests of https: certificates made for them, and a server on 127.0.0.1 that presents the
+// valid one.
+class QHttpDownloaderTlsTest : public QHttpDownloaderTest {
+protected:
+    void SetUp() override
+    {
+        QHttpDownloaderTest::SetUp();
+        if (made.isNull()) {
+            GTEST_SKIP() << "the openssl command is needed to make test certificates";
+        }
+        ASSERT_TRUE(secure.startTls(made.certificate, made.key));
+    }
+
+    TestCertificates made;
+    TestHttpServer secure;
+};
+
 // https is read over TLS with the system's trust: a certificate nobody trusts fails the
 // request before it is sent; a trusted one carries requests on one connection.
-TEST_F(QHttpDownloaderTest, HttpsNeedsATrustedCertificate)
+TEST_F(QHttpDownloaderTlsTest, HttpsNeedsATrustedCertificate)
 {
-    TestCertificates made;
-    if (made.isNull()) {
-        GTEST_SKIP() << "the openssl command is needed to make test certificates";
-    }
-    TestHttpServer secure;
-    ASSERT_TRUE(secure.startTls(made.certificate, made.key));
     secure.setKeepAlive(true);
     secure.setResponse("/tile.png", TestHttpServer::ok("secure tile"));
 
@@ -997,12 +1008,8 @@ TEST_F(QHttpDownloaderTest, HttpsNeedsATrustedCertificate)
 // What is trusted stays as strict as the system's check makes it: a certificate of an
 // authority not trusted, one for another name and one that has expired fail the request
 // before it is sent.
-TEST_F(QHttpDownloaderTest, HttpsRefusesUntrustedWrongNameAndExpiredCertificates)
+TEST_F(QHttpDownloaderTlsTest, HttpsRefusesUntrustedWrongNameAndExpiredCertificates)
 {
-    TestCertificates made;
-    if (made.isNull()) {
-        GTEST_SKIP() << "the openssl command is needed to make test certificates";
-    }
     const struct {
         const char* what;
         const QSslCertificate& presented;
@@ -1017,17 +1024,17 @@ TEST_F(QHttpDownloaderTest, HttpsRefusesUntrustedWrongNameAndExpiredCertificates
         {"expired", made.expired, made.expired, "tiles.test", false},
     };
     for (const auto& c : cases) {
-        TestHttpServer secure;
-        ASSERT_TRUE(secure.startTls(c.presented, made.key)) << c.what;
-        secure.setDefaultResponse(TestHttpServer::ok("secure tile"));
+        TestHttpServer presenting;
+        ASSERT_TRUE(presenting.startTls(c.presented, made.key)) << c.what;
+        presenting.setDefaultResponse(TestHttpServer::ok("secure tile"));
         QHttpDownloader downloader;
         downloader.setTrustedCertificatesForTests(made.trustFile(c.trusted));
-        downloader.setResolveOverrides({QStringLiteral("tiles.test:%1:127.0.0.1").arg(secure.port())});
+        downloader.setResolveOverrides({QStringLiteral("tiles.test:%1:127.0.0.1").arg(presenting.port())});
         LogCapture log;
-        const Outcome outcome =
-            get(downloader, QStringLiteral("https://%1:%2/1/2/3.png").arg(QLatin1String(c.host)).arg(secure.port()));
+        const QString url = QStringLiteral("https://%1:%2/1/2/3.png").arg(QLatin1String(c.host)).arg(presenting.port());
+        const Outcome outcome = get(downloader, url);
         EXPECT_EQ(outcome.finished, c.finishes ? 1 : 0) << c.what << ": " << log.all();
-        EXPECT_EQ(secure.requestCount(), c.finishes ? 1 : 0) << c.what;
+        EXPECT_EQ(presenting.requestCount(), c.finishes ? 1 : 0) << c.what;
     }
 }
 
@@ -1073,14 +1080,8 @@ private:
 // The trusted certificates are read once for a downloader, not at every new connection:
 // tiles from a server that closes each connection cost a handshake each, not a reading of
 // the whole trust store.
-TEST_F(QHttpDownloaderTest, TrustedCertificatesAreReadOnceForManyConnections)
+TEST_F(QHttpDownloaderTlsTest, TrustedCertificatesAreReadOnceForManyConnections)
 {
-    TestCertificates made;
-    if (made.isNull()) {
-        GTEST_SKIP() << "the openssl command is needed to make test certificates";
-    }
-    TestHttpServer secure;
-    ASSERT_TRUE(secure.startTls(made.certificate, made.key));
     secure.serveTiles(16);
     const QString trusted = made.trustFile(made.certificate);
     FileOpenCounter counter(trusted);
@@ -1336,14 +1337,8 @@ quint16 portWithoutListener()
 // proxy when none of its own is named, the upper-case HTTP_PROXY (which a web server sets
 // from a request's header for the programs it runs) is not read, and no_proxy names hosts
 // reached directly. So are this machine's own addresses, which no proxy can reach for it.
-TEST_F(QHttpDownloaderTest, ProxyIsTheEnvironmentsAndThisMachineIsReachedDirectly)
+TEST_F(QHttpDownloaderTlsTest, ProxyIsTheEnvironmentsAndThisMachineIsReachedDirectly)
 {
-    TestCertificates made;
-    if (made.isNull()) {
-        GTEST_SKIP() << "the openssl command is needed to make test certificates";
-    }
-    TestHttpServer secure;
-    ASSERT_TRUE(secure.startTls(made.certificate, made.key));
     secure.setDefaultResponse(TestHttpServer::ok("secure"));
     server.setDefaultResponse(TestHttpServer::ok("plain"));
     TestHttpServer ipv6;
@@ -1421,14 +1416,8 @@ TEST_F(QHttpDownloaderTest, ProxyIsTheEnvironmentsAndThisMachineIsReachedDirectl
 
 // https goes through such a proxy in a tunnel: the CONNECT carries the proxy's Digest
 // answer, and the server's certificate is checked at the far end as without a proxy.
-TEST_F(QHttpDownloaderTest, HttpsThroughAProxyAskingForDigest)
+TEST_F(QHttpDownloaderTlsTest, HttpsThroughAProxyAskingForDigest)
 {
-    TestCertificates made;
-    if (made.isNull()) {
-        GTEST_SKIP() << "the openssl command is needed to make test certificates";
-    }
-    TestHttpServer secure;
-    ASSERT_TRUE(secure.startTls(made.certificate, made.key));
     secure.setResponse("/7/66/42.png", TestHttpServer::ok("secure tile through the proxy"));
     TestProxy proxy(HttpAuthenticator(HttpAuthenticator::Scheme::Digest, "relay", "pr0xy"));
     ASSERT_TRUE(proxy.start());
