@@ -154,12 +154,8 @@ Bytes mostBlocksItsRowsAllow()
 // most `count`, each inflating to `size` bytes as the one the format allows would.
 Bytes withProfiles(int side, int count, int size, std::size_t bytes = TILE_BYTES)
 {
-    QByteArray profile = ImageTestFiles::displayProfile();
-    profile.append(size - profile.size(), '\0');
-    for (int i = 0; i < 4; ++i) {
-        profile[i] = static_cast<char>(size >> (24 - 8 * i));
-    }
-    const Bytes chunk = ImageTestFiles::compressedChunkData("iCCP", "ICC profile", profile);
+    const Bytes chunk =
+        ImageTestFiles::compressedChunkData("iCCP", "ICC profile", ImageTestFiles::paddedDisplayProfile(size));
     count = std::min(count, static_cast<int>(bytes / (chunk.size() + 12)));
     return ImageTestFiles::withChunksBeforeImageData(
         ImageTestFiles::encode(noise(side, side), "png"),

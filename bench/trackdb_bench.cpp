@@ -90,6 +90,16 @@ void BM_ReadTrackOf100000Points(benchmark::State& state)
 }
 BENCHMARK(BM_ReadTrackOf100000Points)->Unit(benchmark::kMillisecond);
 
+// Runs the statements on the file; false when any fails.
+bool runSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK
+        && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 // Opens the file for the manager; a failure skips the benchmark with its reason.
 bool opened(benchmark::State& state, MapTrack::TrackManager& manager, const std::string& path)
 {
@@ -133,11 +143,9 @@ void BM_ReadTrackOf1000Segments(benchmark::State& state)
             rowId = manager.addTrackToDB(track, false, false);
         }
     }
-    if (!withIndex) {
-        sqlite3* db = nullptr;
-        sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "DROP INDEX index_tp_segid", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
+    if (!withIndex && !runSql(path, "DROP INDEX index_tp_segid")) {
+        state.SkipWithError("the index was not dropped");
+        return;
     }
     TestSupport::ReadOnlySqliteFile readOnly(path);
     MapTrack::TrackManager manager;
@@ -155,15 +163,6 @@ void BM_ReadTrackOf1000Segments(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * SEGMENTS * SEGMENT_POINTS);
 }
 BENCHMARK(BM_ReadTrackOf1000Segments)->ArgName("index")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-
-bool runSql(const std::string& path, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK
-        && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
-}
 
 // The tables of a new database as the program makes them, without rows.
 std::string newDatabase(TestSupport::TempDirectory& dir, const std::string& name)

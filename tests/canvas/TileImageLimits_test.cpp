@@ -220,17 +220,10 @@ Bytes compressed(const char* type, const char* keyword, const QByteArray& text)
     return ImageTestFiles::compressedChunkData(type, keyword, text);
 }
 
-// `count` copies of a colour profile that inflates to `size` bytes, most of them zeros
-// after a display's profile.
+// `count` copies of a colour profile that inflates to `size` bytes, most of them zeros.
 Bytes withProfiles(const Bytes& png, int count, int size)
 {
-    QByteArray profile = ImageTestFiles::displayProfile();
-    profile.append(size - profile.size(), '\0');
-    for (int i = 0; i < 4; ++i) {
-        profile[i] = static_cast<char>(size >> (24 - 8 * i));
-    }
-    return withChunks(png, std::vector<std::pair<std::string, Bytes>>(
-                               static_cast<size_t>(count), {"iCCP", compressed("iCCP", "ICC profile", profile)}));
+    return ImageTestFiles::withColourProfiles(png, count, size);
 }
 
 // The PNG with as many chunks besides its image data as given: text chunks after those it
@@ -653,7 +646,7 @@ TEST(TileImageLimits, PicturesOfAnyEncoderSettingDecodeAsTiles)
     }
     pngs.push_back({"PNG flushed after every row", ImageTestFiles::libPng(tile, 6, 8, Z_DEFAULT_STRATEGY, 1)});
     const size_t rows = 256 * (1 + 256 * 3);
-    for (const Picture& picture : std::vector<Picture>(pngs.begin(), pngs.begin() + 7)) {
+    for (const Picture& picture : pngs) {
         SCOPED_TRACE(picture.what);
         EXPECT_GT(codedBlocks(picture.bytes), rows / 1024 + 16) << "fewer blocks than one per KiB of rows";
     }

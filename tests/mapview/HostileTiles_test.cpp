@@ -45,20 +45,6 @@ struct Hostile {
     std::vector<unsigned char> bytes;
 };
 
-// A 16-pixel tile with `count` colour profiles, each inflating to `size` bytes.
-std::vector<unsigned char> withProfiles(int count, int size)
-{
-    QByteArray profile = ImageTestFiles::displayProfile();
-    profile.append(size - profile.size(), '\0');
-    for (int i = 0; i < 4; ++i) {
-        profile[i] = static_cast<char>(size >> (24 - 8 * i));
-    }
-    const auto chunk = ImageTestFiles::compressedChunkData("iCCP", "ICC profile", profile);
-    return ImageTestFiles::withChunksBeforeImageData(
-        ImageTestFiles::encode(ImageTestFiles::gradientImage(16, 16), "png"),
-        std::vector<std::pair<std::string, std::vector<unsigned char>>>(static_cast<size_t>(count), {"iCCP", chunk}));
-}
-
 // A 16-pixel tile with `bytes` of empty gamma chunks, which must hold four bytes.
 std::vector<unsigned char> withEmptyChunks(size_t bytes)
 {
@@ -86,7 +72,9 @@ std::vector<Hostile> hostileTiles()
             {"256-pixel PNG tile of 2 MiB of empty blocks zlib reads, 35 times what its rows can need",
              ImageTestFiles::withCodedBlocks(ImageTestFiles::encode(ImageTestFiles::gradientImage(256, 256), "png"),
                                              ImageTestFiles::emptyBlocksIn(2 << 20, 300 * 1024))},
-            {"PNG tile of 1.5 MB carrying 200 colour profiles inflating to 8 MB each", withProfiles(200, 8000000)},
+            {"PNG tile of 1.5 MB carrying 200 colour profiles inflating to 8 MB each",
+             ImageTestFiles::withColourProfiles(ImageTestFiles::encode(ImageTestFiles::gradientImage(16, 16), "png"),
+                                                200, 8000000)},
             {"PNG tile of 16 MB of empty chunks, which Qt's codec warns about one by one", withEmptyChunks(16 << 20)}};
 }
 

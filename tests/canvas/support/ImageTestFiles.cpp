@@ -94,10 +94,12 @@ std::vector<unsigned char> ImageTestFiles::encode(const QImage& image, const cha
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-static void appendBigEndian(std::vector<unsigned char>& out, uint32_t value, int bytes)
+// Bytes of a vector or a QByteArray, most significant first.
+template <typename Bytes>
+static void appendBigEndian(Bytes& out, uint32_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i) {
-        out.push_back(static_cast<unsigned char>((value >> (8 * i)) & 0xFF));
+        out.push_back(static_cast<typename Bytes::value_type>((value >> (8 * i)) & 0xFF));
     }
 }
 
@@ -487,13 +489,6 @@ std::vector<unsigned char> ImageTestFiles::compressedChunkData(const std::string
 
 namespace {
 
-void appendBigEndian(QByteArray& out, uint32_t value, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i) {
-        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-}
-
 // A profile of the class, colour space and connection space given, with its tags; offsets
 // and sizes are filled in, each tag starting on four bytes.
 QByteArray iccProfile(const char* profileClass, const char* connection, const std::vector<std::pair<std::string, QByteArray>>& tags)
@@ -626,6 +621,25 @@ QByteArray ImageTestFiles::printerProfile(int gridPoints)
                        {"B2A1", fromLab},
                        {"B2A2", fromLab},
                        {"gamt", lut16(3, 1, gridPoints)}});
+}
+
+QByteArray ImageTestFiles::paddedDisplayProfile(int size)
+{
+    QByteArray profile = displayProfile();
+    profile.append(size - profile.size(), '\0');
+    // The profile's size comes first.
+    for (int i = 0; i < 4; ++i) {
+        profile[i] = static_cast<char>(size >> (24 - 8 * i));
+    }
+    return profile;
+}
+
+std::vector<unsigned char> ImageTestFiles::withColourProfiles(const std::vector<unsigned char>& png, int count,
+                                                              int size)
+{
+    std::pair<std::string, std::vector<unsigned char>> chunk = {
+        "iCCP", compressedChunkData("iCCP", "ICC profile", paddedDisplayProfile(size))};
+    return withChunksBeforeImageData(png, std::vector<decltype(chunk)>(static_cast<size_t>(count), chunk));
 }
 
 QByteArray ImageTestFiles::rawProfileText(const char* name, int bytes)

@@ -97,6 +97,11 @@ public:
     // An ICC profile shaped as a printer's: RGB to Lab and back in all three intents and a
     // gamut tag, each a 16-bit table of a grid of `gridPoints` a side (1.4 MB with 33).
     static QByteArray printerProfile(int gridPoints = 33);
+    // A display's profile padded with zeros to `size` bytes, its header saying so: one that
+    // costs a decoder what it inflates to in a few bytes of the file.
+    static QByteArray paddedDisplayProfile(int size);
+    // A copy of the PNG with `count` such profiles of `size` bytes before its image data.
+    static std::vector<unsigned char> withColourProfiles(const std::vector<unsigned char>& png, int count, int size);
     // Exif of `bytes` bytes in the text exiv2 and ImageMagick write for a PNG's "Raw
     // profile type exif" (or iptc): a line break, the name, the length, then the bytes in
     // hexadecimal, 72 digits a line.
